@@ -1,0 +1,71 @@
+// r206: console tools over the access layer, the demo database and report R206.
+
+#include "tools/command.h"
+
+#include <algorithm>
+#include <exception>
+#include <iostream>
+
+namespace r206::tools {
+
+namespace {
+std::vector<Command>& registry()
+{
+    static std::vector<Command> all;
+    return all;
+}
+} // namespace
+
+bool registerCommand(Command command)
+{
+    registry().push_back(std::move(command));
+    return true;
+}
+
+const std::vector<Command>& commands()
+{
+    auto& all = registry();
+    std::sort(all.begin(), all.end(), [](const Command& a, const Command& b) { return a.name < b.name; });
+    return all;
+}
+
+} // namespace r206::tools
+
+namespace {
+
+void printOverview(std::ostream& out)
+{
+    out << "Usage: r206 COMMAND [OPTIONS]\n\nCommands:\n";
+    for (const auto& c : r206::tools::commands())
+        out << "  " << c.name << std::string(c.name.size() < 10 ? 10 - c.name.size() : 1, ' ') << c.summary << '\n';
+    out << "\nRun 'r206 COMMAND --help' for the options of a command.\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        printOverview(args.empty() ? std::cerr : std::cout);
+        return args.empty() ? 2 : 0;
+    }
+    for (const auto& c : r206::tools::commands()) {
+        if (c.name != args[0])
+            continue;
+        const std::vector<std::string> rest(args.begin() + 1, args.end());
+        if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
+            std::cout << c.usage;
+            return 0;
+        }
+        try {
+            return c.run(rest);
+        } catch (const std::exception& e) {
+            std::cerr << "r206 " << c.name << ": " << e.what() << '\n';
+            return 1;
+        }
+    }
+    std::cerr << "r206: unknown command '" << args[0] << "'\n\n";
+    printOverview(std::cerr);
+    return 2;
+}
