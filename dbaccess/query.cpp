@@ -1,0 +1,288 @@
+#include "query.h"
+
+#include "common/errors.h"
+#include "common/formatsettings.h"
+#include "dbaccess/database.h"
+#include "dbaccess/textutil.h"
+
+#include <cctype>
+
+namespace r206::db {
+
+namespace {
+
+const Variant& nullValue()
+{
+    static const Variant null;
+    return null;
+}
+
+bool isNameChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#'
+        || static_cast<unsigned char>(c) >= 0x80;
+}
+
+} // namespace
+
+std::vector<std::string> parameterNames(std::string_view sql)
+{
+    std::vector<std::string> names;
+    const std::size_t n = sql.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const char c = sql[i];
+        if (c == '\'' || c == '"') {
+            const auto close = sql.find(c, i + 1);
+            i = close == std::string_view::npos ? n : close + 1;
+        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+            const auto eol = sql.find('\n', i);
+            i = eol == std::string_view::npos ? n : eol + 1;
+        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            const auto close = sql.find("*/", i + 2);
+            i = close == std::string_view::npos ? n : close + 2;
+        } else if (c == ':') {
+            if (i + 1 < n && (sql[i + 1] == ':' || sql[i + 1] == '=')) {
+                i += 2;
+                continue;
+            }
+            std::size_t j = i + 1;
+            while (j < n && isNameChar(sql[j]))
+                ++j;
+            if (j > i + 1) {
+                std::string name(sql.substr(i + 1, j - i - 1));
+                bool seen = false;
+                for (const auto& existing : names)
+                    seen = seen || equalsNoCase(existing, name);
+                if (!seen)
+                    names.push_back(std::move(name));
+            }
+            i = j;
+        } else {
+            ++i;
+        }
+    }
+    return names;
+}
+
+// ---- Field -----------------------------------------------------------------------------
+
+bool Field::IsNull() const
+{
+    return owner_->value(index_).isNull();
+}
+
+Variant Field::AsVariant() const
+{
+    return owner_->value(index_);
+}
+
+std::string Field::AsString() const
+{
+    return owner_->value(index_).toString();
+}
+
+double Field::AsFloat() const
+{
+    return owner_->value(index_).toDouble();
+}
+
+std::int64_t Field::AsInteger() const
+{
+    return owner_->value(index_).toInt();
+}
+
+DateTime Field::AsDateTime() const
+{
+    return owner_->value(index_).toDateTime();
+}
+
+// ---- Query -----------------------------------------------------------------------------
+
+Query::Query(std::string databaseName) : DatabaseName(std::move(databaseName))
+{
+    sql_.onChange = [this] { sqlChanged(); };
+}
+
+Query::~Query()
+{
+    Close();
+}
+
+void Query::sqlChanged()
+{
+    Close();
+    std::vector<Param> fresh;
+    for (auto& name : parameterNames(sql_.text())) {
+        // Keep the value of a parameter that survives the change, as the lines of a
+        // statement are often built one at a time.
+        Param p(name);
+        if (const Param* old = FindParam(name))
+            p.setValue(old->value());
+        fresh.push_back(std::move(p));
+    }
+    params_ = std::move(fresh);
+}
+
+Param* Query::FindParam(std::string_view name)
+{
+    for (auto& p : params_)
+        if (equalsNoCase(p.name(), name))
+            return &p;
+    return nullptr;
+}
+
+Param& Query::ParamByName(std::string_view name)
+{
+    if (Param* p = FindParam(name))
+        return *p;
+    throw Error("Parameter '" + std::string(name) + "' not found");
+}
+
+Database& Query::database() const
+{
+    Database* db = findDatabase(DatabaseName);
+    if (!db)
+        throw Error("Unknown database: " + DatabaseName);
+    return *db;
+}
+
+Bindings Query::bindings() const
+{
+    Bindings out;
+    out.reserve(params_.size());
+    for (const auto& p : params_)
+        out.push_back(Binding{p.name(), p.value()});
+    return out;
+}
+
+void Query::Open()
+{
+    if (active_)
+        return;
+    Database& db = database();
+    Connection& connection = db.connection();
+    auto cursor = connection.open(sql_.text(), bindings());
+    fields_.clear();
+    const auto& columns = cursor->columns();
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        fields_.emplace_back(*this, i, columns[i]);
+    cursor_ = std::move(cursor);
+    rows_.clear();
+    current_ = 0;
+    exhausted_ = false;
+    active_ = true;
+    openOn_ = &db;
+    db.addDataSet(this);
+    try {
+        eof_ = !fetchOne();
+        if (AfterOpen)
+            AfterOpen(*this);
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void Query::Close()
+{
+    if (openOn_) {
+        // The component may already be gone at shut-down; only a live one is told.
+        if (Database* db = findDatabase(DatabaseName); db == openOn_)
+            db->removeDataSet(this);
+        openOn_ = nullptr;
+    }
+    cursor_.reset();
+    rows_.clear();
+    fields_.clear();
+    current_ = 0;
+    active_ = false;
+    eof_ = true;
+    exhausted_ = true;
+}
+
+void Query::ExecSQL()
+{
+    Close();
+    rowsAffected_ = database().connection().execute(sql_.text(), bindings());
+}
+
+bool Query::fetchOne()
+{
+    if (exhausted_)
+        return false;
+    std::vector<Variant> row;
+    if (!cursor_->fetch(row)) {
+        exhausted_ = true;
+        cursor_.reset();
+        return false;
+    }
+    rows_.push_back(std::move(row));
+    return true;
+}
+
+void Query::First()
+{
+    if (!active_)
+        throw Error("Cannot perform this operation on a closed dataset");
+    current_ = 0;
+    eof_ = rows_.empty();
+}
+
+void Query::Next()
+{
+    if (!active_)
+        throw Error("Cannot perform this operation on a closed dataset");
+    if (eof_)
+        return;
+    if (current_ + 1 < rows_.size() || fetchOne())
+        ++current_;
+    else
+        eof_ = true;  // the cursor stays on the last row
+}
+
+bool Query::Eof() const
+{
+    return eof_;
+}
+
+bool Query::IsEmpty() const
+{
+    return rows_.empty();
+}
+
+std::size_t Query::RecNo() const
+{
+    return rows_.empty() ? 0 : current_ + 1;
+}
+
+Field& Query::Fields(std::size_t index)
+{
+    if (index >= fields_.size())
+        throw Error("List index out of bounds (" + std::to_string(index) + ")");
+    return fields_[index];
+}
+
+Field* Query::FindField(std::string_view name)
+{
+    for (auto& f : fields_)
+        if (equalsNoCase(f.FieldName(), name))
+            return &f;
+    return nullptr;
+}
+
+Field& Query::FieldByName(std::string_view name)
+{
+    if (Field* f = FindField(name))
+        return *f;
+    throw Error("Field '" + std::string(name) + "' not found");
+}
+
+const Variant& Query::value(std::size_t index) const
+{
+    if (!active_ || rows_.empty() || index >= rows_[current_].size())
+        return nullValue();
+    return rows_[current_][index];
+}
+
+} // namespace r206::db

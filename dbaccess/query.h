@@ -1,0 +1,142 @@
+#pragma once
+// The query component: a statement kept as text lines, its named parameters, and the rows it
+// returns. Created for one use (or placed on a window) and bound to a database component by
+// its alias.
+//
+//   Query q("Data_Base");
+//   q.SQL().add("select RAZAO_SOCIAL NOME from NORDA_FIS.EMPRESA WHERE Codigo_Empresa=:empresa");
+//   q.ParamByName("empresa").AsFloat(1);
+//   q.Open();
+//   for (; !q.Eof(); q.Next()) use(q.FieldByName("NOME").AsString());
+
+#include "common/variant.h"
+#include "dbaccess/driver.h"
+#include "dbaccess/stringlist.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace r206::db {
+
+class Database;
+class Query;
+
+/// A named parameter. Setting a value also sets its type.
+class Param {
+public:
+    explicit Param(std::string name) : name_(std::move(name)) {}
+    const std::string& name() const { return name_; }
+    void AsString(std::string value) { value_ = Variant(std::move(value)); }
+    void AsFloat(double value) { value_ = Variant(value); }
+    void AsInteger(std::int64_t value) { value_ = Variant(value); }
+    void AsDateTime(DateTime value) { value_ = Variant(value); }
+    void setValue(Variant value) { value_ = std::move(value); }
+    void Clear() { value_ = Variant(); }
+    const Variant& value() const { return value_; }
+
+private:
+    std::string name_;
+    Variant value_;
+};
+
+/// A column of the query's current row.
+class Field {
+public:
+    Field(Query& owner, std::size_t index, Column column)
+        : owner_(&owner), index_(index), column_(std::move(column)) {}
+    const std::string& FieldName() const { return column_.name; }
+    ColumnType type() const { return column_.type; }
+    std::size_t index() const { return index_; }
+
+    /// A NULL reads as empty text, 0, day 0 or a null variant.
+    std::string AsString() const;
+    double AsFloat() const;
+    std::int64_t AsInteger() const;
+    DateTime AsDateTime() const;
+    Variant AsVariant() const;
+    bool IsNull() const;
+
+    /// Display format for numbers ("##,###,##0.00"), empty for the default.
+    std::string DisplayFormat;
+
+private:
+    Query* owner_;
+    std::size_t index_;
+    Column column_;
+};
+
+class Query {
+public:
+    explicit Query(std::string databaseName = "Data_Base");
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    std::string DatabaseName;
+
+    /// The statement's lines. Changing them closes the query and re-reads its parameters.
+    StringList& SQL() { return sql_; }
+    const StringList& SQL() const { return sql_; }
+
+    /// The statement's parameters in order of first occurrence; a name that occurs several
+    /// times is one parameter. ":1" is the parameter named "1".
+    const std::vector<Param>& Params() const { return params_; }
+    /// Name matched without regard to case; an error when the statement has no such name.
+    Param& ParamByName(std::string_view name);
+    Param* FindParam(std::string_view name);
+
+    /// Runs the row-returning statement; the cursor stands on the first row.
+    void Open();
+    void Close();
+    bool Active() const { return active_; }
+    void setActive(bool active) { active ? Open() : Close(); }
+    /// Runs a statement, or a BEGIN … END; block, that returns no rows.
+    void ExecSQL();
+    /// Rows affected by the last ExecSQL.
+    std::int64_t RowsAffected() const { return rowsAffected_; }
+
+    void First();
+    void Next();
+    bool Eof() const;
+    bool IsEmpty() const;
+    /// Position of the current row counting from 1; 0 when empty or closed.
+    std::size_t RecNo() const;
+
+    std::size_t FieldCount() const { return fields_.size(); }
+    Field& Fields(std::size_t index);
+    Field& FieldByName(std::string_view name);
+    Field* FindField(std::string_view name);
+
+    /// Runs after every successful Open.
+    std::function<void(Query&)> AfterOpen;
+
+    /// The current row's value of a column; null when closed or empty.
+    const Variant& value(std::size_t index) const;
+
+private:
+    void sqlChanged();
+    Database& database() const;
+    Bindings bindings() const;
+    bool fetchOne();
+
+    StringList sql_;
+    std::vector<Param> params_;
+    std::vector<Field> fields_;
+    std::unique_ptr<Cursor> cursor_;
+    std::vector<std::vector<Variant>> rows_;
+    std::size_t current_ = 0;
+    bool active_ = false;
+    bool eof_ = true;
+    bool exhausted_ = true;
+    std::int64_t rowsAffected_ = 0;
+    Database* openOn_ = nullptr;
+};
+
+/// The names of the parameters of a statement, in order of first occurrence, without
+/// duplicates (matched without regard to case). A parameter is a colon followed by a name
+/// (letters, digits, '_', '$', '#') outside quotes and comments; "::" and ":=" are not.
+std::vector<std::string> parameterNames(std::string_view sql);
+
+} // namespace r206::db

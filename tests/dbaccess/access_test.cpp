@@ -1,0 +1,216 @@
+#include "fakedriver.h"
+
+#include "common/errors.h"
+#include "dbaccess/database.h"
+#include "dbaccess/query.h"
+
+#include <gtest/gtest.h>
+
+using namespace r206;
+using namespace r206::db;
+using r206::db::testing::FakeConnection;
+
+namespace {
+
+struct AccessLayer : ::testing::Test {
+    Database db;
+    FakeConnection host;
+    AccessLayer() { db.setDatabaseName("Data_Base"); }
+
+    void answer(const std::string& sql, std::vector<Column> columns, std::vector<std::vector<Variant>> rows)
+    {
+        host.results[sql] = {std::move(columns), std::move(rows)};
+    }
+};
+
+} // namespace
+
+TEST(ParameterNames, FoundOutsideQuotesAndComments)
+{
+    const struct { const char* sql; std::vector<std::string> names; } cases[] = {
+        {"select * from t where a = :A and b = :b and c = :a", {"A", "b"}},
+        {"select ':x' from dual where y = :1", {"1"}},
+        {"select 1 from dual -- :comment\nwhere z = :z", {"z"}},
+        {"select /* :hint */ 1 from dual", {}},
+        {"BEGIN x := :v; END;", {"v"}},
+        {"select a::int, \":quoted\" from t", {}},
+        {"BEGIN NORDA.PKG_NORDA.SET_EMPRESA(:empresa); END;", {"empresa"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parameterNames(c.sql), c.names) << c.sql;
+}
+
+TEST_F(AccessLayer, AliasMatchedWithoutCase)
+{
+    EXPECT_EQ(findDatabase("data_base"), &db);
+    EXPECT_EQ(findDatabase("DATA_BASE"), &db);
+    EXPECT_EQ(findDatabase("other"), nullptr);
+    Database second;
+    EXPECT_THROW(second.setDatabaseName("DATA_base"), Error);
+}
+
+TEST_F(AccessLayer, ParamsReplacedOnlyWhileNotConnected)
+{
+    db.setParamsText("SERVER NAME=x\r\nUSER NAME=u\r\n");
+    ASSERT_EQ(db.params().size(), 2u);
+    EXPECT_EQ(db.param("user name"), "u");
+    db.setHandle(&host);
+    EXPECT_THROW(db.setParamsText("A=1"), Error);
+    db.setHandle(nullptr);
+    db.setParamsText("A=1\nB=");
+    EXPECT_EQ(db.param("b"), "");
+    EXPECT_FALSE(db.param("SERVER NAME"));
+}
+
+TEST_F(AccessLayer, AttachedHandleIsNeverClosedAndAfterConnectDoesNotRun)
+{
+    int afterConnect = 0;
+    db.afterConnect = [&](Database&) { ++afterConnect; };
+    int destroyed = 0;
+    host.destroyed = &destroyed;
+    db.setHandle(&host);
+    Query q;
+    q.SQL().add("select 1 from dual");
+    q.Open();
+    db.close();
+    EXPECT_FALSE(q.Active());
+    EXPECT_FALSE(db.connected());
+    EXPECT_EQ(destroyed, 0);
+    EXPECT_EQ(afterConnect, 0);
+}
+
+TEST_F(AccessLayer, ConnectsOnDemandWithParamsAndRunsAfterConnect)
+{
+    ParamList seen;
+    int destroyed = 0;
+    registerDriver("FAKE", [&](const ParamList& params) {
+        seen = params;
+        auto c = std::make_unique<FakeConnection>();
+        c->destroyed = &destroyed;
+        return c;
+    });
+    db.driverName = "fake";
+    db.setParamsText("DEFAULT COMPANY=7");
+    std::vector<std::string> order;
+    db.afterConnect = [&](Database& sender) {
+        order.push_back("after-connect");
+        Query inner;  // queries inside the handler reach the new connection
+        inner.SQL().add("BEGIN NORDA.SET_NLS_PARAMETERS; END;");
+        inner.ExecSQL();
+        EXPECT_EQ(&sender, &db);
+    };
+    Query q;
+    q.SQL().add("select 1 from dual");
+    q.Open();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].second, "7");
+    EXPECT_EQ(order.size(), 1u);
+    q.Close();
+    q.Open();  // the same connection: no second after-connect
+    EXPECT_EQ(order.size(), 1u);
+    db.close();
+    EXPECT_EQ(destroyed, 1);
+}
+
+TEST_F(AccessLayer, OneValueForEveryOccurrenceOfAName)
+{
+    db.setHandle(&host);
+    Query q("DATA_BASE");
+    q.SQL().add("select * from t where a = :CODIGO and b = :codigo and c = :1");
+    ASSERT_EQ(q.Params().size(), 2u);
+    q.ParamByName("codigo").AsFloat(5);
+    q.ParamByName("1").AsString("x");
+    q.Open();
+    ASSERT_EQ(host.calls.size(), 1u);
+    const Bindings& b = host.calls[0].bindings;
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(b[0].name, "CODIGO");
+    EXPECT_EQ(b[0].value, Variant(5.0));
+    EXPECT_EQ(b[1].value, Variant("x"));
+    EXPECT_THROW(q.ParamByName("missing"), Error);
+}
+
+TEST_F(AccessLayer, SqlIsKeptAsLines)
+{
+    db.setHandle(&host);
+    Query q;
+    q.SQL().add("select 1");
+    q.SQL().add("from dual");
+    q.Open();
+    EXPECT_EQ(host.calls.at(0).sql, "select 1\nfrom dual\n");
+    q.SQL().setText("a\r\nb");  // changing the text closes the query
+    EXPECT_FALSE(q.Active());
+    EXPECT_EQ(q.SQL().size(), 2u);
+    EXPECT_EQ(q.SQL()[1], "b");
+}
+
+TEST_F(AccessLayer, WalksRowsAndReadsFieldsWithNullRules)
+{
+    db.setHandle(&host);
+    const std::string sql = "select * from t\n";
+    const auto day = *DateTime::fromDate(2026, 12, 15);
+    answer(sql, {{"N", ColumnType::Number}, {"T", ColumnType::Text}, {"D", ColumnType::Date}},
+           {{Variant(2.5), Variant("a"), Variant(day)}, {Variant(), Variant(), Variant()}});
+    Query q;
+    q.SQL().setText(sql);
+    q.Open();
+    EXPECT_FALSE(q.IsEmpty());
+    EXPECT_EQ(q.FieldCount(), 3u);
+    EXPECT_EQ(q.FieldByName("n").AsFloat(), 2.5);
+    EXPECT_EQ(q.FieldByName("N").AsString(), "2,5");
+    EXPECT_EQ(q.FieldByName("N").AsInteger(), 3);
+    EXPECT_EQ(q.Fields(1).AsString(), "a");
+    EXPECT_EQ(q.Fields(2).AsDateTime(), day);
+    EXPECT_EQ(q.Fields(2).AsString(), "15/12/2026");
+    q.Next();
+    EXPECT_FALSE(q.Eof());
+    EXPECT_TRUE(q.Fields(0).IsNull());
+    EXPECT_EQ(q.Fields(0).AsFloat(), 0.0);
+    EXPECT_EQ(q.Fields(0).AsInteger(), 0);
+    EXPECT_EQ(q.Fields(1).AsString(), "");
+    EXPECT_TRUE(q.Fields(2).AsVariant().isNull());
+    q.Next();
+    EXPECT_TRUE(q.Eof());
+    EXPECT_TRUE(q.Fields(0).IsNull());  // stays on the last row
+    q.First();
+    EXPECT_FALSE(q.Eof());
+    EXPECT_EQ(q.Fields(1).AsString(), "a");
+    EXPECT_THROW(q.FieldByName("missing"), Error);
+}
+
+TEST_F(AccessLayer, EmptyResultIsAtItsEndAndEmpty)
+{
+    db.setHandle(&host);
+    Query q;
+    q.SQL().add("select * from nothing");
+    q.Open();
+    EXPECT_TRUE(q.Eof());
+    EXPECT_TRUE(q.IsEmpty());
+    EXPECT_EQ(q.RecNo(), 0u);
+}
+
+TEST_F(AccessLayer, ServerErrorsRaiseAtOpenAndExecSQL)
+{
+    db.setHandle(&host);
+    host.failWith = "ORA-00942: table or view does not exist";
+    Query q;
+    q.SQL().add("select * from missing");
+    EXPECT_THROW(q.Open(), DatabaseError);
+    EXPECT_FALSE(q.Active());
+    EXPECT_THROW(q.ExecSQL(), DatabaseError);
+    EXPECT_EQ(host.calls.size(), 2u);  // nothing retried
+}
+
+TEST_F(AccessLayer, AfterOpenRunsAndUnknownAliasFails)
+{
+    db.setHandle(&host);
+    answer("select x from t\n", {{"PESO", ColumnType::Number}}, {{Variant(1.0)}});
+    Query q;
+    q.AfterOpen = [](Query& self) { self.FieldByName("PESO").DisplayFormat = "##,###,##0.00"; };
+    q.SQL().add("select x from t");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("peso").DisplayFormat, "##,###,##0.00");
+    Query lost("Nowhere");
+    lost.SQL().add("select 1 from dual");
+    EXPECT_THROW(lost.Open(), Error);
+}
