@@ -1,0 +1,55 @@
+// `r206 demo-db`: creates the demo host database.
+
+#include "common/errors.h"
+#include "demohost/demodb.h"
+#include "demohost/demodb_cli.h"
+#include "demohost/samples.h"
+#include "tools/command.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <unistd.h>
+
+namespace {
+
+int runDemoDb(const std::vector<std::string>& args)
+{
+    using namespace r206::demohost;
+    DemoDbRequest request;
+    try {
+        request = parseDemoDbArguments(args, std::getenv(kRolePasswordVariable), r206::DateTime::now());
+    } catch (const r206::Error& e) {
+        std::cerr << "r206 demo-db: " << e.what() << '\n';
+        return 2;
+    }
+
+    // A progress line on a terminal for the large scales.
+    int lastPercent = -1;
+    const bool showProgress = request.options.scale >= 100000 && isatty(STDERR_FILENO);
+    if (showProgress) {
+        request.options.progress = [&lastPercent](double fraction) {
+            const int percent = static_cast<int>(fraction * 100.0);
+            if (percent == lastPercent)
+                return;
+            lastPercent = percent;
+            std::fprintf(stderr, "\rCreating the scale manifest... %3d%%", percent);
+            std::fflush(stderr);
+        };
+    }
+
+    const DemoSummary summary = createDemoDatabase(request.path, request.options);
+    if (showProgress)
+        std::fprintf(stderr, "\n");
+    std::cout << "Created " << request.path << ": " << summary.companies << " companies, " << summary.manifests
+              << " manifests, " << summary.boxes << " boxes; role " << kRoleName << " with "
+              << (request.defaultPassword ? "the demo default password (see --help)"
+                                          : "the password given")
+              << ".\n";
+    return 0;
+}
+
+const bool registered = r206::tools::registerCommand(
+    {"demo-db", "Creates the demo host database", r206::demohost::demoDbUsage(), &runDemoDb});
+
+} // namespace

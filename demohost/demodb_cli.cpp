@@ -1,0 +1,152 @@
+#include "demohost/demodb_cli.h"
+
+#include "common/errors.h"
+#include "demohost/samples.h"
+
+#include <charconv>
+
+namespace r206::demohost {
+
+namespace {
+
+std::uint64_t parseUnsigned(const std::string& option, const std::string& text, std::uint64_t max)
+{
+    std::uint64_t value = 0;
+    const auto* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end || value > max)
+        throw Error("invalid value for " + option + ": '" + text + "' (expected a whole number up to "
+                    + std::to_string(max) + ")");
+    return value;
+}
+
+DateTime parseDate(const std::string& text)
+{
+    int d = 0, m = 0, y = 0;
+    auto digits = [&](std::size_t pos, std::size_t len, int& out) {
+        out = 0;
+        for (std::size_t i = pos; i < pos + len; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return false;
+            out = out * 10 + (text[i] - '0');
+        }
+        return true;
+    };
+    if (text.size() == 10 && text[2] == '/' && text[5] == '/' && digits(0, 2, d) && digits(3, 2, m)
+        && digits(6, 4, y)) {
+        if (auto date = DateTime::fromDate(y, m, d))
+            return *date;
+    }
+    throw Error("invalid value for --today: '" + text + "' (expected a date as DD/MM/YYYY)");
+}
+
+} // namespace
+
+DemoDbRequest parseDemoDbArguments(const std::vector<std::string>& args, const char* environmentPassword,
+                                   DateTime today)
+{
+    DemoDbRequest request;
+    request.options.today = today.date();
+    bool passwordGiven = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        std::string value;
+        bool hasValue = false;
+        if (arg.rfind("--", 0) == 0) {
+            if (const auto eq = arg.find('='); eq != std::string::npos) {
+                value = arg.substr(eq + 1);
+                arg.resize(eq);
+                hasValue = true;
+            }
+        }
+        auto takeValue = [&]() -> std::string {
+            if (hasValue)
+                return value;
+            if (i + 1 >= args.size())
+                throw Error("option " + arg + " needs a value");
+            return args[++i];
+        };
+        auto noValue = [&] {
+            if (hasValue)
+                throw Error("option " + arg + " takes no value");
+        };
+        if (arg == "--scale") {
+            request.options.scale = static_cast<std::int64_t>(parseUnsigned(arg, takeValue(), 100'000'000));
+        } else if (arg == "--seed") {
+            request.options.seed = parseUnsigned(arg, takeValue(), UINT64_MAX);
+        } else if (arg == "--today") {
+            request.options.today = parseDate(takeValue());
+        } else if (arg == "--role-password") {
+            request.options.rolePassword = takeValue();
+            if (request.options.rolePassword.empty())
+                throw Error("the role password must not be empty");
+            passwordGiven = true;
+        } else if (arg == "--empty") {
+            noValue();
+            request.options.empty = true;
+        } else if (arg == "--force") {
+            noValue();
+            request.options.force = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            throw Error("unknown option " + arg + " (see r206 demo-db --help)");
+        } else if (request.path.empty()) {
+            request.path = arg;
+        } else {
+            throw Error("only one database file may be given");
+        }
+    }
+    if (request.path.empty())
+        throw Error("no database file given (see r206 demo-db --help)");
+    if (!passwordGiven) {
+        if (environmentPassword && *environmentPassword) {
+            request.options.rolePassword = environmentPassword;
+        } else {
+            request.options.rolePassword = kDefaultRolePassword;
+            request.defaultPassword = true;
+        }
+    }
+    return request;
+}
+
+const std::string& demoDbUsage()
+{
+    static const std::string text = std::string(
+        "Usage: r206 demo-db PATH [--scale N] [--seed S] [--today DD/MM/YYYY] [--empty] [--force]\n"
+        "                         [--role-password PASSWORD]\n"
+        "\n"
+        "Creates the demo host database at PATH: the tables of the NORDA, NORDA_VEN, NORDA_PCP,\n"
+        "NORDA_MAT, NORDA_FIN and NORDA_FIS schemas, the role NORDA_USER and the sample data\n"
+        "(companies, users and their grants, error messages, sample load manifests and\n"
+        "accounting inconsistencies). The host packages are not stored in the file: programs\n"
+        "that open it register them with the engine. demohost/SAMPLES.md lists the sample\n"
+        "manifests and what each one shows.\n"
+        "\n"
+        "The file is written under a temporary name beside PATH and renamed when complete, so a\n"
+        "failure leaves nothing behind.\n"
+        "\n"
+        "Options:\n"
+        "  --scale N        add manifest 900000 (company 1, leaving on the reference date) with N\n"
+        "                   boxes spread over many products and lots, for load tests (default 0)\n"
+        "  --seed S         seed of the background manifests and of the scale manifest\n"
+        "                   (default 1); the same seed and reference date give the same rows\n"
+        "  --today DATE     reference date as DD/MM/YYYY (default: today); the sample manifests\n"
+        "                   leave on it, so the report window's manifest search finds them\n"
+        "  --empty          create the tables and the role only, without rows\n"
+        "  --force          replace PATH if it exists (otherwise an existing file is refused)\n"
+        "  --role-password P\n"
+        "                   password of the role NORDA_USER; stored only as a salted hash.\n"
+        "                   Prefer the environment variable ") + kRolePasswordVariable + std::string(
+        ", as a command line is\n"
+        "                   visible to other users of the machine. When neither is given the\n"
+        "                   demo default \"") + kDefaultRolePassword + std::string("\" is used.\n"
+        "  --help           show this text\n"
+        "\n"
+        "Users: NORDA (the default connection user) sees companies 1, 2 and 12; CONSULTA sees\n"
+        "company 1; ADMIN sees all four.\n"
+        "\n"
+        "Exit status: 0 on success, 1 when the database could not be created, 2 on a bad\n"
+        "command line.\n");
+    return text;
+}
+
+} // namespace r206::demohost
