@@ -1,0 +1,223 @@
+#include "appframework/application.h"
+
+#include "common/errors.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace r206::app {
+
+namespace {
+
+std::unique_ptr<Application>& holder()
+{
+    static std::unique_ptr<Application> app;
+    return app;
+}
+
+// True while the application object is being torn down: errors raised then are dropped
+// rather than bringing up a new application object.
+bool tearingDown = false;
+
+// Last line of defence for a QApplication the library created itself: an exception that a
+// handler outside every guard lets escape is handled here instead of unwinding through Qt.
+class LibraryQApplication final : public QApplication {
+public:
+    LibraryQApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            if (applicationExists())
+                application().handleException(std::current_exception());
+            return true;
+        }
+    }
+};
+
+int qtArgc = 1;
+char qtProgramName[] = "r206";
+char* qtArgv[] = {qtProgramName, nullptr};
+
+} // namespace
+
+Application::Application() : messages_(std::make_unique<QtMessageService>())
+{
+    if (!QCoreApplication::instance())
+        qtApp_ = new LibraryQApplication(qtArgc, qtArgv);
+}
+
+Application::~Application()
+{
+    releaseOwned();
+    delete handle_.data();
+    if (qtApp_) {
+        // Objects released with releaseLater() are destroyed before the QApplication goes.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete qtApp_;
+        qtApp_ = nullptr;
+    }
+}
+
+void Application::adopt(QObject* object)
+{
+    if (!object || owns(object))
+        return;
+    if (object->isWidgetType())
+        static_cast<QWidget*>(object)->setAttribute(Qt::WA_QuitOnClose, false);
+    owned_.emplace_back(object);
+}
+
+bool Application::owns(const QObject* object) const
+{
+    return object && std::any_of(owned_.begin(), owned_.end(),
+                                 [&](const QPointer<QObject>& p) { return p.data() == object; });
+}
+
+std::size_t Application::ownedCount() const
+{
+    return static_cast<std::size_t>(
+        std::count_if(owned_.begin(), owned_.end(), [](const QPointer<QObject>& p) { return !p.isNull(); }));
+}
+
+void Application::release(QObject* object)
+{
+    if (!object)
+        return;
+    std::erase_if(owned_, [&](const QPointer<QObject>& p) { return p.isNull() || p.data() == object; });
+    delete object;
+}
+
+void Application::releaseLater(QObject* object)
+{
+    if (!object)
+        return;
+    std::erase_if(owned_, [&](const QPointer<QObject>& p) { return p.isNull() || p.data() == object; });
+    object->deleteLater();
+}
+
+void Application::releaseOwned()
+{
+    // In creation order; destroying one object may already have destroyed a later one.
+    auto objects = std::move(owned_);
+    owned_.clear();
+    for (auto& object : objects)
+        delete object.data();
+}
+
+QWidget* Application::ensureHandle()
+{
+    if (!handle_) {
+        auto* window = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+        window->setObjectName(QStringLiteral("Application"));
+        window->setAttribute(Qt::WA_QuitOnClose, false);
+        window->setAttribute(Qt::WA_DontShowOnScreen, true);
+        window->winId();  // the native window exists from now on, never shown
+        handle_ = window;
+    }
+    return handle_.data();
+}
+
+void Application::handleException(std::exception_ptr error) noexcept
+{
+    if (!error)
+        return;
+    try {
+        try {
+            std::rethrow_exception(error);
+        } catch (const r206::Abort&) {
+            return;
+        } catch (const std::exception& e) {
+            if (!onException_) {
+                showException(e);
+                return;
+            }
+            try {
+                // A copy: the handler may replace the event while it runs.
+                const ErrorEvent event = onException_;
+                event(e);
+            } catch (const r206::Abort&) {
+            } catch (...) {
+                showException(e);
+            }
+        } catch (...) {
+            const r206::Error unknown("Erro desconhecido.");
+            if (onException_) {
+                try {
+                    const ErrorEvent event = onException_;
+                    event(unknown);
+                    return;
+                } catch (...) {
+                }
+            }
+            showException(unknown);
+        }
+    } catch (...) {
+        // Showing the error failed as well; nothing is left that could tell the user.
+    }
+}
+
+void Application::showException(const std::exception& error)
+{
+    messageBox(QString::fromUtf8(error.what()), standardText(StandardText::Error),
+               MessageKind::Error, MessageButton::Ok);
+}
+
+std::unique_ptr<MessageService> Application::setMessageService(std::unique_ptr<MessageService> service)
+{
+    if (!service)
+        service = std::make_unique<QtMessageService>();
+    std::swap(service, messages_);
+    return service;
+}
+
+QString Application::standardText(StandardText text) const
+{
+    if (textProvider_) {
+        QString provided = textProvider_(text);
+        if (!provided.isEmpty())
+            return provided;
+    }
+    return defaultStandardText(text);
+}
+
+void handleCurrentException() noexcept
+{
+    if (tearingDown)
+        return;
+    try {
+        application().handleException(std::current_exception());
+    } catch (...) {
+        // The application object could not be created; there is nobody to tell.
+    }
+}
+
+Application& application()
+{
+    auto& app = holder();
+    if (!app)
+        app = std::make_unique<Application>();
+    return *app;
+}
+
+bool applicationExists()
+{
+    return holder() != nullptr;
+}
+
+void shutdownApplication()
+{
+    // Taken out of the holder first, so that nothing reaches a half-destroyed object.
+    auto app = std::move(holder());
+    tearingDown = true;
+    app.reset();
+    tearingDown = false;
+}
+
+} // namespace r206::app

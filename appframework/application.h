@@ -1,0 +1,108 @@
+#pragma once
+// The library's application object: owns the library's windows, creates a QApplication only
+// when the process has none, keeps the hidden application window, and receives every error
+// that escapes an event handler of a library window (see guard.h).
+//
+// There is one per library, reached through application(). It is created on first use and
+// torn down by shutdownApplication() (or at static destruction): owned objects are destroyed
+// in creation order, then the QApplication if this object created it.
+
+#include "appframework/messages.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class QApplication;
+class QWidget;
+
+namespace r206::app {
+
+class Application {
+public:
+    /// The error event: receives every error a library window lets escape, except the silent
+    /// abort (r206::Abort), which is dropped before it gets here.
+    using ErrorEvent = std::function<void(const std::exception&)>;
+
+    Application();
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    /// True when this object created the process's QApplication (and will destroy it).
+    bool ownsQtApplication() const { return qtApp_ != nullptr; }
+
+    // --- Ownership ---------------------------------------------------------------------
+    /// Creates an object owned by the application object.
+    template <class T, class... Args>
+    T* create(Args&&... args)
+    {
+        auto* object = new T(std::forward<Args>(args)...);
+        adopt(object);
+        return object;
+    }
+    /// Takes ownership of an existing object. Windows taken over never end the process's
+    /// event loop when they close.
+    void adopt(QObject* object);
+    bool owns(const QObject* object) const;
+    /// Objects still alive that the application object owns.
+    std::size_t ownedCount() const;
+    /// Destroys the object now (owned or not) and forgets it.
+    void release(QObject* object);
+    /// Destroys the object once pending events have been handled.
+    void releaseLater(QObject* object);
+
+    // --- Hidden application window -------------------------------------------------------
+    /// Creates the hidden application window the first time; later calls return the same one.
+    QWidget* ensureHandle();
+    /// The hidden window, or nullptr before ensureHandle().
+    QWidget* handle() const { return handle_.data(); }
+
+    // --- Errors ---------------------------------------------------------------------------
+    void setOnException(ErrorEvent event) { onException_ = std::move(event); }
+    const ErrorEvent& onException() const { return onException_; }
+    /// Hands an error to the error event, or while none is set to the default error box.
+    /// The silent abort shows nothing. An error raised by the error event itself is shown
+    /// in the default error box with the original message. Never throws.
+    void handleException(std::exception_ptr error) noexcept;
+    /// The default error box: the error's text, the standard "Error" caption, an OK button.
+    void showException(const std::exception& error);
+
+    // --- Message boxes -------------------------------------------------------------------
+    MessageService& messageService() { return *messages_; }
+    /// Replaces the message service (nullptr restores the QMessageBox one); returns the old.
+    std::unique_ptr<MessageService> setMessageService(std::unique_ptr<MessageService> service);
+    /// Installs the source of standard captions and button texts (empty: design texts).
+    void setTextProvider(TextProvider provider) { textProvider_ = std::move(provider); }
+    QString standardText(StandardText text) const;
+
+    /// Caption of plain information boxes.
+    const QString& title() const { return title_; }
+    void setTitle(QString title) { title_ = std::move(title); }
+
+private:
+    void releaseOwned();
+
+    QApplication* qtApp_ = nullptr;
+    std::vector<QPointer<QObject>> owned_;
+    QPointer<QWidget> handle_;
+    ErrorEvent onException_;
+    std::unique_ptr<MessageService> messages_;
+    TextProvider textProvider_;
+    QString title_ = QStringLiteral("r206");
+};
+
+/// The library's application object, created on first use.
+Application& application();
+/// True while the application object exists.
+bool applicationExists();
+/// Tears the application object down (see above); a later application() makes a new one.
+void shutdownApplication();
+
+} // namespace r206::app

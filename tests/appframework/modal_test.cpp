@@ -1,0 +1,49 @@
+#include "app_fixture.h"
+
+#include "appframework/modal.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+using namespace r206::app;
+
+TEST_F(AppTest, ShowModalReturnsWhenTheWindowCloses)
+{
+    auto* window = application().create<QWidget>();
+    bool wasModal = false;
+    QTimer::singleShot(0, window, [&] {
+        wasModal = window->isVisible() && QApplication::activeModalWidget() == window;
+        window->close();
+    });
+    EXPECT_EQ(showModal(window), 0);
+    EXPECT_TRUE(wasModal);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->windowModality(), Qt::NonModal);
+}
+
+TEST_F(AppTest, ShowModalReturnsWhenTheWindowIsDestroyed)
+{
+    QPointer<QWidget> window = application().create<QWidget>();
+    QTimer::singleShot(0, [&] { window->deleteLater(); });
+    showModal(window.data());
+    EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(AppTest, ShowModalOfADialogReturnsItsResult)
+{
+    auto* dialog = application().create<QDialog>();
+    QTimer::singleShot(0, dialog, [dialog] { dialog->accept(); });
+    EXPECT_EQ(showModal(dialog), QDialog::Accepted);
+}
+
+TEST_F(AppTest, ShowModelessReturnsAtOnceWithTheWindowShown)
+{
+    application();
+    QWidget window;
+    showModeless(&window);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.testAttribute(Qt::WA_QuitOnClose));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
