@@ -1,0 +1,48 @@
+#pragma once
+// The library's data module: the one database component every query goes through
+// (Database1, alias "Data_Base"), the translation dispatcher the translated windows follow,
+// the component pack's localizer, and the session set-up for a connection the library opens
+// by itself.
+
+#include "dbaccess/database.h"
+#include "i18n/langdispatcher.h"
+#include "session/localizer.h"
+#include "session/settings.h"
+
+#include <string>
+
+namespace r206::session {
+
+class TDataModule_Library {
+public:
+    /// Creates the components and runs DataModuleCreate. `hostDir` is the folder of the
+    /// host's executable (where the translation file lives).
+    explicit TDataModule_Library(ModuleSettings settings = ModuleSettings::load(),
+                                 std::string hostDir = hostExecutableDir());
+    ~TDataModule_Library();
+    TDataModule_Library(const TDataModule_Library&) = delete;
+    TDataModule_Library& operator=(const TDataModule_Library&) = delete;
+
+    i18n::LangDispatcher siLangDispatcher_Main;
+    db::Database Database1;
+    Localizer cxLocalizer;
+
+    /// Makes the company the session's current company.
+    void SetEmpresa(double CodigoEmpresa);
+    /// Reads the host's "*BDE*" rows of the session table, deletes them and returns them as
+    /// "NAME=value" lines, each followed by CR LF.
+    std::string LeParametrosSessao();
+
+    /// The design-time parameter list of Database1 (the connection the library opens by
+    /// itself when no host attaches one).
+    static db::ParamList designParams(const ModuleSettings& settings);
+
+private:
+    void DataModuleCreate();
+    void Database1AfterConnect(db::Database& Sender);
+
+    ModuleSettings settings_;
+    std::string hostDir_;
+};
+
+} // namespace r206::session
