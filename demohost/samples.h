@@ -33,7 +33,7 @@ inline constexpr std::int64_t kScaleManifest = 900000;     ///< the --scale mani
 
 /// The role the data module enables and the password the demo uses when none is given.
 inline constexpr const char* kRoleName = "NORDA_USER";
-inline constexpr const char* kDefaultRolePassword = "norda-demo";
+inline constexpr const char* kDefaultRolePassword = "norda_demo";
 /// Environment variable that supplies the role password.
 inline constexpr const char* kRolePasswordVariable = "R206_ROLE_PASSWORD";
 

@@ -2,7 +2,7 @@
 
 #include "common/errors.h"
 #include "demohost/demodb_cli.h"
-#include "demohost/hostroutines.h"
+#include "demohost/routines.h"
 #include "demohost/samples.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "demohost/hostroutines.h"
+#include "demohost/routines.h"
 
 #include "common/errors.h"
 #include "demohost/samples.h"
