@@ -159,8 +159,7 @@ void TNumEdit::focusOutEvent(QFocusEvent* event)
 void TNumEdit::hideEvent(QHideEvent* event)
 {
     // A hidden field is not being edited; showing it again and focusing it enters afresh.
-    if (!hasFocus())
-        m_editing = false;
+    m_editing = false;
     QLineEdit::hideEvent(event);
 }
 
@@ -227,6 +226,11 @@ bool TNumEdit::fits(const QString& candidate) const
 
 void TNumEdit::keyPressEvent(QKeyEvent* event)
 {
+    if (isReadOnly()) {
+        // Nothing to edit: the edit's own handling keeps copying and caret movement.
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
     char key = 0;
     if (event->matches(QKeySequence::Copy)) {
         key = NumEditLogic::CopyKey;

@@ -356,6 +356,34 @@ TEST_F(NumEditWidget, ClosingTheWindowSkipsTheRangeCheck)
     window->hide();
     EXPECT_EQ(outOfRange, 0);
     EXPECT_EQ(edit->beeps, 0);
+
+    // Shown again, the field enters afresh.
+    int enters = 0;
+    edit->OnEnter = [&](TNumEdit&) { ++enters; };
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QApplication::setActiveWindow(window.get());
+    enter();
+    EXPECT_EQ(enters, 1);
+    EXPECT_EQ(text(), "11,00");
+
+    // Destroyed while out of range: no handler runs on the way out.
+    window.reset();
+    EXPECT_EQ(outOfRange, 0);
+}
+
+TEST_F(NumEditWidget, ReadOnlyFieldKeepsItsText)
+{
+    edit->SetValue(5);
+    edit->setReadOnly(true);
+    enter();
+    caretAt(2);
+    for (const char c : {'-', ',', '7'})
+        type(c);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(text(), "5,00");
+    EXPECT_EQ(edit->beeps, 0);
 }
 
 TEST_F(NumEditWidget, UnfocusedPaintingPlacesTheFormattedText)
