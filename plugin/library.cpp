@@ -1,0 +1,162 @@
+#include "plugin/library.h"
+
+#include "appframework/application.h"
+#include "appframework/componentpack.h"
+#include "common/errors.h"
+#include "common/formatsettings.h"
+#include "plugin/exibeformulario.h"
+#include "session/datamodule.h"
+
+#include <vector>
+
+namespace r206::plugin {
+
+namespace {
+
+ReportWindowFactory& reportWindowFactory()
+{
+    static ReportWindowFactory factory;
+    return factory;
+}
+
+std::function<void()>& errorWindowInstaller()
+{
+    static std::function<void()> installer;
+    return installer;
+}
+
+std::function<DateTime()>& localClock()
+{
+    static std::function<DateTime()> clock = [] { return DateTime::now(); };
+    return clock;
+}
+
+std::unique_ptr<Module>& instance()
+{
+    static std::unique_ptr<Module> module;
+    return module;
+}
+
+// Every report window the exports made, so that none outlives LibExit.
+std::vector<QPointer<QWidget>>& reportWindows()
+{
+    static std::vector<QPointer<QWidget>> windows;
+    return windows;
+}
+
+int languageNumber(const std::optional<std::string>& value)
+{
+    if (!value)
+        return 1;
+    try {
+        return static_cast<int>(Variant(*value).toInt());
+    } catch (const ConversionError&) {
+        return 1;
+    }
+}
+
+} // namespace
+
+void Module::setReportWindowFactory(ReportWindowFactory factory)
+{
+    reportWindowFactory() = std::move(factory);
+}
+
+void Module::setErrorWindowInstaller(std::function<void()> installer)
+{
+    errorWindowInstaller() = std::move(installer);
+}
+
+void Module::setLocalClock(std::function<DateTime()> clock)
+{
+    localClock() = clock ? std::move(clock) : [] { return DateTime::now(); };
+}
+
+Module::Module()
+{
+    app::application();  // the library's application object, with a QApplication if none exists
+    app::ComponentPack::instance().initialize();
+    dataModule_ = std::make_unique<session::TDataModule_Library>();
+    FormatSettings::current().shortDateFormat = "dd/mm/yyyy";
+}
+
+Module::~Module()
+{
+    if (!released_)
+        LibExit();
+}
+
+void Module::DBSync(db::Connection* handle)
+{
+    if (released_)
+        throw Error("The library has been released (LibExit)");
+    app::application().ensureHandle();
+    if (errorWindowInstaller())
+        errorWindowInstaller()();
+
+    db::Database& database = dataModule_->Database1;
+    database.closeDataSets();
+    database.close();
+    database.setHandle(handle);
+    const std::string params = dataModule_->LeParametrosSessao();
+    database.setHandle(nullptr);
+    database.setParamsText(params);
+    database.setHandle(handle);
+
+    dataModule_->siLangDispatcher_Main.setActiveLanguage(languageNumber(database.param("LANGUAGE")));
+}
+
+void Module::openReport(bool modal)
+{
+    if (released_)
+        throw Error("The library has been released (LibExit)");
+    if (!reportWindowFactory())
+        throw Error("The R206 report window is not part of this build");
+    QWidget* window = reportWindowFactory()();
+    if (!app::application().owns(window))
+        app::application().adopt(window);
+    reportWindow_ = window;
+    reportWindows().emplace_back(window);
+    ExibeFormulario(window, modal, localClock());
+}
+
+void Module::LibExit()
+{
+    if (released_)
+        return;
+    released_ = true;
+    // No report window may outlive the library: close those still open without blocking.
+    for (auto& window : reportWindows())
+        if (window)
+            app::application().release(window.data());
+    reportWindows().clear();
+    dataModule_.reset();  // closes Database1; an attached connection is dropped, never closed
+    app::ComponentPack::instance().finalize();
+}
+
+Module& module()
+{
+    if (!instance())
+        throw Error("The r206 library is not loaded");
+    return *instance();
+}
+
+void loadModule()
+{
+    if (!instance())
+        instance() = std::make_unique<Module>();
+}
+
+void unloadModule()
+{
+    instance().reset();
+    if (app::applicationExists())
+        app::shutdownApplication();
+}
+
+bool moduleLoaded()
+{
+    return instance() != nullptr;
+}
+
+} // namespace r206::plugin

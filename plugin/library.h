@@ -1,0 +1,64 @@
+#pragma once
+// The plug-in's module: what happens when the library loads, the work behind its three
+// exports, and the release of everything before it unloads. The module-level instances live
+// in slots that the library's windows reach directly.
+
+#include "dbaccess/driver.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace r206::session {
+class TDataModule_Library;
+}
+
+namespace r206::plugin {
+
+/// Creates a new report window owned by the application object.
+using ReportWindowFactory = std::function<QWidget*()>;
+
+class Module {
+public:
+    /// Load: the component pack's initialise call, the module-level instances in their
+    /// order, the short date format.
+    Module();
+    ~Module();
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
+
+    /// Attaches the library to the host's connection and session (ten steps).
+    void DBSync(db::Connection* handle);
+    /// Creates a new report window and shows it (modally when `modal`).
+    void openReport(bool modal);
+    /// Releases the module-level instances in creation order and finalises the component pack.
+    void LibExit();
+
+    session::TDataModule_Library* DataModule_Library() const { return dataModule_.get(); }
+    /// The most recently created report window.
+    QWidget* F_RRelatorioEmbarqueRastreabilidade_v2() const { return reportWindow_.data(); }
+
+    /// The report window's maker; set by the report when it is part of the build (and by tests).
+    static void setReportWindowFactory(ReportWindowFactory factory);
+    /// Installs the error window's handler as the application's error event at DBSync.
+    static void setErrorWindowInstaller(std::function<void()> installer);
+    /// The local clock ExibeFormulario compares with the server's (tests replace it).
+    static void setLocalClock(std::function<DateTime()> clock);
+
+private:
+    std::unique_ptr<session::TDataModule_Library> dataModule_;
+    QPointer<QWidget> reportWindow_;
+    bool released_ = false;
+};
+
+/// The module of the loaded library; created at load, gone after unload.
+Module& module();
+/// Creates the module (load) and destroys it (unload). Called by the library's load and
+/// unload hooks, and by tests that drive the module without loading the library.
+void loadModule();
+void unloadModule();
+bool moduleLoaded();
+
+} // namespace r206::plugin
