@@ -5,6 +5,7 @@
 
 #include "common/errors.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -278,13 +279,14 @@ void numberToText(Number n, std::string& out)
         }
         return;
     }
-    // Scientific: one digit, the point and the rest of the digits.
+    // Scientific, 40 characters without the sign: one digit, the point, the other digits
+    // padded with zeros, the exponent.
+    const int e = d.exp - 1;
+    const int exponentLength = (e <= -100 || e >= 100) ? 5 : 4;
     out.push_back(d.digits[0]);
-    if (d.count > 1) {
-        out.push_back('.');
-        appendDigits(out, d, 1, d.count);
-    }
-    appendExponent(out, d.exp - 1);
+    out.push_back('.');
+    appendDigits(out, d, 1, 40 - exponentLength - 1);
+    appendExponent(out, e);
 }
 
 std::string numberToText(Number n)
@@ -842,11 +844,26 @@ Number mod(Number a, Number b)
             return Number(std::int64_t{0});
         return Number(a.integer() % b.integer());
     }
-    // The remainder of the decimal values: 5.5 mod 0.1 is 0, as in decimal arithmetic.
-    const double q = std::trunc(a.toDouble() / b.toDouble());
-    Decimal r = toDecimal(Number(a.toDouble() - q * b.toDouble()));
-    roundDecimal(r, 14);
-    return detail::fromDecimal(r);
+    // The remainder of the decimal values (0.3 mod 0.1 is 0): both scaled to integers
+    // when their digits allow it.
+    const Decimal da = toDecimal(a);
+    const Decimal db = toDecimal(b);
+    const int scale = std::max({0, da.count - da.exp, db.count - db.exp});
+    const int digitsA = da.exp + scale;
+    const int digitsB = db.exp + scale;
+    if (scale <= 18 && digitsA <= 18 && digitsB <= 18) {
+        auto scaled = [scale](const Decimal& d) {
+            std::int64_t v = 0;
+            for (int i = 0; i < d.exp + scale; ++i)
+                v = v * 10 + (i < d.count && i >= 0 ? d.digits[i] - '0' : 0);
+            return d.negative ? -v : v;
+        };
+        Decimal r = toDecimal(Number(scaled(da) % scaled(db)));
+        if (!r.isZero())
+            r.exp -= scale;
+        return detail::fromDecimal(r);
+    }
+    return Number::normalized(std::fmod(a.toDouble(), b.toDouble()));
 }
 
 Number power(Number a, Number b)

@@ -15,7 +15,7 @@
 // | SQL function                              | arguments                         | result |
 // |-------------------------------------------|-----------------------------------|--------|
 // | ora_concat(a, b, ...)                     | text... (1 or more)               | text: `a || b || ...`; NULL operands skipped, NULL only when every operand is NULL or '' |
-// | ora_num_to_text(n)                        | number                            | text: TO_CHAR(n) ("3", ".5", "-1.25", "-.001", "1.0E+40"-style scientific past 40 characters) |
+// | ora_num_to_text(n)                        | number                            | text: TO_CHAR(n) ("3", ".5", "-1.25", "-.001"; past 40 characters scientific, "1.0000000000000000000000000000000000E+40") |
 // | ora_num_to_char(n, fmt)                   | number, text                      | text: TO_CHAR(n, fmt); 9 0 . , D G FM S MI PR $ L B EEEE X V TM; ORA-01481 on a bad model; overflow gives '#'s |
 // | ora_date_to_text(d [, fmt])               | date [, text]                     | text: TO_CHAR(d [, fmt]); the session's NLS_DATE_FORMAT when fmt is absent |
 // | ora_text_to_date(t [, fmt])               | text [, text]                     | date: TO_DATE(t [, fmt]); implicit text-to-date conversion is the one-argument form; ORA-01861, ORA-01843, ORA-01847, ORA-01830, ... |
