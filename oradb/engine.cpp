@@ -1,0 +1,746 @@
+#include "oradb/engine.h"
+
+#include "common/errors.h"
+#include "oradb/parser.h"
+#include "oradb/routines.h"
+#include "oradb/translator.h"
+
+#ifdef R206_HAVE_ORAFUNCTIONS
+#include "oradb/functions/sqlite_functions.h"
+#endif
+
+#include <sodium.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <unordered_map>
+
+namespace r206::oradb {
+
+void registerExtraFunctions(sqlite3* db, SessionState* session);
+
+namespace {
+
+using ast::StatementKind;
+
+[[noreturn]] void fail(const std::string& text) { throw DatabaseError(text); }
+
+std::string upper(std::string s)
+{
+    for (auto& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string oracleText(const std::exception& e)
+{
+    std::string what = e.what();
+    if (what.rfind("ORA-", 0) == 0) return what;
+    return "ORA-20000: " + what;
+}
+
+Ty typeOfValue(const Variant& v)
+{
+    switch (v.type()) {
+    case Variant::Type::Integer: case Variant::Type::Double: return Ty::Number;
+    case Variant::Type::Text: return Ty::Text;
+    case Variant::Type::DateTime: return Ty::Date;
+    default: return Ty::Null;
+    }
+}
+
+void bindValue(sqlite3_stmt* st, int index, const Variant& v)
+{
+    switch (v.type()) {
+    case Variant::Type::Integer: sqlite3_bind_int64(st, index, *v.integer()); break;
+    case Variant::Type::Double: sqlite3_bind_double(st, index, *v.real()); break;
+    case Variant::Type::Text:
+        if (v.text()->empty()) sqlite3_bind_null(st, index);
+        else sqlite3_bind_text(st, index, v.text()->data(), static_cast<int>(v.text()->size()), SQLITE_TRANSIENT);
+        break;
+    case Variant::Type::DateTime: sqlite3_bind_double(st, index, v.dateTime()->days()); break;
+    default: sqlite3_bind_null(st, index); break;
+    }
+}
+
+Variant columnValue(sqlite3_stmt* st, int i, db::ColumnType type)
+{
+    const int kind = sqlite3_column_type(st, i);
+    if (kind == SQLITE_NULL) return {};
+    switch (type) {
+    case db::ColumnType::Date:
+        if (kind == SQLITE_INTEGER || kind == SQLITE_FLOAT) return DateTime(sqlite3_column_double(st, i));
+        break;
+    case db::ColumnType::Number:
+        if (kind == SQLITE_INTEGER) return static_cast<std::int64_t>(sqlite3_column_int64(st, i));
+        if (kind == SQLITE_FLOAT) return sqlite3_column_double(st, i);
+        break;
+    case db::ColumnType::Text:
+        break;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    std::string s(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
+    if (s.empty()) return {};
+    return s;
+}
+
+Variant sqlValue(sqlite3_value* v, Ty type)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: return {};
+    case SQLITE_INTEGER:
+        if (type == Ty::Date) return DateTime(static_cast<double>(sqlite3_value_int64(v)));
+        return static_cast<std::int64_t>(sqlite3_value_int64(v));
+    case SQLITE_FLOAT:
+        if (type == Ty::Date) return DateTime(sqlite3_value_double(v));
+        return sqlite3_value_double(v);
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        std::string s(text ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(v)));
+        if (s.empty()) return {};
+        return s;
+    }
+    }
+}
+
+void setResult(sqlite3_context* ctx, const Variant& v)
+{
+    switch (v.type()) {
+    case Variant::Type::Integer: sqlite3_result_int64(ctx, *v.integer()); break;
+    case Variant::Type::Double: sqlite3_result_double(ctx, *v.real()); break;
+    case Variant::Type::Text:
+        if (v.text()->empty()) sqlite3_result_null(ctx);
+        else sqlite3_result_text(ctx, v.text()->data(), static_cast<int>(v.text()->size()), SQLITE_TRANSIENT);
+        break;
+    case Variant::Type::DateTime: sqlite3_result_double(ctx, v.dateTime()->days()); break;
+    default: sqlite3_result_null(ctx); break;
+    }
+}
+
+/// A translated statement with its pool of prepared SQLite statements.
+struct Prepared {
+    sqlite3* db = nullptr;
+    ast::StatementP statement;
+    Translation translation;
+    bool translated = false;
+    std::vector<sqlite3_stmt*> pool;
+
+    ~Prepared()
+    {
+        for (auto* st : pool) sqlite3_finalize(st);
+    }
+};
+
+class EngineConnectionImpl;
+
+struct RoutineBinding {
+    EngineConnectionImpl* connection = nullptr;
+    std::string routine;
+    std::vector<Ty> argTypes;
+};
+
+void callRoutine(sqlite3_context* ctx, int argc, sqlite3_value** argv);
+
+class EngineCursor;
+
+class EngineConnectionImpl final : public EngineConnection, public CallContext {
+public:
+    EngineConnectionImpl(const std::string& path, const EngineOptions& options)
+    {
+        session_.user = upper(options.user.empty() ? "NORDA" : options.user);
+        if (!options.create && !std::filesystem::exists(path))
+            fail("ORA-12154: TNS:could not resolve the connect identifier specified (no database file " + path + ")");
+        int flags = SQLITE_OPEN_READWRITE | (options.create ? SQLITE_OPEN_CREATE : 0);
+        if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+            std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close(db_);
+            db_ = nullptr;
+            fail("ORA-12154: TNS:could not resolve the connect identifier specified (" + msg + ")");
+        }
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_timeout(db_, 5000);
+        run("PRAGMA journal_mode=WAL");
+        run("PRAGMA synchronous=NORMAL");
+        run("PRAGMA foreign_keys=OFF");
+#ifdef R206_HAVE_ORAFUNCTIONS
+        registerOracleFunctions(db_, &session_);
+#endif
+        registerExtraFunctions(db_, &session_);
+        loadCatalog();
+    }
+
+    ~EngineConnectionImpl() override
+    {
+        cache_.clear();
+        bindings_.clear();
+        sqlite3_close_v2(db_);
+    }
+
+    // db::Connection
+    std::unique_ptr<db::Cursor> open(std::string_view sql, const db::Bindings& bindings) override;
+    std::int64_t execute(std::string_view sql, const db::Bindings& bindings) override;
+
+    // EngineConnection
+    SessionState& session() override { return session_; }
+
+    // CallContext
+    const std::string& user() const override { return session_.user; }
+    std::string& nlsDateFormat() override { return session_.nlsDateFormat; }
+    Variant& state(const std::string& key) override { return session_.packageState[key]; }
+    db::Connection& connection() override { return *this; }
+
+    sqlite3* db() const { return db_; }
+
+    void release(const std::shared_ptr<Prepared>& prep, sqlite3_stmt* st)
+    {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        if (prep->pool.size() < 4) prep->pool.push_back(st);
+        else sqlite3_finalize(st);
+    }
+
+    [[noreturn]] void raise(bool isUpdate = false) const
+    {
+        const int code = sqlite3_extended_errcode(db_);
+        std::string msg = sqlite3_errmsg(db_);
+        if (msg.rfind("ORA-", 0) == 0) fail(msg);
+        if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) {
+            std::string what = msg.substr(msg.find(':') == std::string::npos ? 0 : msg.find(':') + 2);
+            fail("ORA-00001: unique constraint (" + what + ") violated");
+        }
+        if (code == SQLITE_CONSTRAINT_NOTNULL) {
+            std::string what = msg.substr(msg.find(':') == std::string::npos ? 0 : msg.find(':') + 2);
+            auto dot = what.rfind('.');
+            std::string table = dot == std::string::npos ? "" : what.substr(0, dot);
+            std::string column = dot == std::string::npos ? what : what.substr(dot + 1);
+            std::string target;
+            std::size_t start = 0;
+            while (start <= table.size() && !table.empty()) {
+                auto next = table.find('.', start);
+                target += "\"" + table.substr(start, next - start) + "\".";
+                if (next == std::string::npos) break;
+                start = next + 1;
+            }
+            target += "\"" + column + "\"";
+            if (isUpdate) fail("ORA-01407: cannot update (" + target + ") to NULL");
+            fail("ORA-01400: cannot insert NULL into (" + target + ")");
+        }
+        if (msg.rfind("no such function: ", 0) == 0)
+            fail("ORA-00904: \"" + upper(msg.substr(18)) + "\": invalid identifier");
+        if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
+            fail("ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired");
+        if ((code & 0xff) == SQLITE_READONLY) fail("ORA-16000: database or pluggable database open for read-only access");
+        fail("ORA-00600: internal error code, arguments: [sqlite], [" + msg + "]");
+    }
+
+    void registerRoutineFunction(const RoutineUse& use)
+    {
+        if (!registeredRoutines_.insert(use.sqlName).second) return;
+        auto binding = std::make_unique<RoutineBinding>();
+        binding->connection = this;
+        binding->routine = use.routine;
+        binding->argTypes = use.argTypes;
+        int rc = sqlite3_create_function_v2(db_, use.sqlName.c_str(), static_cast<int>(use.argTypes.size()),
+                                            SQLITE_UTF8, binding.get(), &callRoutine, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            registeredRoutines_.erase(use.sqlName);
+            raise();
+        }
+        bindings_.push_back(std::move(binding));
+    }
+
+private:
+    friend class EngineCursor;
+
+    sqlite3* db_ = nullptr;
+    SessionState session_;
+    Catalog catalog_;
+    int catalogVersion_ = -1;
+    std::unordered_map<std::string, std::shared_ptr<Prepared>> cache_;
+    std::set<std::string> registeredRoutines_;
+    std::vector<std::unique_ptr<RoutineBinding>> bindings_;
+    int savepoints_ = 0;
+
+    void run(const std::string& sql)
+    {
+        char* err = nullptr;
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+            std::string msg = err ? err : "";
+            sqlite3_free(err);
+            raise();
+        }
+    }
+
+    int schemaVersion()
+    {
+        sqlite3_stmt* st = nullptr;
+        int v = 0;
+        if (sqlite3_prepare_v2(db_, "PRAGMA schema_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            v = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        return v;
+    }
+
+    void loadCatalog()
+    {
+        catalog_.load(db_);
+        catalogVersion_ = schemaVersion();
+    }
+
+    void schemaChanged()
+    {
+        loadCatalog();
+        cache_.clear();
+    }
+
+    static std::string cacheKey(std::string_view sql, const db::Bindings& bindings)
+    {
+        std::string key(sql);
+        key += '\x1f';
+        for (const auto& b : bindings) {
+            key += b.name;
+            key += '=';
+            key += static_cast<char>('0' + static_cast<int>(typeOfValue(b.value)));
+            key += ';';
+        }
+        return key;
+    }
+
+    static std::string bindingName(const std::string& name)
+    {
+        return upper(!name.empty() && name[0] == ':' ? name.substr(1) : name);
+    }
+
+    std::shared_ptr<Prepared> prepare(std::string_view sql, const db::Bindings& bindings)
+    {
+        std::string key = cacheKey(sql, bindings);
+        if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+        if (schemaVersion() != catalogVersion_) schemaChanged();
+        auto prep = std::make_shared<Prepared>();
+        prep->db = db_;
+        std::string text(sql);
+        prep->statement = parseStatement(text);
+        auto kind = prep->statement->kind;
+        if (kind == StatementKind::Select || kind == StatementKind::Insert || kind == StatementKind::Update
+            || kind == StatementKind::Delete) {
+            TranslateContext ctx;
+            ctx.catalog = &catalog_;
+            ctx.user = session_.user;
+            ctx.sqlText = &text;
+            for (const auto& b : bindings) ctx.bindTypes[bindingName(b.name)] = typeOfValue(b.value);
+            prep->translation = kind == StatementKind::Select ? translateQuery(*prep->statement->query, ctx)
+                                                              : translateDml(*prep->statement, ctx);
+            prep->translated = true;
+            for (const auto& use : prep->translation.routines) registerRoutineFunction(use);
+        }
+        if (cache_.size() > 512) cache_.clear();
+        cache_[key] = prep;
+        return prep;
+    }
+
+    sqlite3_stmt* acquire(const std::shared_ptr<Prepared>& prep, const db::Bindings& bindings)
+    {
+        sqlite3_stmt* st = nullptr;
+        if (!prep->pool.empty()) {
+            st = prep->pool.back();
+            prep->pool.pop_back();
+        } else if (sqlite3_prepare_v3(db_, prep->translation.sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+            raise();
+        }
+        const auto& params = prep->translation.params;
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            for (const auto& b : bindings) {
+                if (bindingName(b.name) == params[i]) {
+                    bindValue(st, static_cast<int>(i + 1), b.value);
+                    break;
+                }
+            }
+        }
+        return st;
+    }
+
+    std::int64_t runDml(const std::shared_ptr<Prepared>& prep, const db::Bindings& bindings)
+    {
+        sqlite3_stmt* st = acquire(prep, bindings);
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
+        if (rc != SQLITE_DONE) {
+            sqlite3_reset(st);
+            try {
+                raise(prep->translation.isUpdate);
+            } catch (...) {
+                release(prep, st);
+                throw;
+            }
+        }
+        std::int64_t changes = prep->statement->kind == StatementKind::Select ? 0 : sqlite3_changes64(db_);
+        release(prep, st);
+        return changes;
+    }
+
+    std::int64_t runStatement(const std::shared_ptr<Prepared>& prep, const db::Bindings& bindings);
+    void runBlock(const ast::Statement& block, std::string_view sql, const db::Bindings& bindings);
+    void createTable(const ast::Statement& st);
+    void createRole(const ast::Statement& st);
+    void setRole(const ast::Statement& st);
+    std::string tableKey(const std::vector<std::string>& name) const
+    {
+        std::string key;
+        for (const auto& part : name) key += (key.empty() ? "" : ".") + part;
+        return key;
+    }
+};
+
+class EngineCursor final : public db::Cursor {
+public:
+    EngineCursor(EngineConnectionImpl* connection, std::shared_ptr<Prepared> prep, sqlite3_stmt* st)
+        : connection_(connection), prep_(std::move(prep)), st_(st)
+    {
+        columns_ = prep_->translation.columns;
+        advance();
+    }
+    EngineCursor() = default;
+
+    ~EngineCursor() override
+    {
+        if (st_) connection_->release(prep_, st_);
+    }
+
+    const std::vector<db::Column>& columns() const override { return columns_; }
+
+    bool fetch(std::vector<Variant>& row) override
+    {
+        if (!st_) return false;
+        if (!pending_) advance();
+        if (!pending_) return false;
+        pending_ = false;
+        row.resize(columns_.size());
+        for (std::size_t i = 0; i < columns_.size(); ++i)
+            row[i] = columnValue(st_, static_cast<int>(i), columns_[i].type);
+        return true;
+    }
+
+private:
+    EngineConnectionImpl* connection_ = nullptr;
+    std::shared_ptr<Prepared> prep_;
+    sqlite3_stmt* st_ = nullptr;
+    std::vector<db::Column> columns_;
+    bool pending_ = false;
+
+    void advance()
+    {
+        int rc = sqlite3_step(st_);
+        if (rc == SQLITE_ROW) {
+            pending_ = true;
+            return;
+        }
+        pending_ = false;
+        if (rc == SQLITE_DONE) {
+            connection_->release(prep_, st_);
+            st_ = nullptr;
+            return;
+        }
+        sqlite3_reset(st_);
+        auto* st = st_;
+        st_ = nullptr;
+        try {
+            connection_->raise();
+        } catch (...) {
+            connection_->release(prep_, st);
+            throw;
+        }
+    }
+};
+
+void callRoutine(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    auto* binding = static_cast<RoutineBinding*>(sqlite3_user_data(ctx));
+    try {
+        const Routine* routine = findRoutine(binding->routine);
+        if (!routine) {
+            std::string msg = "ORA-06550: line 1, column 7:\nPLS-00201: identifier '" + binding->routine + "' must be declared";
+            sqlite3_result_error(ctx, msg.c_str(), -1);
+            return;
+        }
+        std::vector<Variant> args;
+        for (int i = 0; i < argc; ++i)
+            args.push_back(sqlValue(argv[i], static_cast<std::size_t>(i) < binding->argTypes.size() ? binding->argTypes[i] : Ty::Null));
+        Variant result = routine->body(*binding->connection, args);
+        setResult(ctx, result);
+    } catch (const std::exception& e) {
+        std::string msg = oracleText(e);
+        sqlite3_result_error(ctx, msg.c_str(), -1);
+    } catch (...) {
+        sqlite3_result_error(ctx, "ORA-06510: PL/SQL: unhandled user-defined exception", -1);
+    }
+}
+
+std::unique_ptr<db::Cursor> EngineConnectionImpl::open(std::string_view sql, const db::Bindings& bindings)
+{
+    auto prep = prepare(sql, bindings);
+    if (prep->statement->kind != StatementKind::Select) {
+        runStatement(prep, bindings);
+        return std::make_unique<EngineCursor>();
+    }
+    sqlite3_stmt* st = acquire(prep, bindings);
+    return std::make_unique<EngineCursor>(this, prep, st);
+}
+
+std::int64_t EngineConnectionImpl::execute(std::string_view sql, const db::Bindings& bindings)
+{
+    auto prep = prepare(sql, bindings);
+    if (prep->statement->kind == StatementKind::Block) {
+        runBlock(*prep->statement, sql, bindings);
+        return 0;
+    }
+    return runStatement(prep, bindings);
+}
+
+std::int64_t EngineConnectionImpl::runStatement(const std::shared_ptr<Prepared>& prep, const db::Bindings& bindings)
+{
+    const auto& st = *prep->statement;
+    switch (st.kind) {
+    case StatementKind::Select:
+    case StatementKind::Insert:
+    case StatementKind::Update:
+    case StatementKind::Delete:
+        return runDml(prep, bindings);
+    case StatementKind::Commit:
+    case StatementKind::Rollback:
+    case StatementKind::Null:
+        return 0;   // every statement commits on its own
+    case StatementKind::CreateTable:
+        createTable(st);
+        return 0;
+    case StatementKind::CreateIndex: {
+        if (!catalog_.find(tableKey(st.table))) fail("ORA-00942: table or view does not exist");
+        if (catalog_.hasIndex(upper(st.indexName)) || catalog_.find(upper(st.indexName)))
+            fail("ORA-00955: name is already used by an existing object");
+        const CatalogTable* table = catalog_.find(tableKey(st.table));
+        std::string cols;
+        for (const auto& c : st.columns) {
+            if (std::none_of(table->columns.begin(), table->columns.end(), [&](auto& tc) { return tc.name == c; }))
+                fail("ORA-00904: \"" + c + "\": invalid identifier");
+            cols += (cols.empty() ? "" : ", ") + quoteIdentifier(c);
+        }
+        run(std::string("CREATE ") + (st.uniqueIndex ? "UNIQUE " : "") + "INDEX " + quoteIdentifier(upper(st.indexName))
+            + " ON " + quoteIdentifier(table->name) + " (" + cols + ")");
+        schemaChanged();
+        return 0;
+    }
+    case StatementKind::DropTable: {
+        const CatalogTable* table = catalog_.find(tableKey(st.table));
+        if (!table) fail("ORA-00942: table or view does not exist");
+        run("DROP TABLE " + quoteIdentifier(table->name));
+        schemaChanged();
+        return 0;
+    }
+    case StatementKind::CreateRole:
+        createRole(st);
+        return 0;
+    case StatementKind::SetRole:
+        setRole(st);
+        return 0;
+    case StatementKind::AlterSession:
+        if (upper(st.option) == "NLS_DATE_FORMAT") session_.nlsDateFormat = st.optionValue;
+        else if (upper(st.option).rfind("NLS_", 0) != 0) fail("ORA-02248: invalid option for ALTER SESSION");
+        return 0;
+    case StatementKind::Block:
+    case StatementKind::Call:
+        fail("ORA-00900: invalid SQL statement");
+    }
+    return 0;
+}
+
+void EngineConnectionImpl::runBlock(const ast::Statement& block, std::string_view, const db::Bindings& bindings)
+{
+    const std::string savepoint = "blk" + std::to_string(++savepoints_);
+    run("SAVEPOINT " + savepoint);
+    try {
+        for (const auto& inner : block.body) {
+            if (inner->kind == StatementKind::Null) continue;
+            if (inner->kind == StatementKind::Call) {
+                std::string name;
+                for (const auto& part : inner->callName) name += (name.empty() ? "" : ".") + part;
+                const Routine* routine = findRoutine(name);
+                if (!routine && inner->callName.size() < 3) routine = findRoutine(session_.user + "." + name);
+                if (!routine)
+                    fail("ORA-06550: line 1, column 7:\nPLS-00201: identifier '" + name + "' must be declared");
+                if (routine->isFunction)
+                    fail("ORA-06550: line 1, column 7:\nPLS-00221: '" + name + "' is not a procedure or is undefined");
+                const int count = static_cast<int>(inner->callArgs.size());
+                if (count < routine->minArgs || count > routine->maxArgs)
+                    fail("ORA-06550: line 1, column 7:\nPLS-00306: wrong number or types of arguments in call to '" + name + "'");
+                std::vector<Variant> args;
+                if (count > 0) {
+                    TranslateContext ctx;
+                    ctx.catalog = &catalog_;
+                    ctx.user = session_.user;
+                    for (const auto& b : bindings) ctx.bindTypes[bindingName(b.name)] = typeOfValue(b.value);
+                    auto prep = std::make_shared<Prepared>();
+                    prep->db = db_;
+                    prep->statement = std::make_shared<ast::Statement>();
+                    prep->statement->kind = StatementKind::Select;
+                    prep->translation = translateValues(inner->callArgs, ctx);
+                    for (const auto& use : prep->translation.routines) registerRoutineFunction(use);
+                    EngineCursor cursor(this, prep, acquire(prep, bindings));
+                    cursor.fetch(args);
+                }
+                Variant ignored = routine->body(*this, args);
+                (void)ignored;
+                continue;
+            }
+            // DML inside the block: the same path as a statement of its own.
+            auto prep = std::make_shared<Prepared>();
+            prep->db = db_;
+            prep->statement = inner;
+            if (inner->kind == StatementKind::Insert || inner->kind == StatementKind::Update
+                || inner->kind == StatementKind::Delete) {
+                TranslateContext ctx;
+                ctx.catalog = &catalog_;
+                ctx.user = session_.user;
+                for (const auto& b : bindings) ctx.bindTypes[bindingName(b.name)] = typeOfValue(b.value);
+                prep->translation = translateDml(*inner, ctx);
+                for (const auto& use : prep->translation.routines) registerRoutineFunction(use);
+            }
+            runStatement(prep, bindings);
+        }
+    } catch (...) {
+        char* err = nullptr;
+        sqlite3_exec(db_, ("ROLLBACK TO " + savepoint + "; RELEASE " + savepoint).c_str(), nullptr, nullptr, &err);
+        sqlite3_free(err);
+        --savepoints_;
+        try {
+            throw;
+        } catch (const DatabaseError&) {
+            throw;
+        } catch (const std::exception& e) {
+            fail(oracleText(e));
+        }
+    }
+    run("RELEASE " + savepoint);
+    --savepoints_;
+}
+
+void EngineConnectionImpl::createTable(const ast::Statement& st)
+{
+    const std::string key = tableKey(st.table);
+    if (catalog_.find(key) || catalog_.hasIndex(key)) fail("ORA-00955: name is already used by an existing object");
+    std::string sql = "CREATE TABLE " + quoteIdentifier(key) + " (";
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < st.columnDefs.size(); ++i) {
+        const auto& c = st.columnDefs[i];
+        if (!seen.insert(c.name).second) fail("ORA-00957: duplicate column name");
+        sql += (i ? ", " : "") + quoteIdentifier(c.name) + " " + c.type;
+        if (c.notNull) sql += " NOT NULL";
+        if (c.primaryKey) sql += " PRIMARY KEY";
+        if (c.unique) sql += " UNIQUE";
+        if (c.defaultValue) {
+            const auto& d = *c.defaultValue;
+            if (d.kind == ast::ExprKind::Number) sql += " DEFAULT " + d.text;
+            else if (d.kind == ast::ExprKind::String) sql += " DEFAULT " + std::string("'") + d.text + "'";
+            else if (d.kind == ast::ExprKind::Unary && d.args[0]->kind == ast::ExprKind::Number)
+                sql += " DEFAULT " + d.text + d.args[0]->text;
+            else if (d.kind != ast::ExprKind::Null)
+                fail("ORA-03001: unimplemented feature: DEFAULT other than a literal");
+            if (d.kind == ast::ExprKind::String && d.text.find('\'') != std::string::npos)
+                fail("ORA-03001: unimplemented feature: DEFAULT with a quote");
+        }
+    }
+    auto columnsOf = [&](const std::vector<std::string>& cols) {
+        std::string s;
+        for (const auto& c : cols) {
+            if (!seen.count(c)) fail("ORA-00904: \"" + c + "\": invalid identifier");
+            s += (s.empty() ? "" : ", ") + quoteIdentifier(c);
+        }
+        return s;
+    };
+    for (const auto& pk : st.primaryKeys) sql += ", PRIMARY KEY (" + columnsOf(pk) + ")";
+    for (const auto& u : st.uniques) sql += ", UNIQUE (" + columnsOf(u) + ")";
+    sql += ")";
+    run(sql);
+    schemaChanged();
+}
+
+void ensureSodium()
+{
+    static const int ok = sodium_init();
+    if (ok < 0) fail("ORA-28040: No matching authentication protocol");
+}
+
+void EngineConnectionImpl::createRole(const ast::Statement& st)
+{
+    ensureSodium();
+    run("CREATE TABLE IF NOT EXISTS \"SYS.ROLES\" (NAME TEXT PRIMARY KEY, PASSWORD_HASH TEXT NOT NULL)");
+    const auto& r = st.roles.front();
+    const std::string name = upper(r.role);
+    char hash[crypto_pwhash_STRBYTES];
+    if (r.hasPassword) {
+        if (crypto_pwhash_str(hash, r.password.data(), r.password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                              crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+            fail("ORA-04030: out of process memory when trying to allocate password hash");
+    } else {
+        hash[0] = '\0';
+    }
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db_, "INSERT INTO \"SYS.ROLES\" (NAME, PASSWORD_HASH) VALUES (?, ?)", -1, &s, nullptr) != SQLITE_OK)
+        raise();
+    sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 2, hash, -1, SQLITE_TRANSIENT);
+    sodium_memzero(hash, sizeof hash);
+    int rc = sqlite3_step(s);
+    sqlite3_finalize(s);
+    if (rc != SQLITE_DONE) {
+        if (sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_PRIMARYKEY || sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_UNIQUE)
+            fail("ORA-01921: role name '" + name + "' conflicts with another user or role name");
+        raise();
+    }
+    schemaChanged();
+}
+
+void EngineConnectionImpl::setRole(const ast::Statement& st)
+{
+    if (st.roleNone) {
+        session_.enabledRoles.clear();
+        return;
+    }
+    ensureSodium();
+    std::set<std::string> enabled;
+    const bool hasTable = catalog_.find("SYS.ROLES") != nullptr || (loadCatalog(), catalog_.find("SYS.ROLES") != nullptr);
+    for (const auto& r : st.roles) {
+        const std::string name = upper(r.role);
+        if (!hasTable) fail("ORA-01919: role '" + name + "' does not exist");
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db_, "SELECT PASSWORD_HASH FROM \"SYS.ROLES\" WHERE NAME = ?", -1, &s, nullptr) != SQLITE_OK)
+            raise();
+        sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        int rc = sqlite3_step(s);
+        if (rc != SQLITE_ROW) {
+            sqlite3_finalize(s);
+            fail("ORA-01919: role '" + name + "' does not exist");
+        }
+        const auto* hash = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        std::string stored = hash ? hash : "";
+        sqlite3_finalize(s);
+        bool ok;
+        if (stored.empty()) ok = true;   // a role without password
+        else ok = r.hasPassword
+                  && crypto_pwhash_str_verify(stored.c_str(), r.password.data(), r.password.size()) == 0;
+        if (!ok) fail("ORA-01979: missing or invalid password for role '" + name + "'");
+        enabled.insert(name);
+    }
+    session_.enabledRoles = std::move(enabled);
+}
+
+} // namespace
+
+std::unique_ptr<EngineConnection> openEngine(const std::string& path, const EngineOptions& options)
+{
+    return std::make_unique<EngineConnectionImpl>(path, options);
+}
+
+} // namespace r206::oradb

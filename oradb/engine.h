@@ -1,0 +1,33 @@
+#pragma once
+// The embedded Oracle-dialect database: an SQLite file behind a layer that reads Oracle
+// SQL and PL/SQL blocks and answers as Oracle would.
+
+#include "dbaccess/driver.h"
+#include "oradb/session.h"
+
+#include <memory>
+#include <string>
+
+namespace r206::oradb {
+
+struct EngineOptions {
+    std::string user = "NORDA";     ///< the connected user (USER), stored in capitals
+    bool create = false;            ///< create an empty database file when there is none
+};
+
+/// A connection of the engine; what openEngine returns.
+class EngineConnection : public db::Connection {
+public:
+    /// The session of this connection: user, NLS_DATE_FORMAT, roles, package state, clock.
+    virtual SessionState& session() = 0;
+};
+
+/// Opens an existing SQLite database file (or creates one with options.create). Throws
+/// DatabaseError ("ORA-…") when the file cannot be opened.
+std::unique_ptr<EngineConnection> openEngine(const std::string& path, const EngineOptions& options = {});
+
+/// Registers the driver "ORACLE" with the access layer: "SERVER NAME" is the database path
+/// (optionally "sqlite:PATH"), "USER NAME" the user.
+void registerOracleDriver();
+
+} // namespace r206::oradb

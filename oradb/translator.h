@@ -1,0 +1,74 @@
+#pragma once
+// Turns a parsed Oracle statement into the SQLite statement that answers as Oracle would:
+// names resolved against the catalogue, every expression typed, implicit conversions and
+// Oracle's NULL rules made explicit, (+) outer joins rewritten as LEFT JOINs.
+
+#include "dbaccess/driver.h"
+#include "oradb/ast.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace r206::oradb {
+
+enum class Ty { Null, Number, Text, Date, Bool };
+
+struct CatalogColumn {
+    std::string name;
+    Ty type = Ty::Text;
+    bool notNull = false;
+};
+
+struct CatalogTable {
+    std::string name;                   // the SQLite table name, e.g. "NORDA_VEN.ROMANEIO"
+    std::vector<CatalogColumn> columns;
+};
+
+/// The database's tables and their column types, read from sqlite_master.
+class Catalog {
+public:
+    void load(sqlite3* db);
+    const CatalogTable* find(const std::string& name) const;
+    bool hasIndex(const std::string& name) const { return indexes_.count(name) > 0; }
+
+private:
+    std::map<std::string, CatalogTable> tables_;
+    std::map<std::string, bool> indexes_;
+};
+
+/// A stored function used by a statement: the SQLite function the statement calls.
+struct RoutineUse {
+    std::string sqlName;                // mangled, unique per routine and argument types
+    std::string routine;                // qualified name
+    std::vector<Ty> argTypes;
+};
+
+struct Translation {
+    std::string sql;
+    std::vector<std::string> params;    // slot i+1 takes the binding named params[i]
+    std::vector<db::Column> columns;    // for row-returning statements
+    std::vector<RoutineUse> routines;
+    bool isUpdate = false;              // UPDATE (for the NOT NULL error's wording)
+};
+
+/// Result of the value translation of one expression list (procedure arguments).
+struct TranslateContext {
+    const Catalog* catalog = nullptr;
+    std::string user;
+    std::map<std::string, Ty> bindTypes;   // binding name (upper) → type of its value
+    const std::string* sqlText = nullptr;  // the statement, for the names of unaliased columns
+};
+
+Translation translateQuery(const ast::Query& query, const TranslateContext& context);
+Translation translateDml(const ast::Statement& statement, const TranslateContext& context);
+/// "SELECT e1, e2, … " evaluating expressions without a table (procedure arguments).
+Translation translateValues(const std::vector<ast::ExprP>& values, const TranslateContext& context);
+
+db::ColumnType toColumnType(Ty type);
+Ty typeOfDeclared(const std::string& declared);
+std::string quoteIdentifier(const std::string& name);
+
+} // namespace r206::oradb
