@@ -211,6 +211,11 @@ bool applicationExists()
     return holder() != nullptr;
 }
 
+void processMessages()
+{
+    QCoreApplication::processEvents();
+}
+
 void shutdownApplication()
 {
     // Taken out of the holder first, so that nothing reaches a half-destroyed object.

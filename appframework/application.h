@@ -105,4 +105,8 @@ bool applicationExists();
 /// Tears the application object down (see above); a later application() makes a new one.
 void shutdownApplication();
 
+/// Handles the pending events of the thread's event loop and returns (the framework's
+/// "process pending window messages").
+void processMessages();
+
 } // namespace r206::app

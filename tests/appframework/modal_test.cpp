@@ -1,6 +1,10 @@
 #include "app_fixture.h"
 
 #include "appframework/modal.h"
+#include "appframework/waitcursor.h"
+
+#include <QCursor>
+#include <stdexcept>
 
 #include <QDialog>
 #include <QPointer>
@@ -46,4 +50,26 @@ TEST_F(AppTest, ShowModelessReturnsAtOnceWithTheWindowShown)
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(window.testAttribute(Qt::WA_QuitOnClose));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(AppTest, WaitCursorIsRestoredAlsoWhenTheActionFails)
+{
+    application();
+    try {
+        WaitCursor wait;
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        throw std::runtime_error("falhou");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(AppTest, ProcessMessagesHandlesPendingEvents)
+{
+    application();
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    processMessages();
+    EXPECT_TRUE(ran);
 }
