@@ -360,10 +360,13 @@ TEST_F(NumEditWidget, ClosingTheWindowSkipsTheRangeCheck)
     // Shown again, the field enters afresh.
     int enters = 0;
     edit->OnEnter = [&](TNumEdit&) { ++enters; };
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    QApplication::setActiveWindow(window.get());
     enter();
     EXPECT_EQ(enters, 1);
     EXPECT_EQ(text(), "11,00");
