@@ -77,6 +77,7 @@ Module::Module()
     app::application();  // the library's application object, with a QApplication if none exists
     app::ComponentPack::instance().initialize();
     dataModule_ = std::make_unique<session::TDataModule_Library>();
+    session::DataModule_Library = dataModule_.get();
     FormatSettings::current().shortDateFormat = "dd/mm/yyyy";
 }
 
@@ -130,6 +131,7 @@ void Module::LibExit()
         if (window)
             app::application().release(window.data());
     reportWindows().clear();
+    session::DataModule_Library = nullptr;
     dataModule_.reset();  // closes Database1; an attached connection is dropped, never closed
     app::ComponentPack::instance().finalize();
 }

@@ -25,6 +25,13 @@ void replaceAll(std::string& text, const std::string& what)
 
 } // namespace
 
+TDataModule_Library* DataModule_Library = nullptr;
+
+i18n::LangDispatcher* languageDispatcher()
+{
+    return DataModule_Library ? &DataModule_Library->siLangDispatcher_Main : nullptr;
+}
+
 db::ParamList TDataModule_Library::designParams(const ModuleSettings& s)
 {
     return {

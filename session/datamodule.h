@@ -45,4 +45,12 @@ private:
     std::string hostDir_;
 };
 
+/// The module-level slot of the library's data module: set while the library is loaded (the
+/// plug-in module creates and releases it), null otherwise. Windows reach Database1 and the
+/// translation dispatcher through it.
+extern TDataModule_Library* DataModule_Library;
+
+/// The library's translation dispatcher, or nullptr while no data module exists.
+i18n::LangDispatcher* languageDispatcher();
+
 } // namespace r206::session

@@ -86,10 +86,12 @@ struct PluginModule : ::testing::Test {
 TEST_F(PluginModule, LoadCreatesTheDataModuleAndInitialisesThePack)
 {
     ASSERT_NE(plugin::module().DataModule_Library(), nullptr);
+    EXPECT_EQ(session::DataModule_Library, plugin::module().DataModule_Library());
     EXPECT_TRUE(app::ComponentPack::instance().initialized());
     EXPECT_FALSE(dm().Database1.connected());
     plugin::module().LibExit();
     EXPECT_EQ(plugin::module().DataModule_Library(), nullptr);
+    EXPECT_EQ(session::DataModule_Library, nullptr);
     EXPECT_TRUE(app::ComponentPack::instance().finalized());
 }
 
