@@ -149,9 +149,19 @@ void isoWeek(std::int64_t day, int year, int& isoYear, int& week)
     isoYear = year;
     if (year < 9999 && day >= isoYearStart(year + 1))
         isoYear = year + 1;
-    else if (day < isoYearStart(year))
+    else if (year > 1 && day < isoYearStart(year))
         isoYear = year - 1;
     week = static_cast<int>((day - isoYearStart(isoYear)) / 7) + 1;
+}
+
+/// Dates outside years 1 to 9999 (or not numbers at all) are not dates.
+void requireValid(DateTime d)
+{
+    static const double kFirst = DateTime::fromDate(1, 1, 1)->days();
+    static const double kEnd = DateTime::fromDate(9999, 12, 31)->days() + 1.0;
+    const double v = d.days();
+    if (!std::isfinite(v) || v <= kFirst - 1.0 || v >= kEnd)
+        raise("ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
 }
 
 [[noreturn]] void formatNotRecognized()
@@ -219,6 +229,7 @@ DateFormat::DateFormat(std::string_view model)
 
 void DateFormat::format(DateTime d, std::string& out) const
 {
+    requireValid(d);
     const DateParts p = d.parts();
     std::optional<std::int64_t> day;
     auto dayNo = [&] {
@@ -878,11 +889,13 @@ DateTime nextOf(DateTime start, Unit unit)
 
 DateTime truncDate(DateTime d, std::string_view unit)
 {
+    requireValid(d);
     return truncTo(d, unitOf(unit));
 }
 
 DateTime roundDate(DateTime d, std::string_view unitText)
 {
+    requireValid(d);
     const Unit unit = unitOf(unitText);
     const DateTime start = truncTo(d, unit);
     const DateParts p = d.parts();
@@ -921,6 +934,7 @@ DateTime roundDate(DateTime d, std::string_view unitText)
 
 DateTime addMonths(DateTime d, std::int64_t months)
 {
+    requireValid(d);
     const DateParts p = d.parts();
     const std::int64_t total = static_cast<std::int64_t>(p.year) * 12 + (p.month - 1) + months;
     const std::int64_t year = total / 12;
@@ -936,6 +950,8 @@ DateTime addMonths(DateTime d, std::int64_t months)
 
 double monthsBetween(DateTime a, DateTime b)
 {
+    requireValid(a);
+    requireValid(b);
     const DateParts pa = a.parts();
     const DateParts pb = b.parts();
     const double months = (pa.year - pb.year) * 12.0 + (pa.month - pb.month);
@@ -950,6 +966,7 @@ double monthsBetween(DateTime a, DateTime b)
 
 DateTime lastDay(DateTime d)
 {
+    requireValid(d);
     const DateParts p = d.parts();
     return *DateTime::fromParts({p.year, p.month, daysInMonth(p.year, p.month), p.hour, p.minute, p.second, 0});
 }

@@ -669,7 +669,7 @@ Number NumberFormat::parse(std::string_view text) const
         raise(kInvalidNumber);
     Number v = toNumber(std::string_view(buf, len));
     if (shift_ > 0)
-        v = divide(v, Number(static_cast<std::int64_t>(std::pow(10.0, shift_))));
+        v = divide(v, shift_ <= 18 ? Number(static_cast<std::int64_t>(std::pow(10.0, shift_))) : Number(std::pow(10.0, shift_)));
     if (negative)
         v = v.isInteger() ? Number(-v.integer()) : Number(-v.toDouble());
     return v;

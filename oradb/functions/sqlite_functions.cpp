@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace r206::oradb {
 
@@ -29,12 +30,14 @@ std::string& outputBuffer()
 }
 
 // Text forms of number arguments given to text functions, one per argument position.
-constexpr int kConvertedArgs = 8;
 std::string& convertedArg(int i)
 {
-    thread_local std::string buffers[kConvertedArgs];
-    buffers[i].clear();
-    return buffers[i];
+    thread_local std::vector<std::string> buffers;
+    if (buffers.size() <= static_cast<std::size_t>(i))
+        buffers.resize(static_cast<std::size_t>(i) + 1);
+    std::string& buffer = buffers[static_cast<std::size_t>(i)];
+    buffer.clear();
+    return buffer;
 }
 
 // The session's NLS_DATE_FORMAT, parsed once per thread until the session changes it.
@@ -80,15 +83,13 @@ struct Args {
         case SQLITE_NULL:
             return std::nullopt;
         case SQLITE_INTEGER:
-        case SQLITE_FLOAT:
-            if (i < kConvertedArgs) {
-                std::string& buf = convertedArg(i);
-                fn::numberToText(sqlite3_value_type(v) == SQLITE_INTEGER ? Number(static_cast<std::int64_t>(sqlite3_value_int64(v)))
-                                                                         : Number(sqlite3_value_double(v)),
-                                 buf);
-                return std::string_view(buf);
-            }
-            [[fallthrough]];
+        case SQLITE_FLOAT: {
+            std::string& buf = convertedArg(i);
+            fn::numberToText(sqlite3_value_type(v) == SQLITE_INTEGER ? Number(static_cast<std::int64_t>(sqlite3_value_int64(v)))
+                                                                     : Number(sqlite3_value_double(v)),
+                             buf);
+            return std::string_view(buf);
+        }
         default: {
             const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
             const int n = sqlite3_value_bytes(v);

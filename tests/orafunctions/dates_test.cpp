@@ -247,6 +247,18 @@ TEST(DateArithmetic, Months)
     EXPECT_EQ(iso(lastDay(at(2024, 2, 10))), "2024-02-29 00:00:00");
 }
 
+TEST(DateArithmetic, RejectsDayCountsOutsideTheCalendar)
+{
+    for (const double days : {-700000.0, 3e6, 1e300, std::nan("")}) {
+        const DateTime d(days);
+        EXPECT_EQ(codeOf(oracleError([&] { dateToText(d, "DD/MM/YYYY"); })), "ORA-01841") << days;
+        EXPECT_EQ(codeOf(oracleError([&] { truncDate(d, "IYYY"); })), "ORA-01841") << days;
+        EXPECT_EQ(codeOf(oracleError([&] { lastDay(d); })), "ORA-01841") << days;
+    }
+    EXPECT_EQ(dateToText(at(1, 1, 1), "YYYY-MM-DD IYYY"), "0001-01-01 0001");
+    EXPECT_EQ(dateToText(at(9999, 12, 31, 23, 59, 59), "YYYY-MM-DD HH24:MI:SS"), "9999-12-31 23:59:59");
+}
+
 TEST(DateArithmetic, SysdateDropsTheMilliseconds)
 {
     const SessionState session = sessionAt(*DateTime::fromParts({2024, 3, 5, 14, 7, 9, 750}));

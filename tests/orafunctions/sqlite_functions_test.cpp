@@ -91,6 +91,7 @@ TEST_F(OracleFunctions, TextResults)
         {"SELECT ora_concat(ora_num_to_char(123, '000000'), '/', NULL, 'X')", " 000123/X"},
         {"SELECT ora_concat('(', 7, ') ')", "(7) "},
         {"SELECT ora_concat('a', 0.5)", "a.5"},
+        {"SELECT ora_concat(1, 2, 3, 4, 5, 6, 7, 8, 9, 0.25, -0.5)", "123456789.25-.5"},
         {"SELECT ora_num_to_text(-0.001)", "-.001"},
         {"SELECT ora_num_to_text('12.50')", "12.5"},
         {"SELECT ora_num_to_char(-5, '09')", "-05"},
