@@ -88,10 +88,8 @@ void stripTrailingZeros(Decimal& d)
 
 void fromUnsigned(Decimal& d, std::uint64_t v)
 {
-    char buf[24];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    const int len = static_cast<int>(res.ptr - buf);
-    std::memcpy(d.digits, buf, static_cast<std::size_t>(len));
+    const auto res = std::to_chars(d.digits, d.digits + sizeof d.digits, v);
+    const int len = static_cast<int>(res.ptr - d.digits);
     d.count = len;
     d.exp = len;
     stripTrailingZeros(d);
