@@ -1,0 +1,57 @@
+#pragma once
+// The page model: what generation produces and every device draws. A page is a list of
+// positioned text lines, rectangles and lines in drawing order, in thousandths of a
+// millimetre from the top left corner of the sheet.
+
+#include "reportengine/fonts.h"
+#include "reportengine/layout.h"
+#include "reportengine/units.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace r206::report {
+
+/// One line of text, already wrapped; drawn top-aligned in its box with its alignment.
+struct PageText {
+    Um x = 0, y = 0, width = 0, height = 0;
+    QString text;
+    FontSpec font;
+    HAlign alignment = HAlign::Left;
+    bool clip = false;   ///< the text is wider than its box: draw only what fits
+};
+
+struct PageRect {
+    Um x = 0, y = 0, width = 0, height = 0;
+    Pen pen;             ///< pen.visible false: no border
+    std::optional<std::uint32_t> fill;
+};
+
+struct PageLine {
+    Um x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    Pen pen;
+};
+
+using PageItem = std::variant<PageText, PageRect, PageLine>;
+
+struct Page {
+    int number = 0;      ///< 1-based
+    Um width = 0, height = 0;
+    std::vector<PageItem> items;
+
+    /// The page's texts in drawing order, one entry per text line (for tests and search).
+    std::vector<QString> texts() const
+    {
+        std::vector<QString> out;
+        for (const auto& item : items)
+            if (const auto* t = std::get_if<PageText>(&item))
+                out.push_back(t->text);
+        return out;
+    }
+};
+
+} // namespace r206::report

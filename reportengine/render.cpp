@@ -1,0 +1,194 @@
+#include "render.h"
+
+#include "common/errors.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QSaveFile>
+
+#include <cmath>
+
+namespace r206::report {
+
+namespace {
+
+QColor rgb(std::uint32_t c)
+{
+    return QColor(static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF));
+}
+
+QPen toQPen(const Pen& pen)
+{
+    if (!pen.visible)
+        return QPen(Qt::NoPen);
+    QPen p(rgb(pen.color));
+    p.setWidthF(pen.width); // 0: the device's thinnest line
+    p.setJoinStyle(Qt::MiterJoin);
+    p.setCapStyle(Qt::SquareCap);
+    return p;
+}
+
+Qt::Alignment toQt(HAlign a)
+{
+    switch (a) {
+    case HAlign::Left:
+        return Qt::AlignLeft;
+    case HAlign::Center:
+        return Qt::AlignHCenter;
+    case HAlign::Right:
+        return Qt::AlignRight;
+    }
+    return Qt::AlignLeft;
+}
+
+QPageSize pageSizeOf(const Layout& layout)
+{
+    return QPageSize(QSizeF(layout.paper.pageWidth() / 1000.0, layout.paper.pageHeight() / 1000.0),
+                     QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+}
+
+[[noreturn]] void failWrite(const QString& path, const QString& reason)
+{
+    throw Error("Não foi possível gravar o arquivo \"" + path.toStdString() + "\": " + reason.toStdString());
+}
+
+} // namespace
+
+void renderPage(QPainter& painter, const Page& page)
+{
+    std::vector<std::pair<FontSpec, QFont>> fonts;
+    auto fontFor = [&](const FontSpec& spec) -> const QFont& {
+        for (const auto& [s, f] : fonts)
+            if (s == spec)
+                return f;
+        fonts.emplace_back(spec, toQFont(spec));
+        return fonts.back().second;
+    };
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    for (const PageItem& item : page.items) {
+        if (const auto* r = std::get_if<PageRect>(&item)) {
+            painter.setPen(toQPen(r->pen));
+            painter.setBrush(r->fill ? QBrush(rgb(*r->fill)) : QBrush(Qt::NoBrush));
+            painter.drawRect(QRectF(r->x, r->y, r->width, r->height));
+        } else if (const auto* l = std::get_if<PageLine>(&item)) {
+            painter.setPen(toQPen(l->pen));
+            painter.drawLine(QPointF(l->x1, l->y1), QPointF(l->x2, l->y2));
+        } else if (const auto* t = std::get_if<PageText>(&item)) {
+            painter.setFont(fontFor(t->font));
+            painter.setPen(rgb(t->font.color));
+            const int flags = static_cast<int>(toQt(t->alignment)) | Qt::AlignTop | Qt::TextSingleLine |
+                              (t->clip ? 0 : Qt::TextDontClip);
+            painter.drawText(QRectF(t->x, t->y, t->width, t->height), flags, t->text);
+        }
+    }
+    painter.restore();
+}
+
+QImage renderPageToImage(const Page& page, double dpi)
+{
+    const double scale = dpi / kUmPerInch;
+    QImage image(std::max(1, static_cast<int>(std::lround(page.width * scale))),
+                 std::max(1, static_cast<int>(std::lround(page.height * scale))), QImage::Format_RGB32);
+    image.setDotsPerMeterX(static_cast<int>(std::lround(dpi / 0.0254)));
+    image.setDotsPerMeterY(static_cast<int>(std::lround(dpi / 0.0254)));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    renderPage(painter, page);
+    painter.end();
+    return image;
+}
+
+void savePagePng(const Page& page, const QString& path, double dpi)
+{
+    const QImage image = renderPageToImage(page, dpi);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        failWrite(path, file.errorString());
+    if (!image.save(&file, "PNG"))
+        failWrite(path, QStringLiteral("falha ao gerar a imagem"));
+    if (!file.commit())
+        failWrite(path, file.errorString());
+}
+
+int writePdf(Generator& generator, const Layout& layout, const QString& path)
+{
+    if (path.isEmpty())
+        throw Error("O nome do arquivo PDF não foi informado");
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        failWrite(path, file.errorString());
+    int pages = 0;
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(1200);
+        writer.setPageLayout(QPageLayout(pageSizeOf(layout), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        writer.setTitle(QString::fromStdString(layout.documentName));
+        writer.setCreator(QStringLiteral("r206"));
+        QPainter painter;
+        const double scale = writer.resolution() / kUmPerInch;
+        while (auto page = generator.nextPage()) {
+            if (pages == 0) {
+                if (!painter.begin(&writer))
+                    failWrite(path, QStringLiteral("o gerador de PDF não iniciou"));
+            } else if (!writer.newPage()) {
+                failWrite(path, QStringLiteral("falha ao criar nova página"));
+            }
+            painter.save();
+            painter.scale(scale, scale);
+            renderPage(painter, *page);
+            painter.restore();
+            ++pages;
+        }
+        if (pages == 0 && !painter.begin(&writer))
+            failWrite(path, QStringLiteral("o gerador de PDF não iniciou"));
+        painter.end();
+    }
+    if (!file.commit())
+        failWrite(path, file.errorString());
+    return pages;
+}
+
+void setUpPrinter(QPrinter& printer, const Layout& layout)
+{
+    printer.setFullPage(true);
+    printer.setPageLayout(QPageLayout(pageSizeOf(layout), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    printer.setDocName(QString::fromStdString(layout.documentName));
+    printer.setDuplex(layout.paper.duplex ? QPrinter::DuplexAuto : QPrinter::DuplexNone);
+}
+
+int printPages(Generator& generator, const Layout& layout, QPrinter& printer, int fromPage, int toPage)
+{
+    (void)layout;
+    QPainter painter;
+    int printed = 0;
+    while (auto page = generator.nextPage()) {
+        if (fromPage > 0 && page->number < fromPage)
+            continue;
+        if (toPage > 0 && page->number > toPage)
+            break;
+        if (printed == 0) {
+            if (!painter.begin(&printer))
+                throw Error("Não foi possível iniciar a impressão na impressora \"" + printer.printerName().toStdString() +
+                            "\"");
+        } else if (!printer.newPage()) {
+            throw Error("Falha ao avançar a página na impressora");
+        }
+        const double sx = printer.resolution() / kUmPerInch;
+        painter.save();
+        painter.scale(sx, sx);
+        renderPage(painter, *page);
+        painter.restore();
+        ++printed;
+    }
+    if (printed > 0)
+        painter.end();
+    return printed;
+}
+
+} // namespace r206::report

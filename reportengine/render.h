@@ -1,0 +1,39 @@
+#pragma once
+// Drawing the page model on a QPainter, and the file and printer devices built on it.
+// Every device draws a page the same way; only the scale differs.
+
+#include "reportengine/generator.h"
+#include "reportengine/layout.h"
+#include "reportengine/pagemodel.h"
+
+#include <QImage>
+#include <QString>
+
+class QPainter;
+class QPrinter;
+
+namespace r206::report {
+
+/// Draws a page. The painter's unit must be one thousandth of a millimetre (scale the
+/// painter by device dots per µm first); the page's top left corner is at the origin.
+void renderPage(QPainter& painter, const Page& page);
+
+/// The page as an image at `dpi` dots per inch, on white.
+QImage renderPageToImage(const Page& page, double dpi = 96.0);
+/// Writes the page as a PNG file (temporary name, then renamed); throws r206::Error.
+void savePagePng(const Page& page, const QString& path, double dpi = 96.0);
+
+/// Generates the whole report into a PDF file (font subsets embedded, no encryption). The
+/// file is written under a temporary name and renamed when complete, so a failure leaves
+/// no partial file behind. Returns the number of pages; throws r206::Error.
+int writePdf(Generator& generator, const Layout& layout, const QString& path);
+
+/// Generates the report and prints the pages `fromPage`..`toPage` (1-based; 0 for no
+/// bound) on a printer that is set up already (copies, output file). Returns the number
+/// of pages printed; throws r206::Error when the printer cannot start.
+int printPages(Generator& generator, const Layout& layout, QPrinter& printer, int fromPage = 0, int toPage = 0);
+
+/// Sets a printer's paper to the layout's page (full page: the layout places its margins).
+void setUpPrinter(QPrinter& printer, const Layout& layout);
+
+} // namespace r206::report

@@ -1,0 +1,178 @@
+#include "report.h"
+
+#include "common/errors.h"
+#include "reportengine/layoutjson.h"
+#include "reportengine/render.h"
+#include "reportengine/viewer.h"
+
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include <algorithm>
+
+namespace r206::report {
+
+Report::Report(Layout layout) : layout_(std::move(layout))
+{
+    allowPrintToFile_ = layout_.output.allowPrintToFile;
+    registerFontSubstitutions();
+}
+
+Report::~Report()
+{
+    for (ReportViewer* v : std::vector<ReportViewer*>(viewers_))
+        v->setReport(nullptr);
+}
+
+std::unique_ptr<Report> Report::load(const QString& path)
+{
+    return std::make_unique<Report>(loadLayout(path));
+}
+
+Element& Report::element(std::string_view name)
+{
+    for (Band* b : layout_.bands())
+        for (Element& e : b->elements)
+            if (e.name == name)
+                return e;
+    throw Error("Relatório \"" + layout_.name + "\": componente \"" + std::string(name) + "\" não existe");
+}
+
+Element& Report::label(std::string_view name)
+{
+    Element& e = element(name);
+    if (e.kind != ElementKind::Label)
+        throw Error("Relatório \"" + layout_.name + "\": \"" + std::string(name) + "\" não é um rótulo");
+    return e;
+}
+
+Band& Report::band(std::string_view name)
+{
+    for (Band* b : layout_.bands())
+        if (b->name == name)
+            return *b;
+    throw Error("Relatório \"" + layout_.name + "\": banda \"" + std::string(name) + "\" não existe");
+}
+
+Group& Report::group(std::string_view name)
+{
+    for (Group& g : layout_.groups)
+        if (g.name == name)
+            return g;
+    throw Error("Relatório \"" + layout_.name + "\": grupo \"" + std::string(name) + "\" não existe");
+}
+
+void Report::setDeviceType(std::string_view name)
+{
+    if (name == "Screen")
+        device_ = DeviceType::Screen;
+    else if (name == "Printer")
+        device_ = DeviceType::Printer;
+    else if (name == "PDFFile")
+        device_ = DeviceType::PDFFile;
+    else
+        throw Error("Dispositivo de impressão desconhecido: \"" + std::string(name) + "\"");
+}
+
+std::unique_ptr<Generator> Report::newGeneration()
+{
+    return std::make_unique<Generator>(layout_, source_, beforePrint_);
+}
+
+std::vector<Page> Report::generatePages()
+{
+    finishViewers();
+    return newGeneration()->generateAll();
+}
+
+int Report::writePdf(const QString& path)
+{
+    finishViewers();
+    auto generator = newGeneration();
+    return r206::report::writePdf(*generator, layout_, path);
+}
+
+int Report::printToPrinter(QPrinter& printer, int fromPage, int toPage)
+{
+    finishViewers();
+    auto generator = newGeneration();
+    return printPages(*generator, layout_, printer, fromPage, toPage);
+}
+
+bool Report::printWithDialog(QWidget* parent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    setUpPrinter(printer, layout_);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, allowPrintToFile_);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
+    dialog.setMinMax(1, 99999);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    int from = 0, to = 0;
+    if (printer.printRange() == QPrinter::PageRange) {
+        from = printer.fromPage();
+        to = printer.toPage();
+    }
+    printToPrinter(printer, from, to);
+    return true;
+}
+
+bool Report::print(QWidget* dialogParent)
+{
+    switch (device_) {
+    case DeviceType::Printer:
+        if (showPrintDialog_)
+            return printWithDialog(dialogParent);
+        printToDevices();
+        return true;
+    case DeviceType::PDFFile:
+        writePdf(textFileName_);
+        return true;
+    case DeviceType::Screen:
+        printToDevices();
+        return true;
+    }
+    return false;
+}
+
+void Report::printToDevices()
+{
+    switch (device_) {
+    case DeviceType::Screen:
+        for (ReportViewer* v : viewers_)
+            v->regenerate();
+        break;
+    case DeviceType::Printer: {
+        QPrinter printer(QPrinter::HighResolution);
+        setUpPrinter(printer, layout_);
+        printToPrinter(printer);
+        break;
+    }
+    case DeviceType::PDFFile:
+        writePdf(textFileName_);
+        break;
+    }
+}
+
+void Report::attachViewer(ReportViewer* viewer)
+{
+    if (std::find(viewers_.begin(), viewers_.end(), viewer) == viewers_.end())
+        viewers_.push_back(viewer);
+}
+
+void Report::detachViewer(ReportViewer* viewer)
+{
+    viewers_.erase(std::remove(viewers_.begin(), viewers_.end(), viewer), viewers_.end());
+}
+
+void Report::finishViewers()
+{
+    // A viewer still generating reads the same rows: let it finish before the rows are
+    // walked again.
+    for (ReportViewer* v : viewers_)
+        v->finishGeneration();
+}
+
+} // namespace r206::report

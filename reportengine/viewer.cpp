@@ -1,0 +1,291 @@
+#include "viewer.h"
+
+#include "common/errors.h"
+#include "reportengine/render.h"
+#include "reportengine/report.h"
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace r206::report {
+
+class PageWidget : public QWidget {
+public:
+    explicit PageWidget(ReportViewer* viewer) : QWidget(nullptr), viewer_(viewer) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override { viewer_->paintPage(this); }
+
+private:
+    ReportViewer* viewer_;
+};
+
+ReportViewer::ReportViewer(QWidget* parent) : QWidget(parent)
+{
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setBackgroundRole(QPalette::Dark);
+    scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    pageWidget_ = new PageWidget(this);
+    pageWidget_->setBackgroundRole(QPalette::Dark);
+    pageWidget_->setAutoFillBackground(true);
+    scroll_->setWidget(pageWidget_);
+    scroll_->setWidgetResizable(false);
+    scroll_->viewport()->installEventFilter(this);
+    box->addWidget(scroll_);
+    background_.setSingleShot(true);
+    background_.setInterval(0);
+    connect(&background_, &QTimer::timeout, this, [this] { generateMore(); });
+    layoutPage();
+}
+
+ReportViewer::~ReportViewer()
+{
+    if (report_)
+        report_->detachViewer(this);
+}
+
+void ReportViewer::setReport(Report* report)
+{
+    if (report_ == report)
+        return;
+    background_.stop();
+    if (report_)
+        report_->detachViewer(this);
+    report_ = report;
+    cache_.reset();
+    current_ = 0;
+    if (report_)
+        report_->attachViewer(this);
+    layoutPage();
+    setStatus(QString());
+}
+
+void ReportViewer::regenerate()
+{
+    background_.stop();
+    cache_.reset();
+    current_ = 0;
+    failed_ = false;
+    if (!report_)
+        return;
+    cache_ = std::make_unique<PageCache>(report_->newGeneration());
+    gotoPage(1);
+    if (!cache_->complete())
+        background_.start();
+}
+
+void ReportViewer::generateMore()
+{
+    if (!cache_ || failed_)
+        return;
+    QElapsedTimer slice;
+    slice.start();
+    try {
+        while (slice.elapsed() < 25 && cache_->generateOne()) {
+        }
+    } catch (...) {
+        failed_ = true;
+        const auto error = std::current_exception();
+        if (errorHandler_) {
+            errorHandler_(error);
+        } else {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                setStatus(QString::fromUtf8(e.what()));
+            } catch (...) {
+                setStatus(QStringLiteral("Erro ao gerar o relatório"));
+            }
+        }
+        return;
+    }
+    updateStatus();
+    if (!cache_->complete())
+        background_.start();
+}
+
+void ReportViewer::finishGeneration()
+{
+    background_.stop();
+    if (cache_ && !failed_) {
+        cache_->generateAll();
+        updateStatus();
+    }
+}
+
+int ReportViewer::pageCount() const
+{
+    return cache_ ? cache_->available() : 0;
+}
+
+bool ReportViewer::generationComplete() const
+{
+    return cache_ && cache_->complete();
+}
+
+const Page* ReportViewer::currentPage() const
+{
+    return cache_ && current_ > 0 ? cache_->page(current_) : nullptr;
+}
+
+void ReportViewer::firstPage()
+{
+    gotoPage(1);
+}
+
+void ReportViewer::priorPage()
+{
+    gotoPage(std::max(1, current_ - 1));
+}
+
+void ReportViewer::nextPage()
+{
+    gotoPage(current_ + 1);
+}
+
+void ReportViewer::lastPage()
+{
+    if (!cache_)
+        return;
+    background_.stop();
+    cache_->generateAll();
+    gotoPage(cache_->available());
+}
+
+void ReportViewer::gotoPage(int pageNo)
+{
+    if (!cache_)
+        return;
+    int target = std::max(1, pageNo);
+    if (!cache_->page(target))
+        target = std::max(1, cache_->available()); // past the end: the last page
+    const bool changed = target != current_;
+    current_ = cache_->available() > 0 ? target : 0;
+    if (changed)
+        layoutPage();
+    pageWidget_->update();
+    updateStatus();
+    emit pageChanged();
+}
+
+void ReportViewer::setStatus(const QString& text)
+{
+    if (text == status_)
+        return;
+    status_ = text;
+    emit statusChanged();
+}
+
+void ReportViewer::updateStatus()
+{
+    if (!cache_ || failed_)
+        return;
+    if (cache_->complete())
+        setStatus(QStringLiteral("Página %1 de %2").arg(current_).arg(cache_->available()));
+    else
+        setStatus(QStringLiteral("Página %1 - gerando página %2...").arg(current_).arg(cache_->available() + 1));
+}
+
+void ReportViewer::setZoomSetting(ZoomSetting setting)
+{
+    zoom_ = setting;
+    if (setting == zs100Percent)
+        percent_ = 100;
+    layoutPage();
+}
+
+void ReportViewer::setZoomPercentage(int percent)
+{
+    percent_ = std::clamp(percent, 1, 1000);
+    zoom_ = zsPercentage;
+    layoutPage();
+}
+
+int ReportViewer::zoomPercentage() const
+{
+    const double real = logicalDpiX() / kUmPerInch;
+    return static_cast<int>(std::lround(pixelsPerUm() / real * 100.0));
+}
+
+void ReportViewer::setDeadSpace(int pixels)
+{
+    deadSpace_ = std::max(0, pixels);
+    layoutPage();
+}
+
+double ReportViewer::pixelsPerUm() const
+{
+    const double real = logicalDpiX() / kUmPerInch;
+    const Page* page = currentPage();
+    const double w = page ? page->width : (report_ ? report_->layout().paper.pageWidth() : 210000);
+    const double h = page ? page->height : (report_ ? report_->layout().paper.pageHeight() : 297000);
+    const QSize view = scroll_->viewport()->size();
+    const double availW = std::max(1, view.width() - 2 * deadSpace_);
+    const double availH = std::max(1, view.height() - 2 * deadSpace_);
+    switch (zoom_) {
+    case zsPageWidth:
+        return availW / w;
+    case zsWholePage:
+        return std::min(availW / w, availH / h);
+    case zs100Percent:
+        return real;
+    case zsPercentage:
+        return real * percent_ / 100.0;
+    }
+    return real;
+}
+
+void ReportViewer::layoutPage()
+{
+    if (!scroll_ || !pageWidget_)
+        return;
+    const Page* page = currentPage();
+    const double w = page ? page->width : (report_ ? report_->layout().paper.pageWidth() : 210000);
+    const double h = page ? page->height : (report_ ? report_->layout().paper.pageHeight() : 297000);
+    const double s = pixelsPerUm();
+    pageWidget_->resize(static_cast<int>(std::lround(w * s)) + 2 * deadSpace_,
+                        static_cast<int>(std::lround(h * s)) + 2 * deadSpace_);
+    pageWidget_->update();
+}
+
+bool ReportViewer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize &&
+        (zoom_ == zsPageWidth || zoom_ == zsWholePage))
+        layoutPage();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ReportViewer::paintPage(QWidget* target)
+{
+    QPainter painter(target);
+    const Page* page = currentPage();
+    if (!page)
+        return;
+    const double s = pixelsPerUm();
+    const QRectF sheet(deadSpace_, deadSpace_, page->width * s, page->height * s);
+    painter.fillRect(sheet.translated(3, 3), palette().color(QPalette::Shadow));
+    painter.fillRect(sheet, palette().color(QPalette::Base));
+    painter.translate(deadSpace_, deadSpace_);
+    painter.scale(s, s);
+    renderPage(painter, *page);
+}
+
+bool ReportViewer::print()
+{
+    if (!report_)
+        return false;
+    finishGeneration();
+    return report_->printWithDialog(this);
+}
+
+} // namespace r206::report

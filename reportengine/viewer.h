@@ -1,0 +1,106 @@
+#pragma once
+// The report viewer: the Screen device. It shows one page at a time in a scroll box, at a
+// zoom that follows the window (page width, whole page) or a fixed percentage. Pages are
+// generated as the viewer asks for them and kept: the first page shows at once and the
+// rest follow in the background while the status text says how far generation has got.
+
+#include "reportengine/generator.h"
+
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+class QScrollArea;
+
+namespace r206::report {
+
+class Report;
+
+class ReportViewer : public QWidget {
+    Q_OBJECT
+public:
+    enum ZoomSetting { zsWholePage, zsPageWidth, zs100Percent, zsPercentage };
+
+    explicit ReportViewer(QWidget* parent = nullptr);
+    ~ReportViewer() override;
+
+    /// The report shown; the viewer fills when the report prints to the Screen device
+    /// (Report::printToDevices) or when regenerate() is called.
+    void setReport(Report* report);
+    Report* report() const { return report_; }
+
+    /// Starts a new generation of the report and shows its first page.
+    void regenerate();
+    /// Generates every remaining page now.
+    void finishGeneration();
+
+    void firstPage();
+    void priorPage();
+    void nextPage();
+    void lastPage();
+    /// Shows an absolute page; numbers beyond the report show the last page and numbers
+    /// below 1 the first. Always reports a page change.
+    void gotoPage(int pageNo);
+    int absolutePageNo() const { return current_; }
+    /// Pages generated so far; the page count once generationComplete().
+    int pageCount() const;
+    bool generationComplete() const;
+    const Page* currentPage() const;
+
+    QString status() const { return status_; }
+
+    ZoomSetting zoomSetting() const { return zoom_; }
+    void setZoomSetting(ZoomSetting setting);
+    /// The zoom in percent of the page's real size (also under page width / whole page).
+    int zoomPercentage() const;
+    void setZoomPercentage(int percent);
+
+    /// Empty space around the page, in pixels.
+    int deadSpace() const { return deadSpace_; }
+    void setDeadSpace(int pixels);
+
+    /// The print dialog, then a new generation on the printer; the viewer keeps its page.
+    bool print();
+
+    /// The scroll box that holds the page (its scroll bars move over the page).
+    QScrollArea* scrollBox() const { return scroll_; }
+
+    /// Receives an error raised while pages generate in the background (the default shows
+    /// it in the status text).
+    void setErrorHandler(std::function<void(std::exception_ptr)> handler) { errorHandler_ = std::move(handler); }
+
+signals:
+    void pageChanged();
+    void statusChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class PageWidget;
+    void generateMore();
+    void setStatus(const QString& text);
+    void updateStatus();
+    void layoutPage();
+    double pixelsPerUm() const;
+    void paintPage(QWidget* target);
+
+    Report* report_ = nullptr;
+    std::unique_ptr<PageCache> cache_;
+    int current_ = 0;
+    QString status_;
+    ZoomSetting zoom_ = zsPageWidth;
+    int percent_ = 100;
+    int deadSpace_ = 30;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* pageWidget_ = nullptr;
+    QTimer background_;
+    bool failed_ = false;
+    std::function<void(std::exception_ptr)> errorHandler_;
+};
+
+} // namespace r206::report
