@@ -545,6 +545,7 @@ private:
             l.recepcaoOrigem = 504;
             box(i1, 1, 20000, l);
             box(i1, 1, 20100, l);
+            box(i1, 1, 19900, std::nullopt);  // an empty lot: printed before the dated one
         }
 
         // 2001: company 2; a traced origin whose item and supplier have no SIF.

@@ -469,7 +469,7 @@ TEST_F(HostDatabase, ReportRowCountsOfTheOtherSamples)
         double boxes;
     };
     const Case cases[] = {
-        {1, kManifestManyPages, 120, 180}, {1, kManifestNoBoxes, 0, 0}, {1, kManifestYesterday, 1, 2},
+        {1, kManifestManyPages, 120, 180}, {1, kManifestNoBoxes, 0, 0}, {1, kManifestYesterday, 2, 3},
         {2, kManifestSaoJoao, 2, 3},      {3, kManifestVale, 1, 2},     {12, kManifestTresRios, 1, 1},
         {1, 0, 0, 0},
     };
@@ -481,6 +481,10 @@ TEST_F(HostDatabase, ReportRowCountsOfTheOtherSamples)
             boxes += row.at("QUANTIDADE_CAIXA").toDouble();
         EXPECT_EQ(boxes, k.boxes) << k.manifest;
     }
+    // Within a product, an empty lot comes before the dated ones.
+    const auto yesterday = report(*c, 1, kManifestYesterday);
+    check(yesterday.rows.at(0), {{"LOTE", Expect()}, {"PESO", 19.9}}, "1006 empty lot");
+    check(yesterday.rows.at(1), {{"LOTE", Expect::date(-26)}, {"QUANTIDADE_CAIXA", 2}}, "1006 dated lot");
     // A traced origin whose item and supplier have no SIF.
     check(report(*c, 2, kManifestSaoJoao).rows.at(0), {{"RASTREABILIDADE", "02.0000.25047"}}, "2001");
 }
