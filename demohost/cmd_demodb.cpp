@@ -33,7 +33,8 @@ int runDemoDb(const std::vector<std::string>& args)
             if (percent == lastPercent)
                 return;
             lastPercent = percent;
-            std::fprintf(stderr, "\rCreating the scale manifest... %3d%%", percent);
+            std::fprintf(stderr, "\rCreating the scale manifest... %3d%%%s", percent,
+                         percent == 100 ? ", building the indexes" : "");
             std::fflush(stderr);
         };
     }
