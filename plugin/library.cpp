@@ -3,10 +3,14 @@
 #include "appframework/application.h"
 #include "appframework/componentpack.h"
 #include "common/errors.h"
+#include "i18n/standardtexts.h"
 #include "common/formatsettings.h"
 #include "plugin/exibeformulario.h"
 #include "session/datamodule.h"
 
+#include <QGuiApplication>
+
+#include <cstdio>
 #include <vector>
 
 namespace r206::plugin {
@@ -72,12 +76,32 @@ void Module::setLocalClock(std::function<DateTime()> clock)
     localClock() = clock ? std::move(clock) : [] { return DateTime::now(); };
 }
 
+namespace {
+
+// On the offscreen platform nobody can answer a message box: each one is written to standard
+// error and answered with its default button, so that batch runs never hang.
+class UnattendedMessages final : public app::MessageService {
+public:
+    app::MessageButton show(const app::MessageRequest& request) override
+    {
+        std::fprintf(stderr, "r206: %s: %s\n", request.caption.toUtf8().constData(), request.text.toUtf8().constData());
+        if (request.defaultButton != app::MessageButton::None)
+            return request.defaultButton;
+        return request.buttons.empty() ? app::MessageButton::None : request.buttons.front().button;
+    }
+};
+
+} // namespace
+
 Module::Module()
 {
     app::application();  // the library's application object, with a QApplication if none exists
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        app::application().setMessageService(std::make_unique<UnattendedMessages>());
     app::ComponentPack::instance().initialize();
     dataModule_ = std::make_unique<session::TDataModule_Library>();
     session::DataModule_Library = dataModule_.get();
+    i18n::installMessageTexts(&dataModule_->siLangDispatcher_Main);  // message boxes follow the language
     FormatSettings::current().shortDateFormat = "dd/mm/yyyy";
 }
 

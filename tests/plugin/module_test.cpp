@@ -104,6 +104,7 @@ TEST_F(PluginModule, DBSyncTakesOverTheHostsParametersAndLanguage)
     ASSERT_EQ(dm().Database1.params().size(), 2u);  // the design-time list is gone
     EXPECT_EQ(dm().Database1.param("server name"), "demo");
     EXPECT_EQ(dm().siLangDispatcher_Main.ActiveLanguage(), 2);
+    EXPECT_EQ(app::application().standardText(app::StandardText::Warning).toStdString(), "Advertencia");
     EXPECT_NE(app::application().handle(), nullptr);
     ASSERT_EQ(host.calls.size(), 2u);  // read, then consumed
     EXPECT_TRUE(host.calls[1].exec);
