@@ -620,6 +620,11 @@ const Definition kFunctions[] = {
 
 void registerOracleFunctions(sqlite3* db, SessionState* session)
 {
+    if (!session) {
+        // Oracle's defaults for a connection registered without a session of its own.
+        static SessionState defaults;
+        session = &defaults;
+    }
     for (const Definition& f : kFunctions) {
         const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
         const int last = f.maxArgs < 0 ? f.minArgs : f.maxArgs;

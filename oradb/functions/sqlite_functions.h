@@ -64,7 +64,9 @@ struct sqlite3;
 namespace r206::oradb {
 
 /// Registers every `ora_` function on the connection. `session` gives the NLS date format
-/// and the clock; it is not owned and must outlive the connection (or be re-registered).
+/// and the clock; it is not owned and must outlive the connection (or be re-registered);
+/// null uses Oracle's defaults (DD-MON-RR, the local clock). Changes to the session (ALTER
+/// SESSION SET NLS_DATE_FORMAT) apply from the next call on.
 /// Deterministic functions carry SQLITE_DETERMINISTIC. Throws DatabaseError when SQLite
 /// refuses a registration.
 void registerOracleFunctions(sqlite3* db, SessionState* session);

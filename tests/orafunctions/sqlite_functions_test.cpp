@@ -219,6 +219,20 @@ TEST_F(OracleFunctions, ImplicitDateConversionFollowsTheSessionFormat)
     EXPECT_EQ(one("SELECT ora_text_to_date('05/03/2024')"), Value(45356.0));
 }
 
+TEST(OracleFunctionsRegistration, WithoutASessionUsesOraclesDefaults)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    registerOracleFunctions(db, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT ora_date_to_text(45356), ora_sysdate() > 45000", -1, &stmt, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "05-MAR-24");
+    EXPECT_EQ(sqlite3_column_int(stmt, 1), 1);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
+
 TEST_F(OracleFunctions, DeterministicExceptSysdate)
 {
     exec("CREATE TABLE t(name TEXT)");
