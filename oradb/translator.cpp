@@ -1205,7 +1205,11 @@ private:
             sql += " GROUP BY ";
             for (std::size_t i = 0; i < groupSql.size(); ++i) sql += (i ? ", " : "") + groupSql[i];
         }
-        if (!having.empty()) sql += " HAVING " + having;
+        if (!having.empty()) {
+            // Oracle allows HAVING without GROUP BY (one group); SQLite wants a grouping.
+            if (groupSql.empty() && !selectAggregates) sql += " GROUP BY NULL";
+            sql += " HAVING " + having;
+        }
         if (!order.empty()) {
             sql += " ORDER BY " + order;
             out.hasOrder = true;

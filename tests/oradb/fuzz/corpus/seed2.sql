@@ -1,0 +1,1 @@
+select t.*, u.d from norda.t t, norda_ven.u u where t.a = u.a(+) and u.e(+) > sysdate

@@ -1,0 +1,1 @@
+SELECT count(*), B FROM T GROUP BY B HAVING count(*) > 1

@@ -1,0 +1,1 @@
+INSERT INTO V (X, Y) VALUES (:1, :N)
