@@ -1,0 +1,414 @@
+#include "search/pesquisaglobal5.h"
+
+#include "appframework/modal.h"
+#include "appframework/waitcursor.h"
+#include "common/errors.h"
+#include "search/querymodel.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace r206::search {
+
+TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
+
+namespace {
+
+QToolButton* toolButton(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(caption);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setMinimumSize(60, 26);
+    QFont font = button->font();
+    font.setBold(true);
+    button->setFont(font);
+    return button;
+}
+
+QAction* menuItem(QMenu* menu, const char* name, const QString& caption, const QString& shortcut)
+{
+    // The shortcut is shown in the menu only; the keys are handled by the dialog itself so that
+    // the same key can mean different things in the search word and elsewhere.
+    auto* action = menu->addAction(shortcut.isEmpty() ? caption : caption + QLatin1Char('\t') + shortcut);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+bool isEnter(const QKeyEvent* key)
+{
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+} // namespace
+
+TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent) : app::GuardedDialog(parent)
+{
+    setObjectName(QStringLiteral("F_PesquisaGlobal5"));
+    setWindowTitle(QStringLiteral("Pesquisa "));
+    resize(540, 438);
+    setSizeGripEnabled(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // Toolbar strip.
+    ToolBar1 = new QFrame(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setAutoFillBackground(true);
+    {
+        QPalette palette = ToolBar1->palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        ToolBar1->setPalette(palette);
+    }
+    ToolBar1->setFrameShape(QFrame::StyledPanel);
+    auto* bar = new QHBoxLayout(ToolBar1);
+    bar->setContentsMargins(2, 2, 2, 2);
+    bar->setSpacing(2);
+    B_OK = toolButton(ToolBar1, "B_OK", QStringLiteral("&OK"));
+    B_Cancela = toolButton(ToolBar1, "B_Cancela", QStringLiteral("&Cancela"));
+    ToolButton1 = new QFrame(ToolBar1);
+    ToolButton1->setObjectName(QStringLiteral("ToolButton1"));
+    ToolButton1->setFrameShape(QFrame::VLine);
+    ToolButton1->setFrameShadow(QFrame::Sunken);
+    B_Localiza = toolButton(ToolBar1, "B_Localiza", QStringLiteral("&Localizar"));
+    B_Localiza->setToolTip(QStringLiteral("Localiza um registro"));
+    B_Localiza->setEnabled(false);
+    bar->addWidget(B_OK);
+    bar->addWidget(B_Cancela);
+    bar->addWidget(ToolButton1);
+    bar->addWidget(B_Localiza);
+    bar->addStretch(1);
+    layout->addWidget(ToolBar1);
+
+    // Search panel: field, operator, word, case.
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::StyledPanel);
+    auto* panel = new QVBoxLayout(Panel1);
+    panel->setContentsMargins(6, 4, 6, 4);
+    panel->setSpacing(4);
+    auto* row1 = new QHBoxLayout;
+    ComboBox1 = new QComboBox(Panel1);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setMinimumWidth(150);
+    ComboBox2 = new QComboBox(Panel1);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    for (const auto& item : searchOperators())
+        ComboBox2->addItem(QString::fromStdString(item));
+    Word_Search = new QLineEdit(Panel1);
+    Word_Search->setObjectName(QStringLiteral("Word_Search"));
+    row1->addWidget(ComboBox1, 2);
+    row1->addWidget(ComboBox2, 1);
+    row1->addWidget(Word_Search, 3);
+    panel->addLayout(row1);
+    auto* row2 = new QHBoxLayout;
+    RadioMaiuscula = new QRadioButton(QStringLiteral("&Maiúsculas"), Panel1);
+    RadioMaiuscula->setObjectName(QStringLiteral("RadioMaiuscula"));
+    RadioMaiuscula->setChecked(true);
+    RadioMinuscula = new QRadioButton(QStringLiteral("Mi&núsculas"), Panel1);
+    RadioMinuscula->setObjectName(QStringLiteral("RadioMinuscula"));
+    RadioIdentico = new QRadioButton(QStringLiteral("&Idêntico"), Panel1);
+    RadioIdentico->setObjectName(QStringLiteral("RadioIdentico"));
+    row2->addWidget(RadioMaiuscula);
+    row2->addWidget(RadioMinuscula);
+    row2->addWidget(RadioIdentico);
+    row2->addStretch(1);
+    panel->addLayout(row2);
+    layout->addWidget(Panel1);
+
+    // Grid.
+    DS_Query = new QueryModel(this);
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setModel(DS_Query);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
+    DBGrid1->setTabKeyNavigation(true);
+    DBGrid1->setShowGrid(true);
+    DBGrid1->setWordWrap(false);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 4);
+    DBGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    DBGrid1->verticalHeader()->setMinimumWidth(14);
+    DBGrid1->horizontalHeader()->setSectionsClickable(true);
+    DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    DBGrid1->horizontalHeader()->setHighlightSections(false);
+    DBGrid1->horizontalHeader()->setMouseTracking(true);  // hot-tracked titles
+    {
+        QFont titles = DBGrid1->horizontalHeader()->font();
+        titles.setBold(true);
+        DBGrid1->horizontalHeader()->setFont(titles);
+        QPalette palette = DBGrid1->horizontalHeader()->palette();
+        palette.setColor(QPalette::ButtonText, Qt::black);
+        palette.setColor(QPalette::WindowText, Qt::black);
+        DBGrid1->horizontalHeader()->setPalette(palette);
+    }
+    layout->addWidget(DBGrid1, 1);
+
+    // Context menus.
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Pesquisar1 = menuItem(PopupMenu1, "Pesquisar1", QStringLiteral("&Localizar"), QStringLiteral("F3"));
+    PopupMenu1->addSeparator();
+    OK1 = menuItem(PopupMenu1, "OK1", QStringLiteral("OK"), QStringLiteral("Enter"));
+    Cancela1 = menuItem(PopupMenu1, "Cancela1", QStringLiteral("Cancela"), QStringLiteral("Esc"));
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    Localizar1 = menuItem(PopupMenu2, "Localizar1", QStringLiteral("Localizar"), QStringLiteral("Enter"));
+
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    Word_Search->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(mapToGlobal(at)); });
+    connect(DBGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(at)); });
+    connect(Word_Search, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu2->popup(Word_Search->mapToGlobal(at)); });
+
+    // Handlers, each inside the guard.
+    app::connectGuarded(B_OK, &QToolButton::clicked, this, &TF_PesquisaGlobal5::B_OKClick);
+    app::connectGuarded(B_Cancela, &QToolButton::clicked, this, &TF_PesquisaGlobal5::B_CancelaClick);
+    app::connectGuarded(B_Localiza, &QToolButton::clicked, this, &TF_PesquisaGlobal5::B_LocalizaClick);
+    app::connectGuarded(Pesquisar1, &QAction::triggered, this, &TF_PesquisaGlobal5::B_LocalizaClick);
+    app::connectGuarded(OK1, &QAction::triggered, this, &TF_PesquisaGlobal5::B_OKClick);
+    app::connectGuarded(Cancela1, &QAction::triggered, this, &TF_PesquisaGlobal5::B_CancelaClick);
+    app::connectGuarded(Localizar1, &QAction::triggered, this, &TF_PesquisaGlobal5::Localizar1Click);
+    app::connectGuarded(Word_Search, &QLineEdit::textChanged, this, &TF_PesquisaGlobal5::Word_SearchChange);
+    app::connectGuarded(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                        &TF_PesquisaGlobal5::DBGrid1TitleClick);
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { DS_Query->setCurrentRow(current.isValid() ? current.row() : -1); });
+    Word_Search->installEventFilter(this);
+    DBGrid1->viewport()->installEventFilter(this);
+
+    Query.AfterOpen = [this](db::Query&) { QueryAfterOpen(); };
+}
+
+TF_PesquisaGlobal5::~TF_PesquisaGlobal5()
+{
+    Query.AfterOpen = nullptr;
+    closeQuery();
+}
+
+std::string TF_PesquisaGlobal5::Predicado(std::string_view operador, std::string_view valor) const
+{
+    return search::Predicado(operador, valor);
+}
+
+CaseOption TF_PesquisaGlobal5::caseOption() const
+{
+    if (RadioMinuscula->isChecked())
+        return CaseOption::Minusculas;
+    if (RadioIdentico->isChecked())
+        return CaseOption::Identico;
+    return CaseOption::Maiusculas;
+}
+
+int TF_PesquisaGlobal5::currentRow() const
+{
+    if (DS_Query->rowCount() == 0)
+        return -1;
+    const QModelIndex current = DBGrid1->currentIndex();
+    return current.isValid() ? current.row() : 0;
+}
+
+void TF_PesquisaGlobal5::closeQuery()
+{
+    DS_Query->clear();
+    Query.Close();
+}
+
+void TF_PesquisaGlobal5::openQuery()
+{
+    app::WaitCursor wait;
+    Query.Open();
+}
+
+void TF_PesquisaGlobal5::QueryAfterOpen()
+{
+    DS_Query->attach(Query);
+    for (int column = 0; column < DS_Query->columnCount(); ++column)
+        DBGrid1->setColumnHidden(column, isRowId(DS_Query->fieldName(column)));
+    DBGrid1->resizeColumnsToContents();
+    // As a data set, the grid stands on the first row after every opening.
+    int firstVisible = 0;
+    while (firstVisible < DS_Query->columnCount() && DBGrid1->isColumnHidden(firstVisible))
+        ++firstVisible;
+    if (DS_Query->rowCount() > 0 && firstVisible < DS_Query->columnCount())
+        DBGrid1->setCurrentIndex(DS_Query->index(0, firstVisible));
+    else
+        DS_Query->setCurrentRow(DS_Query->rowCount() > 0 ? 0 : -1);
+}
+
+Variant TF_PesquisaGlobal5::Open(const std::string& SQL, int ResultField, int DefaultField,
+                                 int DefaultOperator, pgStyle Style, const std::string& OrderField)
+{
+    closeQuery();
+    buildStatement(Query.SQL(), SQL, OrderField);
+    openQuery();
+
+    struct Closer {
+        TF_PesquisaGlobal5* dialog;
+        ~Closer() { dialog->closeQuery(); }
+    } closer{this};
+
+    if (Style == pgWordSearch) {
+        B_Localiza->setVisible(true);
+        Panel1->setVisible(true);
+        Pesquisar1->setEnabled(true);
+        ComboBox1->clear();
+        for (std::size_t i = 0; i < Query.FieldCount(); ++i)
+            ComboBox1->addItem(QString::fromStdString(Query.Fields(i).FieldName()));
+        ComboBox1->setCurrentIndex(DefaultField - 1);
+        for (int i = ComboBox1->count() - 1; i >= 0; --i)
+            if (isRowId(ComboBox1->itemText(i).toStdString()))
+                ComboBox1->removeItem(i);
+        ComboBox2->setCurrentIndex(DefaultOperator - 1);
+        Tag = 1;
+    } else {
+        B_Localiza->setVisible(false);
+        Panel1->setVisible(false);
+        Pesquisar1->setEnabled(false);
+        Tag = 0;
+    }
+
+    setResult(QDialog::Rejected);
+    const int modalResult = app::showModal(this);
+
+    Variant value;
+    if (modalResult == QDialog::Accepted && currentRow() >= 0) {
+        if (ResultField < 1 || static_cast<std::size_t>(ResultField) > Query.FieldCount())
+            throw Error("List index out of bounds (" + std::to_string(ResultField - 1) + ")");
+        value = DS_Query->valueAt(currentRow(), ResultField - 1);
+    }
+    return value;
+}
+
+void TF_PesquisaGlobal5::B_OKClick()
+{
+    done(QDialog::Accepted);
+}
+
+void TF_PesquisaGlobal5::B_CancelaClick()
+{
+    done(QDialog::Rejected);
+}
+
+void TF_PesquisaGlobal5::B_LocalizaClick()
+{
+    db::StringList& lines = Query.SQL();
+    closeQuery();
+    replaceWhereLine(lines, whereLine(ComboBox1->currentText().toStdString(),
+                                      ComboBox2->currentText().toStdString(),
+                                      Word_Search->text().toStdString(), caseOption()));
+    openQuery();
+
+    const int rows = DS_Query->fetchAtLeast(2);
+    if (rows >= 2) {
+        if (DBGrid1->currentIndex().row() != 0)
+            DBGrid1->setCurrentIndex(DS_Query->index(0, std::max(0, DBGrid1->currentIndex().column())));
+        throw Abort();
+    }
+    if (rows == 1)
+        B_OKClick();
+}
+
+void TF_PesquisaGlobal5::DBGrid1TitleClick(int column)
+{
+    const std::string field = DS_Query->fieldName(column);
+    if (field.empty())
+        return;
+    db::StringList& lines = Query.SQL();
+    closeQuery();
+    replaceOrderBy(lines, field);
+    openQuery();
+}
+
+void TF_PesquisaGlobal5::DBGrid1DblClick()
+{
+    B_OKClick();
+}
+
+void TF_PesquisaGlobal5::Word_SearchChange()
+{
+    B_Localiza->setEnabled(!Word_Search->text().isEmpty());
+}
+
+void TF_PesquisaGlobal5::Localizar1Click()
+{
+    B_LocalizaClick();
+    DBGrid1->setFocus();
+}
+
+void TF_PesquisaGlobal5::FormShow()
+{
+    if (Tag == 1) {
+        Word_Search->setFocus();
+        Word_Search->selectAll();
+    } else {
+        DBGrid1->setFocus();
+    }
+}
+
+void TF_PesquisaGlobal5::showEvent(QShowEvent* event)
+{
+    app::GuardedDialog::showEvent(event);
+    FormShow();
+}
+
+void TF_PesquisaGlobal5::keyPressEvent(QKeyEvent* event)
+{
+    if (isEnter(event)) {
+        OK1->trigger();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        Cancela1->trigger();
+        return;
+    }
+    if (event->key() == Qt::Key_F3 && event->modifiers() == Qt::NoModifier) {
+        if (Pesquisar1->isEnabled())
+            Pesquisar1->trigger();
+        return;
+    }
+    app::GuardedDialog::keyPressEvent(event);
+}
+
+bool TF_PesquisaGlobal5::eventFilter(QObject* watched, QEvent* event)
+{
+    bool handled = false;
+    const bool ok = app::runGuarded([&] {
+        if (watched == Word_Search && event->type() == QEvent::KeyPress
+            && isEnter(static_cast<QKeyEvent*>(event))) {
+            Localizar1->trigger();
+            handled = true;
+        } else if (watched == DBGrid1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+            DBGrid1DblClick();
+            handled = true;
+        } else {
+            handled = app::GuardedDialog::eventFilter(watched, event);
+        }
+    });
+    return ok ? handled : true;
+}
+
+} // namespace r206::search
