@@ -482,6 +482,10 @@ void callRoutine(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 std::unique_ptr<db::Cursor> EngineConnectionImpl::open(std::string_view sql, const db::Bindings& bindings)
 {
     auto prep = prepare(sql, bindings);
+    if (prep->statement->kind == StatementKind::Block) {
+        runBlock(*prep->statement, sql, bindings);
+        return std::make_unique<EngineCursor>();
+    }
     if (prep->statement->kind != StatementKind::Select) {
         runStatement(prep, bindings);
         return std::make_unique<EngineCursor>();

@@ -246,7 +246,7 @@ private:
     {
         auto st = std::make_shared<Statement>();
         if (isWord("SELECT") || isSymbol("(") || isWord("WITH")) {
-            if (isWord("WITH")) fail("ORA-00900: invalid SQL statement");
+            if (isWord("WITH")) fail("ORA-03001: unimplemented feature: WITH");
             st->kind = StatementKind::Select;
             st->query = query();
             return st;
@@ -421,7 +421,7 @@ private:
                 st->uniques.push_back(columnList());
                 continue;
             }
-            if (isWord("FOREIGN") || isWord("CHECK")) fail("ORA-00900: invalid SQL statement: constraint not supported");
+            if (isWord("FOREIGN") || isWord("CHECK")) fail("ORA-03001: unimplemented feature: FOREIGN KEY and CHECK constraints");
             ColumnDef c;
             c.name = identifier();
             const Token& type = peek();
@@ -568,7 +568,7 @@ private:
             } while (acceptSymbol(","));
         }
         if (isWord("FOR") || isWord("FETCH") || isWord("OFFSET") || isWord("CONNECT") || isWord("START"))
-            fail("ORA-00900: invalid SQL statement: clause not supported");
+            fail("ORA-03001: unimplemented feature: FOR UPDATE, FETCH, OFFSET and hierarchical queries");
         return q;
     }
 
@@ -641,7 +641,7 @@ private:
         auto left = fromPrimary();
         for (;;) {
             JoinType type;
-            if (acceptWord("NATURAL")) fail("ORA-00900: invalid SQL statement: NATURAL JOIN not supported");
+            if (acceptWord("NATURAL")) fail("ORA-03001: unimplemented feature: NATURAL JOIN");
             if (acceptWord("JOIN")) type = JoinType::Inner;
             else if (isWord("INNER") && isWord("JOIN", 1)) { p_ += 2; type = JoinType::Inner; }
             else if (isWord("CROSS") && isWord("JOIN", 1)) { p_ += 2; type = JoinType::Cross; }
@@ -767,7 +767,7 @@ private:
             std::string op = t.text;
             ++p_;
             if (isWord("ANY") || isWord("SOME") || isWord("ALL"))
-                fail("ORA-00900: invalid SQL statement: ANY/ALL comparison not supported");
+                fail("ORA-03001: unimplemented feature: ANY and ALL comparisons");
             auto right = additive();
             auto e = node(ExprKind::Compare, begin);
             e->text = op;

@@ -1047,6 +1047,17 @@ private:
             else conjuncts.push_back(b.where);
         }
         bool anyOuter = false;
+        std::string rowLimit;
+        for (auto it = conjuncts.begin(); it != conjuncts.end();) {
+            std::string limit = rownumLimit(**it, scope);
+            if (limit.empty()) {
+                ++it;
+                continue;
+            }
+            if (!rowLimit.empty()) rowLimit = "min(" + rowLimit + ", " + limit + ")";
+            else rowLimit = limit;
+            it = conjuncts.erase(it);
+        }
         for (auto& c : conjuncts) {
             if (!hasOuterMark(*c)) {
                 whereConds.push_back(c);
@@ -1210,12 +1221,63 @@ private:
             if (groupSql.empty() && !selectAggregates) sql += " GROUP BY NULL";
             sql += " HAVING " + having;
         }
+        if (!rowLimit.empty()) {
+            // ROWNUM numbers the rows that pass WHERE, before grouping and ordering.
+            if (grouped || b.distinct) fail("ORA-03001: unimplemented feature: ROWNUM with GROUP BY or DISTINCT");
+            sql += " LIMIT " + rowLimit;
+            if (!order.empty()) {
+                if (!orderByPositions(order)) fail("ORA-03001: unimplemented feature: ROWNUM with ORDER BY on an expression not selected");
+                sql = "SELECT * FROM (" + sql + ") ORDER BY " + order;
+                out.hasOrder = true;
+            }
+            out.sql = std::move(sql);
+            return out;
+        }
         if (!order.empty()) {
             sql += " ORDER BY " + order;
             out.hasOrder = true;
         }
         out.sql = std::move(sql);
         return out;
+    }
+
+    // Every term of an ORDER BY list is a select-list position ("2 DESC NULLS FIRST, 1 ASC …").
+    static bool orderByPositions(const std::string& order)
+    {
+        std::size_t i = 0;
+        while (i < order.size()) {
+            if (!std::isdigit(static_cast<unsigned char>(order[i]))) return false;
+            while (i < order.size() && std::isdigit(static_cast<unsigned char>(order[i]))) ++i;
+            auto comma = order.find(", ", i);
+            if (comma == std::string::npos) return true;
+            i = comma + 2;
+        }
+        return true;
+    }
+
+    // "ROWNUM <= n", "ROWNUM < n", "ROWNUM = 1" (or reversed) as a LIMIT expression; "" otherwise.
+    std::string rownumLimit(const Expr& e, const Scope& scope)
+    {
+        if (e.kind != ExprKind::Compare) return "";
+        auto isRownum = [](const Expr& x) {
+            return x.kind == ExprKind::Name && x.names.size() == 1 && x.names[0] == "ROWNUM";
+        };
+        std::string op = e.text;
+        const Expr* bound = nullptr;
+        if (isRownum(*e.args[0])) {
+            bound = e.args[1].get();
+        } else if (isRownum(*e.args[1])) {
+            bound = e.args[0].get();
+            op = op == "<" ? ">" : op == "<=" ? ">=" : op == ">" ? "<" : op == ">=" ? "<=" : op;
+        } else {
+            return "";
+        }
+        if (bound->kind != ExprKind::Number && bound->kind != ExprKind::Bind) return "";
+        std::string n = toNumber(value(*bound, scope)).sql;
+        if (op == "<=") return "CAST(ora_floor(" + n + ") AS INTEGER)";
+        if (op == "<") return "(CAST(ora_ceil(" + n + ") AS INTEGER) - 1)";
+        if (op == "=") return "(CASE WHEN " + n + " = 1 THEN 1 ELSE 0 END)";
+        return "";
     }
 
     void checkGrouped(const Expr& e, const Scope& scope, const std::vector<std::string>& groupSql, bool noGroupBy)

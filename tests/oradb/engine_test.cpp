@@ -361,3 +361,86 @@ TEST(EngineOpen, MissingFileIsAnOracleError)
 
 } // namespace
 } // namespace r206::oradb::test
+
+namespace r206::oradb::test {
+namespace {
+
+TEST_F(Schema, Rownum)
+{
+    const Case cases[] = {
+        {"SELECT count(*) FROM (SELECT CODIGO FROM NORDA_VEN.CLIENTE WHERE ROWNUM <= 2)", "2"},
+        {"SELECT count(*) FROM (SELECT CODIGO FROM NORDA_VEN.CLIENTE WHERE ROWNUM < 2)", "1"},
+        {"SELECT NOME FROM NORDA_VEN.CLIENTE WHERE CODIGO = 3 AND ROWNUM = 1", "Carla"},
+        {"SELECT count(*) FROM (SELECT CODIGO FROM NORDA_VEN.CLIENTE WHERE 3 >= ROWNUM)", "3"},
+        {"SELECT count(*) FROM (SELECT CODIGO FROM NORDA_VEN.CLIENTE WHERE ROWNUM <= :N)", "4"},
+        // the rows are numbered before ORDER BY sorts them: two rows, sorted
+        {"SELECT count(*), max(CODIGO) - min(CODIGO) FROM (SELECT CODIGO FROM NORDA_VEN.CLIENTE WHERE CODIGO > 2 AND ROWNUM <= 2 ORDER BY CODIGO DESC)", "2|1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(query(c.sql, {{"N", Variant(10)}}), c.expected) << c.sql;
+    EXPECT_EQ(error("SELECT ROWNUM FROM NORDA_VEN.CLIENTE").substr(0, 10), "ORA-03001:");
+    EXPECT_EQ(error("SELECT count(*) FROM NORDA_VEN.CLIENTE WHERE ROWNUM < 3").substr(0, 10), "ORA-03001:");
+}
+
+// The search dialog wraps the caller's query as a derived table and filters and orders it by
+// result names in double quotes.
+TEST_F(Schema, SearchWrapping)
+{
+    const std::string caller = "select c.codigo, c.nome \"Nome\", c.cadastro, p.numero from norda_ven.cliente c, "
+                               "norda_ven.pedido p where p.codigo_cliente(+) = c.codigo order by 1";
+    auto wrapped = [&](const std::string& where, const std::string& order) {
+        return "SELECT * FROM (\n" + caller + "\n)\n/* Clausula WHERE */\n" + where + "\n/* Clausula ORDER BY */\n" + order;
+    };
+    EXPECT_EQ(query(wrapped("", "")), "1|Ana|2024-01-10 08:00:00|10\n1|Ana|2024-01-10 08:00:00|11\n2|bruno|2023-12-31|12\n3|Carla||\n4|ação||");
+    EXPECT_EQ(query(wrapped("WHERE Upper(\"Nome\") LIKE 'A%'", "ORDER BY \"NUMERO\"")),
+              "1|Ana|2024-01-10 08:00:00|10\n1|Ana|2024-01-10 08:00:00|11\n4|ação||");
+    EXPECT_EQ(query(wrapped("WHERE Upper(\"CODIGO\") LIKE '%3%'", "")), "3|Carla||");
+    EXPECT_EQ(query(wrapped("WHERE Lower(\"Nome\") LIKE '%ção%'", "")), "4|ação||");
+    EXPECT_EQ(query(wrapped("WHERE \"CODIGO\" >= '2'", "ORDER BY \"Nome\"")), "3|Carla||\n4|ação||\n2|bruno|2023-12-31|12");
+    EXPECT_EQ(error(wrapped("WHERE \"CODIGO\" = 'abc'", "")), "ORA-01722: invalid number");
+    EXPECT_EQ(error(wrapped("WHERE \"NOME\" = 'Ana'", "")), "ORA-00904: \"NOME\": invalid identifier");
+}
+
+// Statements of the session set-up, the error window and the inconsistency report.
+TEST_F(Schema, SessionAndErrorStatements)
+{
+    exec("CREATE TABLE NORDA.NORDA_SESSION (NAME VARCHAR2(100), C_VALUE VARCHAR2(200), N_VALUE NUMBER)");
+    exec("INSERT INTO NORDA.NORDA_SESSION VALUES ('*BDE*SERVER NAME', 'X', 2)");
+    exec("INSERT INTO NORDA.NORDA_SESSION VALUES ('*BDE*LANGUAGE', '3', 1)");
+    exec("INSERT INTO NORDA.NORDA_SESSION VALUES ('OTHER', 'Y', 0)");
+    EXPECT_EQ(query("select * from norda.norda_session where name like '*BDE*%' order by n_value"),
+              "*BDE*LANGUAGE|3|1\n*BDE*SERVER NAME|X|2");
+    EXPECT_EQ(db_->execute("delete norda.norda_session where name like '*BDE*%'", {}), 2);
+
+    registerRoutine({"NORDA.PKG_ERRO.MENSAGEM_ERRO", true, db::ColumnType::Text, 1, 1,
+                     [](CallContext&, const std::vector<Variant>& a) { return Variant("Mensagem: " + a[0].toString()); }});
+    EXPECT_EQ(query("select norda.pkg_erro.mensagem_erro(:1) mensagem from dual", {{"1", Variant("ORA-00001: x")}}),
+              "Mensagem: ORA-00001: x");
+
+    exec("CREATE TABLE NORDA_FIS.INCONSISTENCIA_CONTABILIZACAO (CODIGO_EMPRESA NUMBER, DATA DATE, CHAVE VARCHAR2(20), "
+         "ESPECIE VARCHAR2(10), DOCUMENTO VARCHAR2(20), DESCRICAO_ERRO VARCHAR2(400))");
+    registerRoutine({"NORDA_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA", false, db::ColumnType::Number, 0, 0,
+                     [](CallContext& c, const std::vector<Variant>&) {
+                         c.connection().execute("INSERT INTO NORDA_FIS.INCONSISTENCIA_CONTABILIZACAO VALUES "
+                                                "(1, SYSDATE, 'K', 'NF', '12', RPAD('erro ', 300, 'x'))", {});
+                         return Variant();
+                     }});
+    registerRoutine({"NORDA_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA", false, db::ColumnType::Number, 0, 0,
+                     [](CallContext&, const std::vector<Variant>&) { return Variant(); }});
+    exec("BEGIN  NORDA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;END;");
+    EXPECT_EQ(query("select length(descricao), length(descricao_erro), especie from (select i.*,\n"
+                    "       substr(i.descricao_erro, 1, 250) descricao\n"
+                    "  from norda_fis.inconsistencia_contabilizacao i\n"
+                    "order by i.data,\n"
+                    "         i.especie\n )"),
+              "250|300|NF");
+    exec("BEGIN  NORDA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  DELETE NORDA_FIS.INCONSISTENCIA_CONTABILIZACAO;END;");
+    EXPECT_EQ(query("select count(*) from norda_fis.inconsistencia_contabilizacao"), "0");
+
+    // BuscaValor's statement: a text key converted to the number column's type.
+    EXPECT_EQ(query("SELECT c.nome FROM norda_ven.cliente c, norda_ven.pedido p WHERE p.numero = :1\nAND (c.codigo = p.codigo_cliente)",
+                    {{"1", Variant("12")}}),
+              "bruno");
+}
+
+} // namespace
+} // namespace r206::oradb::test
