@@ -14,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 
+#include <cstdio>
+
 namespace r206::errors {
 
 TF_Erro* F_Erro = nullptr;
@@ -177,6 +179,10 @@ void TF_Erro::Translate(QObject* /*Sender*/, const std::exception& E)
     Memo1->setPlainText(readable);
     Memo1->moveCursor(QTextCursor::Start);
 
+    if (unattended) {
+        std::fprintf(stderr, "r206: %s\n%s\n", readable.toUtf8().constData(), message.c_str());
+        return;
+    }
     app::showModal(this);
 }
 

@@ -56,6 +56,10 @@ public:
     /// The raw message of the error being shown.
     QString sMensagemTecnica;
 
+    /// For runs where nobody can answer a window (the offscreen platform): the readable and
+    /// the technical message go to standard error and the window is not shown.
+    bool unattended = false;
+
 public:
     /// Only the OK button, "Fechar" and Enter close the window.
     void reject() override {}

@@ -5,12 +5,15 @@
 #include "common/errors.h"
 #include "i18n/standardtexts.h"
 #include "common/formatsettings.h"
+#include "errors/erro.h"
 #include "plugin/exibeformulario.h"
+#include "search/pesquisaglobal5.h"
 #include "session/datamodule.h"
 
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace r206::plugin {
@@ -99,6 +102,9 @@ Module::Module()
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         app::application().setMessageService(std::make_unique<UnattendedMessages>());
     app::ComponentPack::instance().initialize();
+    search::F_PesquisaGlobal5 = app::application().create<search::TF_PesquisaGlobal5>();
+    errors::F_Erro = app::application().create<errors::TF_Erro>();
+    errors::F_Erro->unattended = QGuiApplication::platformName() == QLatin1String("offscreen");
     dataModule_ = std::make_unique<session::TDataModule_Library>();
     session::DataModule_Library = dataModule_.get();
     i18n::installMessageTexts(&dataModule_->siLangDispatcher_Main);  // message boxes follow the language
@@ -116,8 +122,18 @@ void Module::DBSync(db::Connection* handle)
     if (released_)
         throw Error("The library has been released (LibExit)");
     app::application().ensureHandle();
-    if (errorWindowInstaller())
+    if (errorWindowInstaller()) {
         errorWindowInstaller()();
+    } else {
+        // F_Erro.Translate, reached through its slot so that an error after LibExit finds
+        // the default error box instead of a released window.
+        app::application().setOnException([](const std::exception& e) {
+            if (errors::F_Erro)
+                errors::F_Erro->Translate(nullptr, e);
+            else
+                app::application().showException(e);
+        });
+    }
 
     db::Database& database = dataModule_->Database1;
     database.closeDataSets();
@@ -155,6 +171,9 @@ void Module::LibExit()
         if (window)
             app::application().release(window.data());
     reportWindows().clear();
+    // The module-level instances, in creation order.
+    app::application().release(std::exchange(search::F_PesquisaGlobal5, nullptr));
+    app::application().release(std::exchange(errors::F_Erro, nullptr));
     session::DataModule_Library = nullptr;
     dataModule_.reset();  // closes Database1; an attached connection is dropped, never closed
     app::ComponentPack::instance().finalize();

@@ -42,7 +42,8 @@ public:
 
     /// The report window's maker; set by the report when it is part of the build (and by tests).
     static void setReportWindowFactory(ReportWindowFactory factory);
-    /// Installs the error window's handler as the application's error event at DBSync.
+    /// Replaces what DBSync installs as the application's error event (F_Erro.Translate
+    /// when none is set).
     static void setErrorWindowInstaller(std::function<void()> installer);
     /// The local clock ExibeFormulario compares with the server's (tests replace it).
     static void setLocalClock(std::function<DateTime()> clock);

@@ -198,3 +198,16 @@ TEST_F(ErrorWindow, Screenshot)
         window->SpeedButton1Click();
     });
 }
+
+TEST_F(ErrorWindow, UnattendedTheTextGoesToStandardErrorWithoutTheWindow)
+{
+    window->unattended = true;
+    readable(Variant("Número inválido."));
+    ::testing::internal::CaptureStderr();
+    translate(DatabaseError("ORA-01722: invalid number"), [] {});
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(window->Memo1->toPlainText(), "Número inválido.");
+    EXPECT_NE(written.find("Número inválido."), std::string::npos);
+    EXPECT_NE(written.find("ORA-01722: invalid number"), std::string::npos);
+}

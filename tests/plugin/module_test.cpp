@@ -1,13 +1,16 @@
 #include "../dbaccess/fakedriver.h"
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QWidget>
 
 #include "appframework/application.h"
 #include "appframework/componentpack.h"
+#include "errors/erro.h"
 #include "plugin/exibeformulario.h"
 #include "plugin/library.h"
+#include "search/pesquisaglobal5.h"
 #include "session/datamodule.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +221,47 @@ TEST_F(PluginModule, ServerClockFailureLeavesTheWindowUnshown)
     EXPECT_THROW(plugin::module().openReport(true), DatabaseError);
     EXPECT_EQ(TestWindow::shown, 0);
     ASSERT_NE(plugin::module().F_RRelatorioEmbarqueRastreabilidade_v2(), nullptr);
+}
+
+TEST_F(PluginModule, SearchDialogAndErrorWindowLiveFromLoadToLibExitInCreationOrder)
+{
+    ASSERT_NE(search::F_PesquisaGlobal5, nullptr);
+    ASSERT_NE(errors::F_Erro, nullptr);
+    EXPECT_TRUE(app::application().owns(search::F_PesquisaGlobal5));
+    EXPECT_TRUE(app::application().owns(errors::F_Erro));
+    EXPECT_FALSE(search::F_PesquisaGlobal5->isVisible());
+    EXPECT_FALSE(errors::F_Erro->isVisible());
+    std::vector<std::string> released;
+    QObject::connect(search::F_PesquisaGlobal5, &QObject::destroyed, [&] {
+        released.push_back(errors::F_Erro && session::DataModule_Library ? "search" : "search late");
+    });
+    QObject::connect(errors::F_Erro, &QObject::destroyed, [&] {
+        released.push_back(session::DataModule_Library ? "erro" : "erro late");
+    });
+    plugin::module().LibExit();
+    EXPECT_EQ(released, (std::vector<std::string>{"search", "erro"}));
+    EXPECT_EQ(search::F_PesquisaGlobal5, nullptr);
+    EXPECT_EQ(errors::F_Erro, nullptr);
+}
+
+TEST_F(PluginModule, AfterDBSyncEscapedErrorsReachTheErrorWindow)
+{
+    const std::string lookup = "select norda.pkg_erro.mensagem_erro(:1) mensagem from dual\n";
+    host.results[kSessionQuery] = sessionRows({});
+    host.results[lookup] = {{{"MENSAGEM", ColumnType::Text}}, {{Variant("Tabela ou visão inexistente.")}}};
+    plugin::module().DBSync(&host);
+    app::application().handleException(std::make_exception_ptr(DatabaseError("ORA-00942: table or view does not exist")));
+    ASSERT_NE(errors::F_Erro, nullptr);
+    EXPECT_EQ(errors::F_Erro->Memo1->toPlainText().toStdString(), "Tabela ou visão inexistente.");
+    EXPECT_EQ(errors::F_Erro->sMensagemTecnica.toStdString(), "ORA-00942: table or view does not exist");
+    EXPECT_EQ(host.calls.back().sql, lookup);
+    EXPECT_TRUE(messages->shown().empty());
+
+    // Once the window is released, the default error box takes over.
+    plugin::module().LibExit();
+    app::application().handleException(std::make_exception_ptr(Error("depois")));
+    ASSERT_EQ(messages->shown().size(), 1u);
+    EXPECT_EQ(messages->shown()[0].text.toStdString(), "depois");
 }
 
 int main(int argc, char** argv)
