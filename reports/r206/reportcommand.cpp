@@ -1,0 +1,316 @@
+#include "reports/r206/reportcommand.h"
+
+#include "common/errors.h"
+#include "common/formatsettings.h"
+#include "dbaccess/database.h"
+#include "dbapi/embedded.h"
+#include "reportengine/render.h"
+#include "reports/r206/tsvwriter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+
+#include <cctype>
+#include <cstdio>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+
+namespace r206::reports {
+
+namespace {
+
+const char* const kUsage = R"(Usage: r206 report --db PATH --company N --manifest N [--layout sif|conferencia]
+                   [--report-number TEXT] [--issue-date DD/MM/YYYY] [--certificate TEXT]
+                   [--language 1|2|3] [--pdf FILE] [--png DIR] [--tsv FILE]
+
+Runs report R206 - Relatório de Embarque Rastreabilidade without a window: the shipping
+traceability report of one load manifest (romaneio) of one company, with the same data set,
+layouts and product numbering as the report window.
+
+Options:
+  --db PATH               the database file (it must exist; see 'r206 demo-db')
+  --company N             company code (CODIGO_EMPRESA)
+  --manifest N            load manifest number (SEQUENCIAL_ROMANEIO)
+  --layout sif            the SIF layout, headed "ANEXO V" with the title lines and the
+                          explanatory notes (default)
+  --layout conferencia    the conference layout, with the traced-origin identifiers
+  --report-number TEXT    report number of the SIF title (at most 25 characters)
+  --issue-date DD/MM/YYYY issue date of the SIF title (empty when not given)
+  --certificate TEXT      certificate number of the SIF certificate line (at most 25
+                          characters)
+  --language 1|2|3        session language: 1 Portuguese (default), 2 Spanish, 3 English;
+                          the printed report carries its Portuguese texts in every language
+  --pdf FILE              write the report as a PDF file
+  --png DIR               write one PNG image per page (150 dpi) into DIR, named
+                          page-0001.png, page-0002.png, ... (DIR is created when missing)
+  --tsv FILE              write the data set's rows: a header line of the column names, then
+                          one line per row, columns separated by one TAB, values as
+                          'r206 sql' prints them
+  --help                  this text
+
+At least one of --pdf, --png and --tsv is required. Files are written under a temporary
+name and renamed when complete. On a terminal a progress line shows how far a long report
+has got.
+
+Exit status: 0 when the report was written; 3 when the company and manifest have no rows
+(the message "Não há dados para a Impressão do Relatório! " goes to standard error and
+nothing is written); 1 when the database or a file fails; 2 for bad usage.
+)";
+
+std::int64_t wholeNumber(const std::string& option, const std::string& text)
+{
+    if (text.empty() || text.size() > 15)
+        throw Error(option + " expects a whole number, not '" + text + "'");
+    for (char c : text)
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            throw Error(option + " expects a whole number, not '" + text + "'");
+    return std::stoll(text);
+}
+
+std::size_t characters(const std::string& text)
+{
+    std::size_t n = 0;
+    for (char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++n;
+    return n;
+}
+
+std::string titleText(const std::string& option, const std::string& text)
+{
+    if (characters(text) > static_cast<std::size_t>(kMaxTituloLength))
+        throw Error(option + " takes at most " + std::to_string(kMaxTituloLength) + " characters");
+    return text;
+}
+
+std::string issueDate(const std::string& text)
+{
+    const bool shape = text.size() == 10 && text[2] == '/' && text[5] == '/';
+    bool digits = shape;
+    for (std::size_t i = 0; digits && i < text.size(); ++i)
+        if (i != 2 && i != 5 && !std::isdigit(static_cast<unsigned char>(text[i])))
+            digits = false;
+    if (!digits || !textToDateTime(text, FormatSettings::brazilian()))
+        throw Error("--issue-date expects a date as DD/MM/YYYY, not '" + text + "'");
+    return text;
+}
+
+/// Font metrics need a GUI application; a console run gets one on the offscreen platform.
+void ensureGuiApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "r206";
+    static char* argv[] = {name, nullptr};
+    // The platform's start-up notes (run-time folder and the like) are no business of a
+    // console user; real failures are critical messages and still show.
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    });
+    static QGuiApplication app(argc, argv);
+    qInstallMessageHandler(previous);
+}
+
+class Progress {
+public:
+    Progress(std::ostream& err, bool on) : err_(err), on_(on) {}
+    ~Progress() { done(); }
+
+    void show(const std::string& text)
+    {
+        if (!on_)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (shown_ && now - last_ < std::chrono::milliseconds(200))
+            return;
+        last_ = now;
+        std::string line = "\rr206 report: " + text;
+        if (line.size() < width_)
+            line += std::string(width_ - line.size(), ' ');
+        width_ = line.size();
+        err_ << line << std::flush;
+        shown_ = true;
+    }
+    void done()
+    {
+        if (on_ && shown_) {
+            err_ << '\r' << std::string(width_, ' ') << '\r' << std::flush;
+            shown_ = false;
+        }
+    }
+
+private:
+    std::ostream& err_;
+    bool on_;
+    bool shown_ = false;
+    std::size_t width_ = 0;
+    std::chrono::steady_clock::time_point last_{};
+};
+
+} // namespace
+
+const std::string& reportUsage()
+{
+    static const std::string usage = kUsage;
+    return usage;
+}
+
+std::string pngPageName(int page)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "page-%04d.png", page);
+    return name;
+}
+
+ReportRequest parseReportArguments(const std::vector<std::string>& args)
+{
+    ReportRequest r;
+    bool haveCompany = false, haveManifest = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            r.help = true;
+            return r;
+        }
+        if (a.rfind("--", 0) != 0)
+            throw Error("unexpected argument '" + a + "'");
+        if (i + 1 >= args.size())
+            throw Error(a == "--db" || a == "--company" || a == "--manifest" || a == "--layout" ||
+                                a == "--report-number" || a == "--issue-date" || a == "--certificate" ||
+                                a == "--language" || a == "--pdf" || a == "--png" || a == "--tsv"
+                            ? a + " needs a value"
+                            : "unknown option '" + a + "'");
+        const std::string& v = args[++i];
+        if (a == "--db")
+            r.database = v;
+        else if (a == "--company") {
+            r.company = wholeNumber(a, v);
+            haveCompany = true;
+        } else if (a == "--manifest") {
+            r.manifest = wholeNumber(a, v);
+            haveManifest = true;
+        } else if (a == "--layout") {
+            if (v == "sif")
+                r.layout = ModeloImpressao::SIF;
+            else if (v == "conferencia")
+                r.layout = ModeloImpressao::Conferencia;
+            else
+                throw Error("--layout is sif or conferencia, not '" + v + "'");
+        } else if (a == "--report-number")
+            r.reportNumber = titleText(a, v);
+        else if (a == "--issue-date")
+            r.issueDate = issueDate(v);
+        else if (a == "--certificate")
+            r.certificate = titleText(a, v);
+        else if (a == "--language") {
+            if (v != "1" && v != "2" && v != "3")
+                throw Error("--language is 1, 2 or 3, not '" + v + "'");
+            r.language = v[0] - '0';
+        } else if (a == "--pdf")
+            r.pdf = v;
+        else if (a == "--png")
+            r.pngDir = v;
+        else if (a == "--tsv")
+            r.tsv = v;
+        else
+            throw Error("unknown option '" + a + "'");
+    }
+    if (r.database.empty())
+        throw Error("--db PATH is required");
+    if (!haveCompany)
+        throw Error("--company N is required");
+    if (!haveManifest)
+        throw Error("--manifest N is required");
+    if (r.pdf.empty() && r.pngDir.empty() && r.tsv.empty())
+        throw Error("nothing to write: give --pdf FILE, --png DIR or --tsv FILE");
+    return r;
+}
+
+int runReport(const ReportRequest& request, std::ostream& out, std::ostream& err, bool progressLine)
+{
+    Progress progress(err, progressLine);
+    try {
+        if (!std::filesystem::exists(request.database)) {
+            err << "r206 report: the database " << request.database << " does not exist\n";
+            return kExitFailure;
+        }
+        ensureGuiApplication();
+        std::unique_ptr<db::Connection> connection = dbapi::openUri("sqlite:" + request.database);
+        db::Database database;
+        database.setDatabaseName("Data_Base");
+        database.setHandle(connection.get());
+
+        TRelatorioEmbarqueRastreabilidade r206("Data_Base");
+        progress.show("reading the data set...");
+        if (!r206.abrir(static_cast<double>(request.company), static_cast<double>(request.manifest))) {
+            progress.done();
+            err << kSemDados << '\n';
+            database.close();
+            return kExitNoData;
+        }
+        r206.definirTitulos(request.reportNumber, request.issueDate, request.certificate);
+        report::Report& layout = r206.escolher(request.layout);
+
+        std::size_t rows = 0;
+        if (progressLine) {
+            // Count the rows first so that the progress line can say how far printing is.
+            db::Query& q = r206.Q_RelatorioEmbarque;
+            for (q.First(); !q.Eof(); q.Next())
+                if (++rows % 5000 == 0)
+                    progress.show("reading the data set: " + std::to_string(rows) + " rows");
+        }
+        auto track = [&](const std::string& what) {
+            QueryDataSource& pipeline = request.layout == ModeloImpressao::SIF ? r206.ppDBPipeline1 : r206.ppDBPipeline2;
+            pipeline.setProgress(
+                [&progress, what, rows](std::size_t row) {
+                    progress.show(what + ": row " + std::to_string(row) + " of " + std::to_string(rows) + " (" +
+                                  std::to_string(rows ? row * 100 / rows : 0) + "%)");
+                },
+                500);
+        };
+
+        if (!request.tsv.empty()) {
+            progress.show("writing " + request.tsv);
+            const std::size_t written = writeTsvFile(r206.Q_RelatorioEmbarque, request.tsv);
+            progress.done();
+            out << request.tsv << ": " << written << " rows\n";
+        }
+        if (!request.pdf.empty()) {
+            track("writing " + request.pdf);
+            const int pages = layout.writePdf(QString::fromStdString(request.pdf));
+            progress.done();
+            out << request.pdf << ": " << pages << (pages == 1 ? " page\n" : " pages\n");
+        }
+        if (!request.pngDir.empty()) {
+            track("writing pages into " + request.pngDir);
+            std::error_code ec;
+            std::filesystem::create_directories(request.pngDir, ec);
+            if (ec)
+                throw Error("Cannot create the folder " + request.pngDir + ": " + ec.message());
+            const QDir dir(QString::fromStdString(request.pngDir));
+            auto generation = layout.newGeneration();
+            int pages = 0;
+            while (auto page = generation->nextPage()) {
+                ++pages;
+                report::savePagePng(*page, dir.filePath(QString::fromStdString(pngPageName(pages))), 150.0);
+            }
+            progress.done();
+            out << request.pngDir << ": " << pages << (pages == 1 ? " page\n" : " pages\n");
+        }
+        database.close();
+        return kExitOk;
+    } catch (const std::exception& e) {
+        progress.done();
+        err << "r206 report: " << e.what() << '\n';
+        return kExitFailure;
+    }
+}
+
+} // namespace r206::reports
