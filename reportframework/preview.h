@@ -1,0 +1,94 @@
+#pragma once
+// TF_Preview: the modal window in which a generated report is read on screen before it is
+// printed — the report viewer, a toolbar with close and print, page navigation with a
+// page-number field, a zoom list and a one-line status strip.
+//
+// Callers set the report's device to "Screen", create a TF_Preview, call Execute and release
+// the window afterwards, also when Execute raises. One window serves one preview. The report
+// is generated when the page-number field first takes the focus, i.e. as the window opens.
+
+#include "appframework/guard.h"
+#include "controls/numedit.h"
+#include "reportframework/speedbutton.h"
+
+#include <QWidget>
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+
+namespace r206::report {
+class Report;
+class ReportViewer;
+}
+
+namespace r206::reportframework {
+
+class TF_Preview : public app::GuardedWindow<QWidget> {
+public:
+    explicit TF_Preview(QWidget* parent = nullptr);
+    ~TF_Preview() override;
+
+    /// Attaches the report to the viewer and shows the window modally; returns when the
+    /// window closes.
+    void Execute(report::Report* Report);
+
+    /// True once the report has been generated into the viewer during the current showing.
+    bool Executed() const { return executed_; }
+
+    // --- Components --------------------------------------------------------------------------
+    QWidget* ToolBar1 = nullptr;
+    TSpeedButton* B_Sair = nullptr;
+    TSpeedButton* B_Imprime = nullptr;
+    QGroupBox* GroupPaginacao = nullptr;
+    TSpeedButton* SpeedButton3 = nullptr;  ///< first page
+    TSpeedButton* SpeedButton4 = nullptr;  ///< previous page
+    TNumEdit* NumEdit1 = nullptr;          ///< page number
+    TSpeedButton* SpeedButton5 = nullptr;  ///< next page
+    TSpeedButton* SpeedButton6 = nullptr;  ///< last page
+    QGroupBox* GroupZoom = nullptr;
+    QComboBox* AdrockComboBox1 = nullptr;  ///< zoom list
+    report::ReportViewer* ppViewer1 = nullptr;
+    QWidget* Panel1 = nullptr;
+    QLabel* L_Status = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* Imprime1 = nullptr;
+    QAction* N1 = nullptr;
+    QAction* Irparapgina1 = nullptr;
+    QAction* Zoom1 = nullptr;
+    QAction* N3 = nullptr;
+    QAction* Sair1 = nullptr;
+
+    // --- Handlers ----------------------------------------------------------------------------
+    void FormShow();
+    void NumEdit1Enter(QObject* Sender);
+    void NumEdit1Exit(QObject* Sender);
+    /// The keyboard of the page-number field (scrolling and page keys); the key then goes on
+    /// to the field.
+    void NumEdit1KeyDown(QObject* Sender, int Key, Qt::KeyboardModifiers Shift);
+    void ppViewer1PageChange(QObject* Sender);
+    void ppViewer1StatusChange(QObject* Sender);
+    void AdrockComboBox1Change(QObject* Sender);
+    void SpeedButton3Click(QObject* Sender);
+    void SpeedButton4Click(QObject* Sender);
+    void SpeedButton5Click(QObject* Sender);
+    void SpeedButton6Click(QObject* Sender);
+    /// Prints the report being viewed through the print dialog; the preview stays open.
+    void B_ImprimeClick(QObject* Sender);
+    void B_SairClick(QObject* Sender);
+    void Imprime1Click(QObject* Sender);
+    void Irparapgina1Click(QObject* Sender);
+    void Zoom1Click(QObject* Sender);
+    void Sair1Click(QObject* Sender);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool executed_ = false;
+};
+
+} // namespace r206::reportframework
