@@ -14,6 +14,7 @@ namespace r206::report {
 
 Report::Report(Layout layout) : layout_(std::move(layout))
 {
+    validate(layout_);
     allowPrintToFile_ = layout_.output.allowPrintToFile;
     registerFontSubstitutions();
 }

@@ -2,6 +2,7 @@
 
 #include "common/errors.h"
 #include "reportengine/generator.h"
+#include "reportengine/layoutjson.h"
 
 #include <gtest/gtest.h>
 
@@ -257,6 +258,32 @@ TEST(Generator, FailsClearlyOnClosedSourceAndUnknownField)
     } catch (const Error& e) {
         EXPECT_NE(std::string(e.what()).find("\"descricao\""), std::string::npos) << e.what();
     }
+}
+
+TEST(Generator, MemoKeepsEmptyLinesAndLabelsSizeToTheirText)
+{
+    Report report(parseLayout(R"({"format": "r206-report-layout/1", "name": "m",
+      "paper": {"width": 100000, "height": 100000}, "font": {"size": 8},
+      "bands": {"summary": {"height": 20000, "stretch": true, "elements": [
+        {"type": "memo", "left": 0, "top": 0, "width": 80000, "height": 1000, "stretch": true,
+         "lines": ["primeira", "", "terceira"]},
+        {"type": "label", "name": "lbDireita", "caption": "Texto", "autoSize": true, "alignment": "right",
+         "left": 10000, "top": 15000, "width": 40000, "height": 4000}]}}})"));
+    const auto pages = report.generatePages();
+    ASSERT_EQ(pages.size(), 1u);
+    std::vector<PageText> texts;
+    for (const auto& item : pages[0].items)
+        if (const auto* t = std::get_if<PageText>(&item))
+            texts.push_back(*t);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0].text, "primeira");
+    EXPECT_EQ(texts[1].text, "terceira");
+    const Um line = texts[1].y - texts[0].y;
+    EXPECT_NEAR(line / 2.0, 8 * kUmPerPoint * 1.15, 8 * kUmPerPoint * 0.15); // two line heights apart
+    // The auto-sized label keeps its right edge and takes its text's width.
+    EXPECT_EQ(texts[2].x + texts[2].width, 6350 + 10000 + 40000);
+    EXPECT_LT(texts[2].width, 15000);
+    EXPECT_GT(texts[2].width, 5000);
 }
 
 TEST(Generator, BandTallerThanThePageStillEnds)
