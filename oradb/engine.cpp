@@ -25,6 +25,14 @@ void registerExtraFunctions(sqlite3* db, SessionState* session);
 
 namespace {
 
+// "prefix" followed by a number (written so that GCC 12's -Wrestrict stays quiet).
+[[maybe_unused]] std::string numbered(const char* prefix, long long n)
+{
+    std::string out(prefix);
+    out += std::to_string(n);
+    return out;
+}
+
 using ast::StatementKind;
 
 [[noreturn]] void fail(const std::string& text) { throw DatabaseError(text); }
@@ -163,9 +171,9 @@ public:
         }
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, 5000);
-        run("PRAGMA journal_mode=WAL");
-        run("PRAGMA synchronous=NORMAL");
-        run("PRAGMA foreign_keys=OFF");
+        // Write-ahead log: every statement commits on its own, cheaply. A database that
+        // cannot switch (read-only folder) keeps its journal.
+        sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
 #ifdef R206_HAVE_ORAFUNCTIONS
         registerOracleFunctions(db_, &session_);
 #endif
@@ -562,7 +570,7 @@ std::int64_t EngineConnectionImpl::runStatement(const std::shared_ptr<Prepared>&
 
 void EngineConnectionImpl::runBlock(const ast::Statement& block, std::string_view, const db::Bindings& bindings)
 {
-    const std::string savepoint = "blk" + std::to_string(++savepoints_);
+    const std::string savepoint = numbered("blk", ++savepoints_);
     run("SAVEPOINT " + savepoint);
     try {
         for (const auto& inner : block.body) {

@@ -12,6 +12,14 @@ using namespace ast;
 
 namespace {
 
+// "prefix" followed by a number (written so that GCC 12's -Wrestrict stays quiet).
+[[maybe_unused]] std::string numbered(const char* prefix, long long n)
+{
+    std::string out(prefix);
+    out += std::to_string(n);
+    return out;
+}
+
 [[noreturn]] void fail(const std::string& text) { throw DatabaseError(text); }
 
 bool isIdentStart(unsigned char c) { return std::isalpha(c) || c >= 0x80; }
@@ -475,7 +483,7 @@ private:
             if (sql_[i] == '\n') { ++line; col = 1; }
             else ++col;
         }
-        fail("ORA-06550: line " + std::to_string(line) + ", column " + std::to_string(col)
+        fail(numbered("ORA-06550: line ", line) + numbered(", column ", col)
              + ":\nPLS-00103: Encountered an unexpected symbol");
     }
 

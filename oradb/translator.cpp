@@ -17,6 +17,14 @@ using namespace ast;
 
 namespace {
 
+// "prefix" followed by a number (written so that GCC 12's -Wrestrict stays quiet).
+[[maybe_unused]] std::string numbered(const char* prefix, long long n)
+{
+    std::string out(prefix);
+    out += std::to_string(n);
+    return out;
+}
+
 [[noreturn]] void fail(const std::string& text) { throw DatabaseError(text); }
 
 std::string upper(std::string s)
@@ -211,7 +219,7 @@ public:
             T v = value(*list[i], scope);
             if (i) out.sql += ", ";
             out.sql += v.sql;
-            out.columns.push_back({"C" + std::to_string(i + 1), toColumnType(v.type)});
+            out.columns.push_back({numbered("C", i + 1), toColumnType(v.type)});
         }
         finish(out);
         return out;
@@ -246,7 +254,7 @@ public:
                 if (r.cols.size() < targets.size()) fail("ORA-00947: not enough values");
                 std::string list;
                 for (std::size_t i = 0; i < targets.size(); ++i) {
-                    T v{"q.c" + std::to_string(i + 1), r.cols[i].type};
+                    T v{numbered("q.c", i + 1), r.cols[i].type};
                     list += (i ? ", " : "") + assign(v, targets[i]->type).sql;
                 }
                 out.sql += "SELECT " + list + " FROM (" + r.sql + ") AS q";
@@ -408,18 +416,23 @@ private:
         auto pos = std::find(params_.begin(), params_.end(), name);
         std::size_t index = static_cast<std::size_t>(pos - params_.begin());
         if (pos == params_.end()) params_.push_back(name);
-        return "?" + std::to_string(index + 1);
+        return numbered("?", index + 1);
     }
 
-    static std::string numberLiteral(std::string text)
+    // A numeric literal as SQLite reads it: "2.50" → "2.5", "2.0" → "2" (an integer, as
+    // Oracle's NUMBER holds it), ".5" → "0.5".
+    static std::string numberLiteral(const std::string& text)
     {
+        std::size_t end = text.size();
         if (text.find_first_of("eE") == std::string::npos && text.find('.') != std::string::npos) {
-            while (text.back() == '0') text.pop_back();
-            if (text.back() == '.') text.pop_back();
-            if (text.empty()) text = "0";
+            while (end > 0 && text[end - 1] == '0') --end;
+            if (end > 0 && text[end - 1] == '.') --end;
         }
-        if (text.front() == '.') text = "0" + text;
-        return text;
+        std::string out;
+        out.reserve(end + 1);
+        if (end == 0 || text[0] == '.') out.push_back('0');
+        out.append(text, 0, end);
+        return out;
     }
 
     T expr(const Expr& e, const Scope& scope)
@@ -952,7 +965,7 @@ private:
     void addSource(const FromItem& f, Scope& scope, const Scope* parent)
     {
         Source s;
-        s.sqlAlias = "s" + std::to_string(++aliasCounter_);
+        s.sqlAlias = numbered("s", ++aliasCounter_);
         if (f.kind == FromItem::Kind::Table) {
             if (f.name.size() == 1 && f.name[0] == "DUAL" && !findTable(f.name)) {
                 s.alias = f.alias.empty() ? "DUAL" : f.alias;
@@ -975,7 +988,7 @@ private:
             s.alias = f.alias;
             s.fromSql = "(" + r.sql + ") AS " + s.sqlAlias;
             for (std::size_t i = 0; i < r.cols.size(); ++i)
-                s.cols.push_back({r.cols[i].name, r.cols[i].type, s.sqlAlias + ".c" + std::to_string(i + 1)});
+                s.cols.push_back({r.cols[i].name, r.cols[i].type, s.sqlAlias + numbered(".c", i + 1)});
         }
         scope.sources.push_back(std::move(s));
     }
@@ -1209,7 +1222,7 @@ private:
 
         std::string sql = b.distinct ? "SELECT DISTINCT " : "SELECT ";
         for (std::size_t i = 0; i < itemSql.size(); ++i)
-            sql += (i ? ", " : "") + itemSql[i] + " AS c" + std::to_string(i + 1);
+            sql += (i ? ", " : "") + itemSql[i] + numbered(" AS c", i + 1);
         sql += " FROM " + from;
         if (!where.empty()) sql += " WHERE " + where;
         if (!groupSql.empty()) {
