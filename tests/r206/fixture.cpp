@@ -46,6 +46,7 @@ DemoDatabase::DemoDatabase() : folder_(freshFolder("r206-report-"))
     demohost::DemoOptions options;
     options.today = referenceDate();
     options.seed = 1;
+    options.scale = kScaleBoxes;
     options.rolePassword = "Segredo123";
     demohost::createDemoDatabase(path_, options);
     connection_ = dbapi::openUri("sqlite:" + path_);

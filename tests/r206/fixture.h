@@ -12,6 +12,9 @@
 
 namespace r206::reports::testing {
 
+/// Boxes of the demo database's scale manifest (many products, each over several pages).
+inline constexpr long kScaleBoxes = 3000;
+
 class DemoDatabase {
 public:
     /// The shared database (created on first use).
