@@ -36,7 +36,6 @@ ReportViewer::ReportViewer(QWidget* parent) : QWidget(parent)
     scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     pageWidget_ = new PageWidget(this);
     pageWidget_->setBackgroundRole(QPalette::Dark);
-    pageWidget_->setAutoFillBackground(true);
     scroll_->setWidget(pageWidget_);
     scroll_->setWidgetResizable(false);
     scroll_->viewport()->installEventFilter(this);
@@ -268,6 +267,7 @@ bool ReportViewer::eventFilter(QObject* watched, QEvent* event)
 void ReportViewer::paintPage(QWidget* target)
 {
     QPainter painter(target);
+    painter.fillRect(target->rect(), palette().color(QPalette::Dark));
     const Page* page = currentPage();
     if (!page)
         return;

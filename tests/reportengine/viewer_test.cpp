@@ -104,6 +104,22 @@ TEST_F(ViewerFixture, ZoomSettings)
     EXPECT_GT(viewer.scrollBox()->verticalScrollBar()->maximum(), 0);
 }
 
+TEST_F(ViewerFixture, DrawsThePageOnItsBackground)
+{
+    report->printToDevices();
+    viewer.setZoomSetting(ReportViewer::zsWholePage);
+    QCoreApplication::processEvents();
+    QWidget* page = viewer.scrollBox()->widget();
+    const QImage shot = page->grab().toImage();
+    const QColor background = viewer.palette().color(QPalette::Dark);
+    EXPECT_EQ(shot.pixel(5, 5), background.rgb()); // the dead space around the page
+    // Inside the sheet: the page colour and, in the region bar (13 to 19 mm down), grey.
+    const double s = (page->height() - 60) / 80.0; // pixels per millimetre
+    EXPECT_EQ(shot.pixel(30 + static_cast<int>(2 * s), 30 + static_cast<int>(2 * s)),
+              viewer.palette().color(QPalette::Base).rgb());
+    EXPECT_EQ(shot.pixel(30 + static_cast<int>(80 * s), 30 + static_cast<int>(16 * s)), qRgb(212, 212, 212));
+}
+
 TEST_F(ViewerFixture, RegeneratingRunsTheReportAgain)
 {
     report->printToDevices();
