@@ -62,8 +62,8 @@ TF_Preview::TF_Preview(QWidget* parent) : GuardedWindow<QWidget>(parent, Qt::Win
     setObjectName(QStringLiteral("F_Preview"));
     setWindowTitle(QStringLiteral("Visualização"));
     setFont(formFont());
-    setWindowState(Qt::WindowMaximized);
     resize(800, 600);
+    setWindowState(Qt::WindowMaximized);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
