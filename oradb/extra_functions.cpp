@@ -1,13 +1,50 @@
-// SQL functions the engine's translations call that the Oracle function runtime does not
-// provide. Every function the translator emits is in the runtime today, so nothing is
-// registered here; the hook stays so that a missing one can be added without touching the
-// engine.
+// SQL functions the engine's own translations call, besides Oracle's scalar functions.
 #include "oradb/session.h"
 
-struct sqlite3;
+#include <sqlite3.h>
+
+#include <string>
 
 namespace r206::oradb {
 
-void registerExtraFunctions(sqlite3* /*db*/, SessionState* /*session*/) {}
+namespace {
+
+// ora_check_length(text, maxLength, column): the text to store in a VARCHAR2(n) or CHAR(n)
+// column; NULL for NULL or ''; ORA-12899 when it has more than n characters (the host
+// database uses a single-byte character set, so Oracle's byte lengths are character counts).
+void checkLength(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto* text = sqlite3_value_text(argv[0]);
+    const int bytes = sqlite3_value_bytes(argv[0]);
+    if (!text || bytes == 0) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const sqlite3_int64 max = sqlite3_value_int64(argv[1]);
+    sqlite3_int64 length = 0;
+    for (int i = 0; i < bytes; ++i)
+        if ((text[i] & 0xC0) != 0x80) ++length;
+    if (length > max) {
+        const auto* column = reinterpret_cast<const char*>(sqlite3_value_text(argv[2]));
+        std::string msg = "ORA-12899: value too large for column ";
+        msg += column ? column : "?";
+        msg += " (actual: " + std::to_string(length) + ", maximum: " + std::to_string(max) + ")";
+        sqlite3_result_error(ctx, msg.c_str(), -1);
+        return;
+    }
+    sqlite3_result_text(ctx, reinterpret_cast<const char*>(text), bytes, SQLITE_TRANSIENT);
+}
+
+} // namespace
+
+void registerExtraFunctions(sqlite3* db, SessionState* /*session*/)
+{
+    sqlite3_create_function_v2(db, "ora_check_length", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &checkLength,
+                               nullptr, nullptr, nullptr);
+}
 
 } // namespace r206::oradb

@@ -101,6 +101,33 @@ Ty typeOfDeclared(const std::string& declared)
     return Ty::Number;
 }
 
+void limitsOfDeclared(const std::string& declared, int& scale, int& maxLength)
+{
+    scale = -1;
+    maxLength = 0;
+    const std::string t = upper(declared);
+    const auto open = t.find('(');
+    std::vector<int> numbers;
+    if (open != std::string::npos) {
+        std::size_t i = open + 1;
+        while (i < t.size() && t[i] != ')') {
+            if (std::isdigit(static_cast<unsigned char>(t[i]))) {
+                int n = 0;
+                while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])) && n < 100000) n = n * 10 + (t[i++] - '0');
+                numbers.push_back(n);
+            } else {
+                ++i;
+            }
+        }
+    }
+    const std::string base = t.substr(0, open);
+    if (base == "INTEGER" || base == "INT" || base == "SMALLINT") scale = 0;
+    else if ((base == "NUMBER" || base == "NUMERIC" || base == "DECIMAL") && !numbers.empty())
+        scale = numbers.size() > 1 ? numbers[1] : 0;
+    else if ((base == "VARCHAR2" || base == "VARCHAR" || base == "CHAR" || base == "NVARCHAR2") && !numbers.empty())
+        maxLength = numbers[0];
+}
+
 db::ColumnType toColumnType(Ty type)
 {
     switch (type) {
@@ -136,6 +163,7 @@ void Catalog::load(sqlite3* db)
             const unsigned char* declared = sqlite3_column_text(st, 2);
             c.type = typeOfDeclared(declared ? reinterpret_cast<const char*>(declared) : "");
             c.notNull = sqlite3_column_int(st, 3) != 0;
+            limitsOfDeclared(declared ? reinterpret_cast<const char*>(declared) : "", c.scale, c.maxLength);
             table.columns.push_back(std::move(c));
         }
         sqlite3_finalize(st);
@@ -255,7 +283,7 @@ public:
                 std::string list;
                 for (std::size_t i = 0; i < targets.size(); ++i) {
                     T v{numbered("q.c", i + 1), r.cols[i].type};
-                    list += (i ? ", " : "") + assign(v, targets[i]->type).sql;
+                    list += (i ? ", " : "") + assign(v, *targets[i], table->name).sql;
                 }
                 out.sql += "SELECT " + list + " FROM (" + r.sql + ") AS q";
             } else {
@@ -264,7 +292,7 @@ public:
                 Scope scope;
                 std::string list;
                 for (std::size_t i = 0; i < targets.size(); ++i)
-                    list += (i ? ", " : "") + assign(value(*st.values[i], scope), targets[i]->type).sql;
+                    list += (i ? ", " : "") + assign(value(*st.values[i], scope), *targets[i], table->name).sql;
                 out.sql += "VALUES (" + list + ")";
             }
         } else {
@@ -287,7 +315,7 @@ public:
                     if (it == table->columns.end()) fail("ORA-00904: \"" + a.column + "\": invalid identifier");
                     if (!seen.insert(a.column).second) fail("ORA-00957: duplicate column name");
                     out.sql += (i ? ", " : "") + quoteIdentifier(a.column) + " = "
-                               + assign(value(*a.value, scope), it->type).sql;
+                               + assign(value(*a.value, scope), *it, table->name).sql;
                 }
             } else {
                 out.sql = "DELETE FROM " + tableSql + " AS s0";
@@ -371,13 +399,32 @@ private:
         default: return v;
         }
     }
-    // Assignment to a column: Oracle converts to the column's type; '' never stored.
-    T assign(T v, Ty target)
+    // Assignment to a column: Oracle converts to the column's type, rounds to the column's
+    // scale, refuses texts longer than the column (ORA-12899); '' is never stored.
+    T assign(T v, const CatalogColumn& column, const std::string& table)
     {
+        const Ty target = column.type;
         T out = convert(std::move(v), target);
         out.type = target;
-        if (target == Ty::Text && out.sql != "NULL" && out.sql.front() != '\'')
-            out.sql = "NULLIF(" + out.sql + ", '')";
+        if (out.sql == "NULL") return out;
+        if (target == Ty::Number && column.scale >= 0 && out.sql.find_first_not_of("0123456789-") != std::string::npos)
+            out.sql = "ora_round_num(" + out.sql + ", " + std::to_string(column.scale) + ")";
+        if (target == Ty::Text) {
+            if (column.maxLength > 0) {
+                std::string name;
+                std::size_t start = 0;
+                for (;;) {
+                    auto dot = table.find('.', start);
+                    name += "\"" + table.substr(start, dot - start) + "\".";
+                    if (dot == std::string::npos) break;
+                    start = dot + 1;
+                }
+                name += "\"" + column.name + "\"";
+                out.sql = "ora_check_length(" + out.sql + ", " + std::to_string(column.maxLength) + ", " + literal(name) + ")";
+            } else if (out.sql.front() != '\'') {
+                out.sql = "NULLIF(" + out.sql + ", '')";
+            }
+        }
         return out;
     }
     // Brings two operands of a comparison to one type, as Oracle's implicit conversion does.

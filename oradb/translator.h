@@ -20,6 +20,9 @@ struct CatalogColumn {
     std::string name;
     Ty type = Ty::Text;
     bool notNull = false;
+    int scale = -1;                     // NUMBER(p,s): s (0 for NUMBER(p), INTEGER); -1 for none
+    int maxLength = 0;                  // VARCHAR2(n) / CHAR(n): n characters (a single-byte
+                                        // character set, as the host database); 0 for no limit
 };
 
 struct CatalogTable {
@@ -69,6 +72,8 @@ Translation translateValues(const std::vector<ast::ExprP>& values, const Transla
 
 db::ColumnType toColumnType(Ty type);
 Ty typeOfDeclared(const std::string& declared);
+/// Scale and length limits of a declared Oracle type.
+void limitsOfDeclared(const std::string& declared, int& scale, int& maxLength);
 std::string quoteIdentifier(const std::string& name);
 
 } // namespace r206::oradb

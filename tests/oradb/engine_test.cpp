@@ -444,3 +444,21 @@ TEST_F(Schema, SessionAndErrorStatements)
 
 } // namespace
 } // namespace r206::oradb::test
+
+namespace r206::oradb::test {
+namespace {
+
+TEST_F(Schema, ColumnLimitsOnAssignment)
+{
+    exec("CREATE TABLE NORDA.LIMITES (V NUMBER(8,2), I NUMBER(5), T VARCHAR2(4), C CHAR(2))");
+    exec("INSERT INTO NORDA.LIMITES VALUES (1.005, 2.5, 'açaí', 'S')");
+    EXPECT_EQ(query("SELECT V, I, T, C FROM NORDA.LIMITES"), "1.01|3|açaí|S");
+    EXPECT_EQ(error("INSERT INTO NORDA.LIMITES (T) VALUES ('abcde')"),
+              "ORA-12899: value too large for column \"NORDA\".\"LIMITES\".\"T\" (actual: 5, maximum: 4)");
+    EXPECT_EQ(error("UPDATE NORDA.LIMITES SET T = T || 'x'").substr(0, 10), "ORA-12899:");
+    exec("UPDATE NORDA.LIMITES SET T = '', V = :v", {{"v", Variant(2.499)}});
+    EXPECT_EQ(query("SELECT V, T FROM NORDA.LIMITES WHERE T IS NULL"), "2.5|");
+}
+
+} // namespace
+} // namespace r206::oradb::test
