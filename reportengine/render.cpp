@@ -165,13 +165,11 @@ void setUpPrinter(QPrinter& printer, const Layout& layout)
 int printPages(Generator& generator, const Layout& layout, QPrinter& printer, int fromPage, int toPage)
 {
     (void)layout;
+    // A printer that cannot make copies itself (a file, for one) gets every copy drawn.
+    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
     QPainter painter;
     int printed = 0;
-    while (auto page = generator.nextPage()) {
-        if (fromPage > 0 && page->number < fromPage)
-            continue;
-        if (toPage > 0 && page->number > toPage)
-            break;
+    auto draw = [&](const Page& page) {
         if (printed == 0) {
             if (!painter.begin(&printer))
                 throw Error("Não foi possível iniciar a impressão na impressora \"" + printer.printerName().toStdString() +
@@ -179,13 +177,26 @@ int printPages(Generator& generator, const Layout& layout, QPrinter& printer, in
         } else if (!printer.newPage()) {
             throw Error("Falha ao avançar a página na impressora");
         }
-        const double sx = printer.resolution() / kUmPerInch;
+        const double scale = printer.resolution() / kUmPerInch;
         painter.save();
-        painter.scale(sx, sx);
-        renderPage(painter, *page);
+        painter.scale(scale, scale);
+        renderPage(painter, page);
         painter.restore();
         ++printed;
+    };
+    std::vector<Page> kept; // the pages of the range, when they print more than once
+    while (auto page = generator.nextPage()) {
+        if (fromPage > 0 && page->number < fromPage)
+            continue;
+        if (toPage > 0 && page->number > toPage)
+            break;
+        draw(*page);
+        if (copies > 1)
+            kept.push_back(std::move(*page));
     }
+    for (int copy = 1; copy < copies; ++copy)
+        for (const Page& page : kept)
+            draw(page);
     if (printed > 0)
         painter.end();
     return printed;

@@ -29,8 +29,9 @@ void savePagePng(const Page& page, const QString& path, double dpi = 96.0);
 int writePdf(Generator& generator, const Layout& layout, const QString& path);
 
 /// Generates the report and prints the pages `fromPage`..`toPage` (1-based; 0 for no
-/// bound) on a printer that is set up already (copies, output file). Returns the number
-/// of pages printed; throws r206::Error when the printer cannot start.
+/// bound) on a printer that is set up already (copies, output file). A printer that
+/// cannot make copies itself gets the range drawn once per copy. Returns the number of
+/// sheets drawn; throws r206::Error when the printer cannot start.
 int printPages(Generator& generator, const Layout& layout, QPrinter& printer, int fromPage = 0, int toPage = 0);
 
 /// Sets a printer's paper to the layout's page (full page: the layout places its margins).

@@ -56,7 +56,8 @@ public:
     /// Runs once at the start of every generation, before the first band.
     void setBeforePrint(std::function<void()> handler) { beforePrint_ = std::move(handler); }
 
-    /// The rows the detail band prints; the caller keeps it open and alive while printing.
+    /// The rows the detail band prints; the caller keeps it open and alive while printing,
+    /// and while a viewer shows the report (the viewer generates its pages as it goes).
     void setDataSource(DataSource* source) { source_ = source; }
     DataSource* dataSource() const { return source_; }
 

@@ -123,6 +123,16 @@ TEST(PrinterDevice, PrintsTheChosenPageRange)
     ASSERT_EQ(pages.size(), 2);
     EXPECT_TRUE(pages[0].contains("Página 2")) << pages[0].toStdString();
     EXPECT_TRUE(pages[1].contains("Página 3")) << pages[1].toStdString();
+
+    // A file cannot make copies: every copy is drawn, the range after the range.
+    printer.setOutputFileName(dir.filePath("copias.pdf"));
+    printer.setCopyCount(2);
+    EXPECT_EQ(report->printToPrinter(printer, 1, 2), 4);
+    const QStringList copies =
+        run("pdftotext", {"-raw", dir.filePath("copias.pdf"), "-"}).split(QChar('\f'), Qt::SkipEmptyParts);
+    ASSERT_EQ(copies.size(), 4);
+    EXPECT_TRUE(copies[2].contains("Página 1"));
+    EXPECT_TRUE(copies[3].contains("Página 2"));
 }
 
 TEST(ImageDevice, RendersAPageToPng)
