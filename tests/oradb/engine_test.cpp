@@ -462,3 +462,26 @@ TEST_F(Schema, ColumnLimitsOnAssignment)
 
 } // namespace
 } // namespace r206::oradb::test
+
+namespace r206::oradb::test {
+namespace {
+
+TEST_F(EngineTest, OracleDriverOfTheAccessLayer)
+{
+    db_.reset();
+    registerOracleDriver();
+    auto connection = db::connectDriver("ORACLE", {{"server name", "sqlite:" + (dir_ / "test.db").string()}, {"USER NAME", "scott"}});
+    auto cursor = connection->open("SELECT USER FROM DUAL", {});
+    std::vector<Variant> row;
+    ASSERT_TRUE(cursor->fetch(row));
+    EXPECT_EQ(row[0], Variant("SCOTT"));
+    try {
+        db::connectDriver("ORACLE", {{"SERVER NAME", (dir_ / "missing.db").string()}});
+        FAIL() << "a missing database opened";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("ORA-12154", 0), 0u);
+    }
+}
+
+} // namespace
+} // namespace r206::oradb::test
