@@ -1,0 +1,297 @@
+#include "reports/r206/window.h"
+
+#include "appframework/application.h"
+#include "appframework/guard.h"
+#include "appframework/messages.h"
+#include "appframework/waitcursor.h"
+#include "common/errors.h"
+#include "common/formatsettings.h"
+#include "reports/r206/statements.h"
+#include "search/pesquisaglobal5.h"
+#include "session/queryhelpers.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QRadioButton>
+#include <QToolButton>
+
+namespace r206::reports {
+
+namespace {
+
+QLabel* label(QWidget* parent, const QString& text, int left, int top, int width = 95)
+{
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(left, top, width, 17);
+    return l;
+}
+
+/// The search button's picture: a magnifying glass.
+QIcon lupa()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0, 0, 128), 3.5));
+    p.setBrush(QColor(200, 225, 255));
+    p.drawEllipse(QRectF(4, 4, 17, 17));
+    p.setPen(QPen(QColor(90, 60, 20), 5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(20, 20), QPointF(28, 28));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+TF_RRelatorioEmbarqueRastreabilidade_v2::TF_RRelatorioEmbarqueRastreabilidade_v2(QWidget* parent)
+    : TF_Print_Form5(parent), Q_Empresa("Data_Base"), Relatorios("Data_Base")
+{
+    setObjectName(QStringLiteral("F_RRelatorioEmbarqueRastreabilidade_v2"));
+    const QString caption = QString::fromUtf8(kCaption);
+    setWindowTitle(caption);
+    siLang_F_Print_Form5->setItem({}, "windowTitle", {caption, caption, caption});
+    setFixedSize(490, 236);
+
+    label(this, QStringLiteral("Empresa"), 12, 73);
+    DBLookupComboBox1 = new QComboBox(this);
+    DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
+    DBLookupComboBox1->setGeometry(107, 70, 309, 21);
+
+    label(this, QStringLiteral("Data Saída"), 12, 98);
+    AdrockDateTimeEdit1 = new QDateEdit(this);
+    AdrockDateTimeEdit1->setObjectName(QStringLiteral("AdrockDateTimeEdit1"));
+    AdrockDateTimeEdit1->setGeometry(107, 95, 140, 21);
+    AdrockDateTimeEdit1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    AdrockDateTimeEdit1->setCalendarPopup(true);
+
+    label(this, QStringLiteral("Romaneio"), 12, 123);
+    edRomaneio = new TNumEdit(this);
+    edRomaneio->setObjectName(QStringLiteral("edRomaneio"));
+    edRomaneio->setGeometry(107, 120, 70, 21);
+    edRomaneio->SetDecimals(0);
+    edRomaneio->SetShowSeparator(true);
+    edRomaneio->SetAlignment(NumAlignment::Right);
+
+    b_romaneio = new QToolButton(this);
+    b_romaneio->setObjectName(QStringLiteral("b_romaneio"));
+    b_romaneio->setGeometry(179, 120, 21, 21);
+    b_romaneio->setAutoRaise(true);
+    b_romaneio->setFocusPolicy(Qt::NoFocus);
+    b_romaneio->setIcon(lupa());
+    b_romaneio->setIconSize(QSize(16, 16));
+    b_romaneio->setToolTip(QStringLiteral("Pesquisar romaneios (F3)"));
+
+    lbRomaneio = new QLabel(QStringLiteral("< Todos >"), this);
+    lbRomaneio->setObjectName(QStringLiteral("lbRomaneio"));
+    lbRomaneio->setGeometry(203, 124, 295, 17);
+    QFont bold = lbRomaneio->font();
+    bold.setBold(true);
+    lbRomaneio->setFont(bold);
+    QPalette navy = lbRomaneio->palette();
+    navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    lbRomaneio->setPalette(navy);
+
+    label(this, QStringLiteral("Rastreabilidade nº:"), 12, 146);
+    EdtRastreabilidade = new QLineEdit(this);
+    EdtRastreabilidade->setObjectName(QStringLiteral("EdtRastreabilidade"));
+    EdtRastreabilidade->setGeometry(107, 143, 166, 21);
+    EdtRastreabilidade->setMaxLength(kMaxTituloLength);
+
+    label(this, QStringLiteral("Emitido em"), 279, 146, 54);
+    EdtDataEmissao = new QLineEdit(this);
+    EdtDataEmissao->setObjectName(QStringLiteral("EdtDataEmissao"));
+    EdtDataEmissao->setGeometry(335, 143, 85, 21);
+    EdtDataEmissao->setInputMask(QStringLiteral("99/99/9999"));
+
+    label(this, QStringLiteral("Certificado nº:"), 12, 171);
+    EdtCertificado = new QLineEdit(this);
+    EdtCertificado->setObjectName(QStringLiteral("EdtCertificado"));
+    EdtCertificado->setGeometry(107, 168, 166, 21);
+    EdtCertificado->setMaxLength(kMaxTituloLength);
+
+    label(this, QStringLiteral("Modelo Impressão"), 12, 200);
+    rbOpcaoSIF = new QRadioButton(QStringLiteral("SIF"), this);
+    rbOpcaoSIF->setObjectName(QStringLiteral("rbOpcaoSIF"));
+    rbOpcaoSIF->setGeometry(107, 200, 47, 17);
+    rbOpcaoSIF->setChecked(true);
+    rbOpcaoConferencia = new QRadioButton(QStringLiteral("Conferência"), this);
+    rbOpcaoConferencia->setObjectName(QStringLiteral("rbOpcaoConferencia"));
+    rbOpcaoConferencia->setGeometry(180, 200, 110, 17);
+
+    setTabOrder(DBLookupComboBox1, AdrockDateTimeEdit1);
+    setTabOrder(AdrockDateTimeEdit1, edRomaneio);
+    setTabOrder(edRomaneio, EdtRastreabilidade);
+    setTabOrder(EdtRastreabilidade, EdtDataEmissao);
+    setTabOrder(EdtDataEmissao, EdtCertificado);
+    setTabOrder(EdtCertificado, rbOpcaoSIF);
+    setTabOrder(rbOpcaoSIF, rbOpcaoConferencia);
+
+    prepareEmpresa(Q_Empresa);
+
+    app::connectGuarded(b_romaneio, &QToolButton::clicked, this, [this] { b_romaneioClick(b_romaneio); });
+    app::connectGuarded(DBLookupComboBox1, &QComboBox::currentIndexChanged, this,
+                        [this](int index) { DBLookupComboBox1Change(index); });
+    edRomaneio->OnExit = [this](TNumEdit& sender) { app::runGuarded([&] { edRomaneioExit(&sender); }); };
+    edRomaneio->installEventFilter(this);
+
+    // Both toolbar buttons run the same handler; the base guards it.
+    B_Visualiza->OnClick = [this](QObject* s) { B_ImprimeClick(s); };
+    B_Imprime->OnClick = [this](QObject* s) { B_ImprimeClick(s); };
+    FormCreate();
+}
+
+TF_RRelatorioEmbarqueRastreabilidade_v2::~TF_RRelatorioEmbarqueRastreabilidade_v2() = default;
+
+void TF_RRelatorioEmbarqueRastreabilidade_v2::FormShow()
+{
+    TF_Print_Form5::FormShow();
+    {
+        app::WaitCursor wait;
+        Q_Empresa.Close();
+        Q_Empresa.Open();
+    }
+    const QSignalBlocker block(DBLookupComboBox1);
+    DBLookupComboBox1->clear();
+    for (Q_Empresa.First(); !Q_Empresa.Eof(); Q_Empresa.Next())
+        DBLookupComboBox1->addItem(QString::fromStdString(Q_Empresa.FieldByName("razao_social").AsString()),
+                                   Q_Empresa.FieldByName("codigo_empresa").AsFloat());
+    // The session's company; a company the list does not hold leaves the list empty.
+    const Variant atual = session::EmpresaAtual();
+    DBLookupComboBox1->setCurrentIndex(DBLookupComboBox1->findData(atual.isNull() ? 0.0 : atual.toDouble()));
+    DBLookupComboBox1Change(DBLookupComboBox1->currentIndex());
+    AdrockDateTimeEdit1->setDate(QDate::currentDate());
+}
+
+void TF_RRelatorioEmbarqueRastreabilidade_v2::DBLookupComboBox1Change(int index)
+{
+    // The list keeps Q_Empresa's current row on the company shown.
+    if (!Q_Empresa.Active() || index < 0)
+        return;
+    Q_Empresa.First();
+    for (int i = 0; i < index && !Q_Empresa.Eof(); ++i)
+        Q_Empresa.Next();
+}
+
+double TF_RRelatorioEmbarqueRastreabilidade_v2::codigoEmpresa() const
+{
+    if (!Q_Empresa.Active() || Q_Empresa.IsEmpty() || Q_Empresa.Eof() || DBLookupComboBox1->currentIndex() < 0)
+        return 0;
+    return const_cast<db::Query&>(Q_Empresa).FieldByName("codigo_empresa").AsFloat();
+}
+
+std::string TF_RRelatorioEmbarqueRastreabilidade_v2::dataEmissaoTexto() const
+{
+    const QString shown = EdtDataEmissao->text();
+    for (const QChar c : shown)
+        if (c.isDigit())
+            return EdtDataEmissao->displayText().toStdString();
+    return {};
+}
+
+std::string TF_RRelatorioEmbarqueRastreabilidade_v2::sqlPesquisaRomaneio() const
+{
+    const std::string saida = AdrockDateTimeEdit1->text().toStdString();
+    std::string quoted;
+    for (char c : saida) {
+        quoted += c;
+        if (c == '\'')
+            quoted += '\'';
+    }
+    const double empresa = codigoEmpresa();
+    return std::string("select /*PRG# 351*/ r.sequencial_romaneio \"Romaneio\", TRUNC(r.data) \"Data\", re.nome "
+                       "\"Região de Venda\" from norda_ven.romaneio r, norda_fin.regiao_venda re where "
+                       "r.sequencial_regiao_venda = re.sequencial_regiao_venda   and r.data_saida = ") +
+           "'" + quoted + "'" + "  and r.codigo_empresa = " + floatToText(empresa);
+}
+
+search::TF_PesquisaGlobal5& TF_RRelatorioEmbarqueRastreabilidade_v2::pesquisa()
+{
+    if (search::F_PesquisaGlobal5)
+        return *search::F_PesquisaGlobal5;
+    if (!ownSearch_)
+        ownSearch_ = new search::TF_PesquisaGlobal5(this);
+    return *ownSearch_;
+}
+
+void TF_RRelatorioEmbarqueRastreabilidade_v2::b_romaneioClick(QObject*)
+{
+    edRomaneio->setFocus();
+    const Variant romaneio = pesquisa().Open(sqlPesquisaRomaneio(), 1, 1, 1, search::pgWordSearch, "");
+    if (romaneio.isNull())
+        return;
+    edRomaneio->SetValue(static_cast<long double>(romaneio.toDouble()));
+    edRomaneioExit(edRomaneio);
+}
+
+void TF_RRelatorioEmbarqueRastreabilidade_v2::edRomaneioKeyDown(QObject*, int Key, Qt::KeyboardModifiers)
+{
+    if (Key == Qt::Key_F3)
+        b_romaneio->click();
+}
+
+bool TF_RRelatorioEmbarqueRastreabilidade_v2::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == edRomaneio && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F3) {
+            edRomaneioKeyDown(edRomaneio, key->key(), key->modifiers());
+            return true;
+        }
+    }
+    return TF_Print_Form5::eventFilter(watched, event);
+}
+
+void TF_RRelatorioEmbarqueRastreabilidade_v2::edRomaneioExit(QObject*)
+{
+    const long double romaneio = edRomaneio->Value();
+    if (romaneio == 0)
+        return;
+    const Variant regiao = session::BuscaValor("norda_ven.romaneio ro, norda_fin.regiao_venda rv", "rv.nome",
+                                               "ro.sequencial_romaneio",
+                                               "rv.sequencial_regiao_venda = ro.sequencial_regiao_venda",
+                                               Variant(static_cast<std::int64_t>(romaneio)));
+    lbRomaneio->setText(regiao.isNull() ? QString() : QString::fromStdString(regiao.toString()));
+}
+
+void TF_RRelatorioEmbarqueRastreabilidade_v2::B_ImprimeClick(QObject* Sender)
+{
+    TF_Print_Form5::B_ImprimeClick(Sender);
+    Relatorio = rbOpcaoSIF->isChecked() ? Relatorios.RB_Relatorio.get() : Relatorios.rb_conferencia.get();
+    bool temDados = false;
+    {
+        app::WaitCursor wait;
+        temDados = Relatorios.abrir(codigoEmpresa(), static_cast<double>(edRomaneio->Value()));
+    }
+    Relatorios.definirTitulos(EdtRastreabilidade->text().toStdString(), dataEmissaoTexto(),
+                              EdtCertificado->text().toStdString());
+    if (!temDados) {
+        app::messageDlg(QString::fromUtf8(kSemDados), app::MessageKind::Information, app::MessageButton::Ok);
+        throw Abort();
+    }
+    if (Sender == B_Imprime) {
+        Relatorio->setAllowPrintToFile(true);
+        Relatorio->setDeviceType(report::DeviceType::Printer);
+        imprimir(*Relatorio);
+    } else {
+        Relatorio->setDeviceType(report::DeviceType::Screen);
+        visualizar(Sender, *Relatorio);
+    }
+}
+
+void TF_RRelatorioEmbarqueRastreabilidade_v2::imprimir(report::Report& relatorio)
+{
+    relatorio.print(this);
+}
+
+void TF_RRelatorioEmbarqueRastreabilidade_v2::visualizar(QObject* Sender, report::Report& relatorio)
+{
+    Preview(Sender, &relatorio);
+}
+
+} // namespace r206::reports
