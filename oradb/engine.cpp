@@ -21,8 +21,6 @@
 
 namespace r206::oradb {
 
-void registerExtraFunctions(sqlite3* db, SessionState* session);
-
 namespace {
 
 // "prefix" followed by a number (written so that GCC 12's -Wrestrict stays quiet).
@@ -401,6 +399,14 @@ private:
         for (const auto& part : name) key += (key.empty() ? "" : ".") + part;
         return key;
     }
+    // A table as statements name it: NAME is "NAME" or the user's "USER.NAME".
+    const CatalogTable* findTable(const std::vector<std::string>& name) const
+    {
+        if (const auto* t = catalog_.find(tableKey(name))) return t;
+        if (name.size() == 1) return catalog_.find(session_.user + "." + name[0]);
+        if (name.size() == 2 && name[0] == session_.user) return catalog_.find(name[1]);
+        return nullptr;
+    }
 };
 
 class EngineCursor final : public db::Cursor {
@@ -529,10 +535,10 @@ std::int64_t EngineConnectionImpl::runStatement(const std::shared_ptr<Prepared>&
         createTable(st);
         return 0;
     case StatementKind::CreateIndex: {
-        if (!catalog_.find(tableKey(st.table))) fail("ORA-00942: table or view does not exist");
+        const CatalogTable* table = findTable(st.table);
+        if (!table) fail("ORA-00942: table or view does not exist");
         if (catalog_.hasIndex(upper(st.indexName)) || catalog_.find(upper(st.indexName)))
             fail("ORA-00955: name is already used by an existing object");
-        const CatalogTable* table = catalog_.find(tableKey(st.table));
         std::string cols;
         for (const auto& c : st.columns) {
             if (std::none_of(table->columns.begin(), table->columns.end(), [&](auto& tc) { return tc.name == c; }))
@@ -545,7 +551,7 @@ std::int64_t EngineConnectionImpl::runStatement(const std::shared_ptr<Prepared>&
         return 0;
     }
     case StatementKind::DropTable: {
-        const CatalogTable* table = catalog_.find(tableKey(st.table));
+        const CatalogTable* table = findTable(st.table);
         if (!table) fail("ORA-00942: table or view does not exist");
         run("DROP TABLE " + quoteIdentifier(table->name));
         schemaChanged();

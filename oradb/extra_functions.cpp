@@ -1,5 +1,6 @@
 // SQL functions the engine's own translations call, besides Oracle's scalar functions.
 #include "oradb/session.h"
+#include "oradb/translator.h"
 
 #include <sqlite3.h>
 

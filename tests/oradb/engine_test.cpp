@@ -226,6 +226,10 @@ TEST_F(Schema, DmlAndDdl)
     EXPECT_EQ(query("SELECT VALOR FROM NORDA_VEN.PEDIDO WHERE NUMERO = 77"), "1.5");
     exec("COMMIT");
     exec("ROLLBACK");
+    exec("CREATE TABLE NORDA.NOVA (X NUMBER)");
+    exec("INSERT INTO NOVA VALUES (1)");
+    EXPECT_EQ(query("SELECT X FROM NORDA.NOVA"), "1");
+    exec("DROP TABLE NOVA");
     exec("DROP TABLE ITEM");
     EXPECT_EQ(error("SELECT * FROM ITEM"), "ORA-00942: table or view does not exist");
     EXPECT_EQ(error("CREATE TABLE NORDA_VEN.PEDIDO (X NUMBER)"), "ORA-00955: name is already used by an existing object");
