@@ -249,6 +249,8 @@ TEST_F(Schema, ErrorCodes)
         {"SELECT TO_NUMBER('12a') FROM DUAL", "ORA-01722: invalid number"},
         {"SELECT 1 FROM NORDA_VEN.CLIENTE WHERE NOME = 5", "ORA-01722: invalid number"},
         {"SELECT 1 / 0 FROM DUAL", "ORA-01476: divisor is equal to zero"},
+        {"SELECT TO_DATE('01x01', 'DD\"y\"MM') FROM DUAL", "ORA-01861: literal does not match format string"},
+        {"SELECT 1 FROM NORDA_VEN.CLIENTE WHERE CADASTRO > 'ontem'", "ORA-01858: a non-numeric character was found where a numeric was expected"},
         {"INSERT INTO NORDA_VEN.CLIENTE (CODIGO, NOME) VALUES (1, 'X')", "ORA-00001: unique constraint (NORDA_VEN.CLIENTE.CODIGO) violated"},
         {"INSERT INTO NORDA_VEN.CLIENTE (CODIGO) VALUES (9)", "ORA-01400: cannot insert NULL into (\"NORDA_VEN\".\"CLIENTE\".\"NOME\")"},
         {"UPDATE NORDA_VEN.CLIENTE SET NOME = '' WHERE CODIGO = 1", "ORA-01407: cannot update (\"NORDA_VEN\".\"CLIENTE\".\"NOME\") to NULL"},
