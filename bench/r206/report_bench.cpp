@@ -1,0 +1,215 @@
+// Report R206 on the demo database's scale manifest (company 1, manifest 900000) with 100 000
+// and 1 000 000 boxes. Three figures per scale, each measured in the same run:
+//
+//   BM_BoxScan      baseline: bare SQLite reading every box of the manifest with its entry
+//                   lot (the rows the data set starts from), no grouping, no functions;
+//   BM_DataSetQuery Q_RelatorioEmbarque through the access layer and the Oracle-dialect
+//                   engine, every row fetched; `ratio` = its time / the baseline's;
+//   BM_ReportPdf    the SIF layout written to a PDF file from the open data set (what
+//                   `r206 report --pdf` does after the query); `ratio` = its time / the
+//                   data set query's; `pages`, `rows`.
+//
+// `peak_MB` is the process's peak resident size after the benchmark (it never goes down, so
+// run one benchmark at a time with --benchmark_filter for the figure of each).
+// The databases are created once per scale in a temporary folder, or taken from
+// R206_BENCH_DB_DIR (files scale-100000.db, scale-1000000.db made by `r206 demo-db
+// --scale N --today 05/03/2025`) when it is set.
+
+#include "common/formatsettings.h"
+#include "dbaccess/database.h"
+#include "dbapi/embedded.h"
+#include "demohost/demodb.h"
+#include "demohost/samples.h"
+#include "reports/r206/reportset.h"
+
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace r206;
+
+double peakMB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+fs::path scratchDir()
+{
+    static const fs::path dir = [] {
+        std::random_device rd;
+        auto d = fs::temp_directory_path() / ("r206-report-bench-" + std::to_string(rd()));
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+/// The demo database with `scale` boxes on the scale manifest.
+std::string database(std::int64_t scale)
+{
+    static std::map<std::int64_t, std::string> made;
+    if (auto it = made.find(scale); it != made.end())
+        return it->second;
+    if (const char* dir = std::getenv("R206_BENCH_DB_DIR")) {
+        const auto path = fs::path(dir) / ("scale-" + std::to_string(scale) + ".db");
+        if (fs::exists(path))
+            return made[scale] = path.string();
+    }
+    const auto path = scratchDir() / ("scale-" + std::to_string(scale) + ".db");
+    demohost::DemoOptions options;
+    options.scale = scale;
+    options.seed = 1;
+    options.today = *DateTime::fromDate(2025, 3, 5);
+    options.rolePassword = "bench";
+    demohost::createDemoDatabase(path.string(), options);
+    return made[scale] = path.string();
+}
+
+/// The access layer attached to the database, as the host attaches its connection.
+class Session {
+public:
+    explicit Session(const std::string& path) : connection_(dbapi::openUri("sqlite:" + path))
+    {
+        database_.setDatabaseName("Data_Base");
+        database_.setHandle(connection_.get());
+    }
+    ~Session() { database_.close(); }
+
+private:
+    std::unique_ptr<db::Connection> connection_;
+    db::Database database_;
+};
+
+std::map<std::int64_t, double>& baselines() { static std::map<std::int64_t, double> b; return b; }
+std::map<std::int64_t, double>& queries() { static std::map<std::int64_t, double> q; return q; }
+
+double seconds(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double boxScan(const std::string& path, std::int64_t& rows)
+{
+    const auto start = std::chrono::steady_clock::now();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT IL.ID_ITEM_PEDIDO_LOTE, IL.PESO, L.TARA_TOTAL, L.DATA_ABATE, L.ID_RASTREIO_ORIGEM "
+                       "FROM \"NORDA_VEN.PEDIDO\" P JOIN \"NORDA_VEN.ITEM_PEDIDO\" IP "
+                       "ON IP.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO JOIN \"NORDA_VEN.ITEM_PEDIDO_LOTE\" IL "
+                       "ON IL.SEQUENCIAL_ITEM_PEDIDO = IP.SEQUENCIAL_ITEM_PEDIDO LEFT JOIN \"NORDA_PCP.LOTE_ENTRADA\" L "
+                       "ON L.ID_ITEM_PEDIDO_LOTE = IL.ID_ITEM_PEDIDO_LOTE WHERE P.SEQUENCIAL_ROMANEIO = 900000",
+                       -1, &st, nullptr);
+    rows = 0;
+    double sum = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        sum += sqlite3_column_double(st, 1);
+        ++rows;
+    }
+    benchmark::DoNotOptimize(sum);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return seconds(start);
+}
+
+void BM_BoxScan(benchmark::State& state)
+{
+    const auto path = database(state.range(0));
+    std::int64_t rows = 0;
+    for (auto _ : state) {
+        const double s = boxScan(path, rows);
+        state.SetIterationTime(s);
+        baselines()[state.range(0)] = s;
+    }
+    state.counters["boxes"] = static_cast<double>(rows);
+    state.counters["peak_MB"] = peakMB();
+}
+
+void BM_DataSetQuery(benchmark::State& state)
+{
+    const auto path = database(state.range(0));
+    if (!baselines().count(state.range(0))) {
+        std::int64_t rows = 0;
+        baselines()[state.range(0)] = boxScan(path, rows);
+    }
+    Session session(path);
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        reports::TRelatorioEmbarqueRastreabilidade r;
+        r.abrir(1, static_cast<double>(demohost::kScaleManifest));
+        rows = 0;
+        for (db::Query& q = r.Q_RelatorioEmbarque; !q.Eof(); q.Next())
+            ++rows;
+        const double s = seconds(start);
+        state.SetIterationTime(s);
+        queries()[state.range(0)] = s;
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["ratio"] = queries()[state.range(0)] / baselines()[state.range(0)];
+    state.counters["peak_MB"] = peakMB();
+}
+
+void BM_ReportPdf(benchmark::State& state)
+{
+    const auto path = database(state.range(0));
+    Session session(path);
+    reports::TRelatorioEmbarqueRastreabilidade r;
+    const auto queryStart = std::chrono::steady_clock::now();
+    r.abrir(1, static_cast<double>(demohost::kScaleManifest));
+    std::size_t rows = 0;
+    for (db::Query& q = r.Q_RelatorioEmbarque; !q.Eof(); q.Next())
+        ++rows;
+    if (!queries().count(state.range(0)))
+        queries()[state.range(0)] = seconds(queryStart);
+    r.definirTitulos("1/2025", "05/03/2025", "BENCH");
+    const QString pdf = QString::fromStdString((scratchDir() / "r.pdf").string());
+    int pages = 0;
+    double last = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        pages = r.RB_Relatorio->writePdf(pdf);
+        last = seconds(start);
+        state.SetIterationTime(last);
+    }
+    state.counters["pages"] = pages;
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["ratio"] = last / queries()[state.range(0)];
+    state.counters["peak_MB"] = peakMB();
+    state.counters["pdf_MB"] = static_cast<double>(fs::file_size(pdf.toStdString())) / (1024.0 * 1024.0);
+}
+
+BENCHMARK(BM_BoxScan)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_DataSetQuery)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ReportPdf)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    r206::FormatSettings::current() = r206::FormatSettings::brazilian();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(scratchDir(), ec);
+    return 0;
+}
