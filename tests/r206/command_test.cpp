@@ -113,6 +113,24 @@ TEST(ReportProgram, WritesPdfPngAndRows)
     EXPECT_NE(printed.find("r.pdf: " + std::to_string(pages) + " pages"), std::string::npos) << printed;
 }
 
+TEST(ReportProgram, ProgressLineOnATerminal)
+{
+    auto& db = DemoDatabase::instance();
+    const DemoDatabase::AliasReleased released(db);
+    TempDir out;
+    ReportRequest request = parseReportArguments(
+        {"--db", db.path(), "--company", "1", "--manifest", "900000", "--tsv", out.file("r.tsv"), "--pdf", out.file("r.pdf")});
+    std::ostringstream printed, err;
+    ASSERT_EQ(runReport(request, printed, err, true), kExitOk) << err.str();
+    // Lines rewritten in place with a carriage return, and wiped at the end.
+    EXPECT_NE(err.str().find("\rr206 report: reading the data set"), std::string::npos);
+    EXPECT_EQ(err.str().back(), '\r');
+    EXPECT_NE(printed.str().find("r.pdf: "), std::string::npos);
+    std::ostringstream quiet;
+    ASSERT_EQ(runReport(request, printed, quiet, false), kExitOk);
+    EXPECT_EQ(quiet.str(), "");
+}
+
 TEST(ReportProgram, NoRowsWritesNothingAndExitsWithStatus3)
 {
     const auto& db = DemoDatabase::instance();

@@ -50,13 +50,32 @@ DemoDatabase::DemoDatabase() : folder_(freshFolder("r206-report-"))
     options.rolePassword = "Segredo123";
     demohost::createDemoDatabase(path_, options);
     connection_ = dbapi::openUri("sqlite:" + path_);
-    database_.setDatabaseName("Data_Base");
-    database_.setHandle(connection_.get());
+    attach();
+}
+
+void DemoDatabase::attach()
+{
+    database_ = std::make_unique<db::Database>();
+    database_->setDatabaseName("Data_Base");
+    database_->setHandle(connection_.get());
+}
+
+DemoDatabase::AliasReleased::AliasReleased(DemoDatabase& db) : db_(db)
+{
+    db_.database_->close();
+    db_.database_.reset();
+}
+
+DemoDatabase::AliasReleased::~AliasReleased()
+{
+    db_.attach();
 }
 
 DemoDatabase::~DemoDatabase()
 {
-    database_.close();
+    if (database_)
+        database_->close();
+    database_.reset();
     connection_.reset();
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);

@@ -27,13 +27,27 @@ public:
 
     ~DemoDatabase();
 
+    /// Gives up the alias "Data_Base" while it lives (for code that attaches its own
+    /// connection under that alias in this process, as `r206 report` does).
+    class AliasReleased {
+    public:
+        explicit AliasReleased(DemoDatabase& db);
+        ~AliasReleased();
+        AliasReleased(const AliasReleased&) = delete;
+        AliasReleased& operator=(const AliasReleased&) = delete;
+
+    private:
+        DemoDatabase& db_;
+    };
+
 private:
     DemoDatabase();
+    void attach();
 
     std::filesystem::path folder_;
     std::string path_;
     std::unique_ptr<db::Connection> connection_;
-    db::Database database_;
+    std::unique_ptr<db::Database> database_;
 };
 
 /// A fresh folder under the system's temporary folder, removed with its contents.

@@ -8,6 +8,8 @@
 #include "dbaccess/query.h"
 #include "demohost/samples.h"
 #include "reports/r206/window.h"
+#include "reportengine/viewer.h"
+#include "reportframework/preview.h"
 #include "search/pesquisaglobal5.h"
 
 #include <QAbstractItemView>
@@ -281,6 +283,41 @@ TEST_F(ReportWindow, F3SearchesTheDaysManifestsAndShowsTheRegionAtOnce)
     EXPECT_EQ(w_->edRomaneio->Value(), offered.front().remove(QLatin1Char('.')).toDouble());
     EXPECT_NE(w_->lbRomaneio->text(), QStringLiteral("< Todos >")) << "the region shows before the field is left";
     EXPECT_TRUE(errors_.empty()) << (errors_.empty() ? "" : errors_.front());
+}
+
+TEST(ReportWindowPreview, ViewOpensThePreviewWithTheGeneratedReport)
+{
+    DemoDatabase::instance();
+    exec("BEGIN NORDA.PKG_NORDA.SET_EMPRESA(1); END;");
+    auto* w = new TF_RRelatorioEmbarqueRastreabilidade_v2;
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    w->edRomaneio->setFocus();
+    QTest::keyClicks(w->edRomaneio, QStringLiteral("1004"));
+    int pages = 0;
+    bool generated = false;
+    QString firstBar;
+    QTimer::singleShot(0, [&] {
+        auto* preview = dynamic_cast<reportframework::TF_Preview*>(QApplication::activeModalWidget());
+        if (!preview)
+            return;
+        QTest::qWait(50);
+        generated = preview->Executed();
+        preview->ppViewer1->finishGeneration();
+        pages = preview->ppViewer1->pageCount();
+        if (const auto* page = preview->ppViewer1->currentPage())
+            for (const auto& t : page->texts())
+                if (firstBar.isEmpty() && t.startsWith(QStringLiteral("Produto ")))
+                    firstBar = t;
+        preview->B_Sair->click();
+    });
+    w->B_Visualiza->click();
+    EXPECT_TRUE(generated);
+    EXPECT_GE(pages, 3);
+    EXPECT_TRUE(firstBar.startsWith(QStringLiteral("Produto 1: "))) << firstBar.toStdString();
+    EXPECT_FALSE(w->BotaoClicado());
+    EXPECT_FALSE(QApplication::activeModalWidget()) << "the preview is closed and released";
+    delete w;
 }
 
 TEST_F(ReportWindow, Screenshot)
