@@ -117,7 +117,7 @@ void Query::sqlChanged()
         // Keep the value of a parameter that survives the change, as the lines of a
         // statement are often built one at a time.
         Param p(name);
-        if (const Param* old = FindParam(name))
+        if (const Param* old = FindParam(name); old && old->bound())
             p.setValue(old->value());
         fresh.push_back(std::move(p));
     }
@@ -151,8 +151,11 @@ Bindings Query::bindings() const
 {
     Bindings out;
     out.reserve(params_.size());
-    for (const auto& p : params_)
+    for (const auto& p : params_) {
+        if (!p.bound())
+            throw Error("No value for parameter '" + p.name() + "'");
         out.push_back(Binding{p.name(), p.value()});
+    }
     return out;
 }
 

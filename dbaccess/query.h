@@ -28,17 +28,26 @@ class Param {
 public:
     explicit Param(std::string name) : name_(std::move(name)) {}
     const std::string& name() const { return name_; }
-    void AsString(std::string value) { value_ = Variant(std::move(value)); }
-    void AsFloat(double value) { value_ = Variant(value); }
-    void AsInteger(std::int64_t value) { value_ = Variant(value); }
-    void AsDateTime(DateTime value) { value_ = Variant(value); }
-    void setValue(Variant value) { value_ = std::move(value); }
-    void Clear() { value_ = Variant(); }
+    void AsString(std::string value) { set(Variant(std::move(value))); }
+    void AsFloat(double value) { set(Variant(value)); }
+    void AsInteger(std::int64_t value) { set(Variant(value)); }
+    void AsDateTime(DateTime value) { set(Variant(value)); }
+    void setValue(Variant value) { set(std::move(value)); }
+    /// Sets the value to null (a value all the same: the statement runs with NULL).
+    void Clear() { set(Variant()); }
     const Variant& value() const { return value_; }
+    /// False until a value (null included) has been given.
+    bool bound() const { return bound_; }
 
 private:
+    void set(Variant value)
+    {
+        value_ = std::move(value);
+        bound_ = true;
+    }
     std::string name_;
     Variant value_;
+    bool bound_ = false;
 };
 
 /// A column of the query's current row.

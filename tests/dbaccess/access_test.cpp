@@ -130,6 +130,19 @@ TEST_F(AccessLayer, OneValueForEveryOccurrenceOfAName)
     EXPECT_THROW(q.ParamByName("missing"), Error);
 }
 
+TEST_F(AccessLayer, EveryParameterNeedsAValueNullIncluded)
+{
+    db.setHandle(&host);
+    Query q;
+    q.SQL().add("select * from t where a = :a and b = :b");
+    q.ParamByName("a").AsFloat(1);
+    EXPECT_THROW(q.Open(), Error);
+    EXPECT_TRUE(host.calls.empty());
+    q.ParamByName("b").Clear();
+    q.Open();
+    EXPECT_TRUE(host.calls.at(0).bindings.at(1).value.isNull());
+}
+
 TEST_F(AccessLayer, SqlIsKeptAsLines)
 {
     db.setHandle(&host);
