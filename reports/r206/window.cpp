@@ -178,11 +178,11 @@ void TF_RRelatorioEmbarqueRastreabilidade_v2::DBLookupComboBox1Change(int index)
         Q_Empresa.Next();
 }
 
-double TF_RRelatorioEmbarqueRastreabilidade_v2::codigoEmpresa() const
+double TF_RRelatorioEmbarqueRastreabilidade_v2::codigoEmpresa()
 {
     if (!Q_Empresa.Active() || Q_Empresa.IsEmpty() || Q_Empresa.Eof() || DBLookupComboBox1->currentIndex() < 0)
         return 0;
-    return const_cast<db::Query&>(Q_Empresa).FieldByName("codigo_empresa").AsFloat();
+    return Q_Empresa.FieldByName("codigo_empresa").AsFloat();
 }
 
 std::string TF_RRelatorioEmbarqueRastreabilidade_v2::dataEmissaoTexto() const
@@ -194,7 +194,7 @@ std::string TF_RRelatorioEmbarqueRastreabilidade_v2::dataEmissaoTexto() const
     return {};
 }
 
-std::string TF_RRelatorioEmbarqueRastreabilidade_v2::sqlPesquisaRomaneio() const
+std::string TF_RRelatorioEmbarqueRastreabilidade_v2::sqlPesquisaRomaneio()
 {
     const std::string saida = AdrockDateTimeEdit1->text().toStdString();
     std::string quoted;

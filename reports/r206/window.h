@@ -54,11 +54,11 @@ public:
     void DBLookupComboBox1Change(int index);
 
     /// The chosen company: Q_Empresa's current row; 0 while the list shows none.
-    double codigoEmpresa() const;
+    double codigoEmpresa();
     /// The issue date as the field shows it; empty when no digit has been typed.
     std::string dataEmissaoTexto() const;
     /// The manifest search's statement for the chosen date and company.
-    std::string sqlPesquisaRomaneio() const;
+    std::string sqlPesquisaRomaneio();
 
     /// The search dialog used by the manifest search: the library's shared one when it is
     /// loaded, else one of this window's own.
