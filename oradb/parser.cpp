@@ -188,13 +188,29 @@ private:
     int depth_ = 0;
     bool inBlock_ = false;
 
+    static constexpr int kMaxNesting = 40;
     struct DepthGuard {
         explicit DepthGuard(int& d) : d_(d)
         {
-            if (++d_ > 200) fail("ORA-01000: maximum nesting of the statement exceeded");
+            // Deep enough for any statement people write, shallow enough that the translated
+            // statement always fits SQLite's parser stack.
+            if (++d_ > kMaxNesting) fail("ORA-01000: maximum nesting of the statement exceeded");
         }
         ~DepthGuard() { --d_; }
         int& d_;
+    };
+    // Each operator of a chain such as a + b + c nests the tree one level deeper, so it
+    // counts against the same limit as parentheses.
+    struct ChainGuard {
+        explicit ChainGuard(int& d) : d_(d) {}
+        void next()
+        {
+            ++links_;
+            if (++d_ > kMaxNesting) fail("ORA-01000: maximum nesting of the statement exceeded");
+        }
+        ~ChainGuard() { d_ -= links_; }
+        int& d_;
+        int links_ = 0;
     };
 
     const Token& peek(std::size_t k = 0) const { return t_[std::min(p_ + k, t_.size() - 1)]; }
@@ -844,7 +860,9 @@ private:
         DepthGuard guard(depth_);
         auto begin = peek().begin;
         auto left = multiplicative();
+        ChainGuard chain(depth_);
         while (isSymbol("+") || isSymbol("-") || isSymbol("||")) {
+            chain.next();
             std::string op = peek().text;
             ++p_;
             auto right = multiplicative();
@@ -860,7 +878,9 @@ private:
     {
         auto begin = peek().begin;
         auto left = unary();
+        ChainGuard chain(depth_);
         while (isSymbol("*") || isSymbol("/")) {
+            chain.next();
             std::string op = peek().text;
             ++p_;
             auto right = unary();

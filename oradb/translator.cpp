@@ -13,6 +13,18 @@
 
 namespace r206::oradb {
 
+namespace {
+
+// SQLite reads a whole number (also signed or in parentheses) in GROUP BY and ORDER BY as a
+// select-list position; Oracle reads it there as a constant.
+bool readAsPosition(const std::string& sql)
+{
+    return !sql.empty() && sql.find_first_of("0123456789") != std::string::npos
+        && sql.find_first_not_of("0123456789()+- ") == std::string::npos;
+}
+
+} // namespace
+
 using namespace ast;
 
 namespace {
@@ -498,6 +510,10 @@ private:
         case ExprKind::Unary: {
             T v = toNumber(value(*e.args[0], scope));
             if (v.type == Ty::Null) v.type = Ty::Number;
+            // A unary plus changes nothing; it stays only on a bare number, which must not
+            // turn into a select-list position.
+            if (e.text == "+" && e.args[0]->kind != ExprKind::Number)
+                return {v.sql, Ty::Number};
             return {"(" + e.text + v.sql + ")", Ty::Number};
         }
         case ExprKind::Binary: return binary(e, scope);
@@ -1260,7 +1276,8 @@ private:
             if (term.empty()) {
                 T v = value(*o.expr, selectScope);
                 if (grouped) checkGrouped(*o.expr, selectScope, groupSql, b.groupBy.empty());
-                term = v.sql;
+                // A constant that SQLite would read as a position orders nothing in Oracle.
+                term = readAsPosition(v.sql) ? std::string("NULL") : v.sql;
                 for (std::size_t c = 0; c < itemSql.size(); ++c)
                     if (itemSql[c] == v.sql) term = std::to_string(c + 1);
             }
@@ -1274,7 +1291,11 @@ private:
         if (!where.empty()) sql += " WHERE " + where;
         if (!groupSql.empty()) {
             sql += " GROUP BY ";
-            for (std::size_t i = 0; i < groupSql.size(); ++i) sql += (i ? ", " : "") + groupSql[i];
+            for (std::size_t i = 0; i < groupSql.size(); ++i) {
+                // SQLite reads a whole number here as a select-list position; in Oracle it is
+                // a constant, which puts every row in the same group, as NULL does.
+                sql += (i ? ", " : "") + (readAsPosition(groupSql[i]) ? std::string("NULL") : groupSql[i]);
+            }
         }
         if (!having.empty()) {
             // Oracle allows HAVING without GROUP BY (one group); SQLite wants a grouping.

@@ -11,7 +11,7 @@ using r206::testing::shellQuote;
 
 TEST(CInterface, OpensExecutesAndReportsErrors)
 {
-    const auto path = (std::filesystem::temp_directory_path() / "r206_capi.db").string();
+    const auto path = r206::testing::tempPath("capi.db");
     ASSERT_EQ(runCli("demo-db " + shellQuote(path) + " --empty --force").status, 0);
     char error[256] = "stale";
     void* db = r206db_open(("sqlite:" + path).c_str(), error, sizeof error);
@@ -35,7 +35,7 @@ TEST(CInterface, OpensExecutesAndReportsErrors)
 TEST(CInterface, NeverCreatesADatabase)
 {
     char error[256];
-    const auto path = (std::filesystem::temp_directory_path() / "r206_capi_absent.db").string();
+    const auto path = r206::testing::tempPath("capi_absent.db");
     std::filesystem::remove(path);
     EXPECT_EQ(r206db_open(("sqlite:" + path).c_str(), error, sizeof error), nullptr);
     EXPECT_GT(std::string(error).size(), 0u);

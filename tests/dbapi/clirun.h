@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace r206::testing {
 
@@ -25,15 +26,19 @@ inline std::string shellQuote(const std::string& s)
     return q + "'";
 }
 
+/// A path in the temporary folder that no other test process uses.
+inline std::string tempPath(const std::string& name)
+{
+    return (std::filesystem::temp_directory_path() / ("r206_" + std::to_string(getpid()) + "_" + name)).string();
+}
+
 /// Runs `r206 ARGS` with `input` on standard input.
 inline CliResult runCli(const std::string& args, const std::string& input = {})
 {
-    const auto dir = std::filesystem::temp_directory_path();
-    const auto in = dir / "r206_cli_in.txt";
-    const auto err = dir / "r206_cli_err.txt";
+    const std::string in = tempPath("cli_in.txt");
+    const std::string err = tempPath("cli_err.txt");
     std::ofstream(in) << input;
-    const std::string command = std::string(R206_CLI) + " " + args + " <" + shellQuote(in.string()) + " 2>"
-        + shellQuote(err.string());
+    const std::string command = std::string(R206_CLI) + " " + args + " <" + shellQuote(in) + " 2>" + shellQuote(err);
     CliResult r;
     FILE* pipe = popen(command.c_str(), "r");
     std::array<char, 4096> buffer{};
@@ -45,6 +50,8 @@ inline CliResult runCli(const std::string& args, const std::string& input = {})
     std::ostringstream e;
     e << std::ifstream(err).rdbuf();
     r.err = e.str();
+    std::filesystem::remove(in);
+    std::filesystem::remove(err);
     return r;
 }
 

@@ -15,7 +15,7 @@ protected:
 
     static void SetUpTestSuite()
     {
-        db = (std::filesystem::temp_directory_path() / "r206_sql_console.db").string();
+        db = r206::testing::tempPath("sql_console.db");
         const auto made = runCli("demo-db " + shellQuote(db) + " --empty --force");
         ASSERT_EQ(made.status, 0) << made.err;
         const auto ddl = runCli("sql --db " + shellQuote(db),

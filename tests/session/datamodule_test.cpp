@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 using namespace r206;
 using namespace r206::db;
@@ -26,7 +27,7 @@ const char* const kSessionDelete = "delete norda.norda_session where name like '
 
 std::filesystem::path freshDir(const std::string& name)
 {
-    auto dir = std::filesystem::temp_directory_path() / ("r206_datamodule_" + name);
+    auto dir = std::filesystem::temp_directory_path() / ("r206_datamodule_" + std::to_string(getpid()) + "_" + name);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;

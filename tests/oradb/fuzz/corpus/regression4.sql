@@ -1,0 +1,1 @@
+SELECT count(*), 2 FROM T GROUP BY 9 HAVING count(0.) > 2
