@@ -56,12 +56,17 @@ std::unique_ptr<report::Report> shippingReport(report::DataSource* source)
     return report;
 }
 
-void whenModal(const std::function<bool(QWidget*)>& body, int timeoutMs)
-{
-    auto timer = std::make_shared<QElapsedTimer>();
-    timer->start();
-    auto tick = std::make_shared<std::function<void()>>();
-    *tick = [body, timer, timeoutMs, tick] {
+namespace {
+
+// Polls for the modal window; each tick schedules a copy of itself, so nothing refers to
+// itself and nothing is left behind when polling ends.
+struct ModalTick {
+    std::function<bool(QWidget*)> body;
+    std::shared_ptr<QElapsedTimer> timer;
+    int timeoutMs;
+
+    void operator()() const
+    {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal && modal->isVisible() && body(modal))
             return;
@@ -71,9 +76,17 @@ void whenModal(const std::function<bool(QWidget*)>& body, int timeoutMs)
                 modal->close();
             return;
         }
-        QTimer::singleShot(20, *tick);
-    };
-    QTimer::singleShot(0, *tick);
+        QTimer::singleShot(20, *this);
+    }
+};
+
+} // namespace
+
+void whenModal(const std::function<bool(QWidget*)>& body, int timeoutMs)
+{
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    QTimer::singleShot(0, ModalTick{body, timer, timeoutMs});
 }
 
 QString screenshotDir()
