@@ -235,6 +235,17 @@ public:
             if (isUpdate) fail("ORA-01407: cannot update (" + target + ") to NULL");
             fail("ORA-01400: cannot insert NULL into (" + target + ")");
         }
+        // A table or column dropped by another connection after this statement was
+        // translated: Oracle's own errors, not an internal one.
+        if (msg.rfind("no such table: ", 0) == 0)
+            fail("ORA-00942: table or view does not exist");
+        if (msg.rfind("no such column: ", 0) == 0) {
+            std::string column = msg.substr(16);
+            if (const auto dot = column.rfind('.'); dot != std::string::npos)
+                column = column.substr(dot + 1);
+            column.erase(std::remove(column.begin(), column.end(), '"'), column.end());
+            fail("ORA-00904: \"" + upper(column) + "\": invalid identifier");
+        }
         if (msg.rfind("no such function: ", 0) == 0)
             fail("ORA-00904: \"" + upper(msg.substr(18)) + "\": invalid identifier");
         if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)

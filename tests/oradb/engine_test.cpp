@@ -489,5 +489,18 @@ TEST_F(EngineTest, OracleDriverOfTheAccessLayer)
     }
 }
 
+TEST_F(EngineTest, TableDroppedByAnotherConnectionAfterCachingIsOraclesError)
+{
+    exec("CREATE TABLE NORDA.GONE (ID NUMBER(5), NAME VARCHAR2(10))");
+    exec("INSERT INTO NORDA.GONE VALUES (1, 'a')");
+    const std::string sql = "SELECT NAME FROM NORDA.GONE WHERE ID = :1";
+    EXPECT_EQ(query(sql, {{"1", Variant(1)}}), "a");  // translated and prepared once
+    {
+        auto other = openEngine((dir_ / "test.db").string());
+        other->execute("DROP TABLE NORDA.GONE", {});
+    }
+    EXPECT_EQ(error(sql, {{"1", Variant(1)}}), "ORA-00942: table or view does not exist");
+}
+
 } // namespace
 } // namespace r206::oradb::test

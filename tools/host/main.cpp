@@ -18,7 +18,8 @@
 
 namespace {
 
-const char* const kUsage = R"(Usage: r206-host --db PATH [--user NAME] [--language N] [--modeless] [--library PATH]
+const char* const kUsage = R"(Usage: r206-host --db PATH [--user NAME] [--company N] [--language N] [--modeless]
+                 [--library PATH]
 
 Plays the ERP host for the r206 plug-in: opens the database, writes its connection
 parameters as "*BDE*" rows into norda.norda_session, loads the plug-in with dlopen, calls
@@ -28,6 +29,7 @@ the report window closes, calls LibExit and unloads the plug-in.
 Options:
   --db PATH        the database file (see 'r206 demo-db')
   --user NAME      the connected user (default NORDA)
+  --company N      the session's company, set as the host's login does (default 1)
   --language N     the user's language: 1 Portuguese (default), 2 Spanish, 3 English
   --modeless       open the report window without blocking (the host's loop runs until
                    every window is closed)
@@ -60,7 +62,7 @@ int fail(const std::string& message)
 
 int main(int argc, char** argv)
 {
-    std::string path, user = "NORDA", language = "1", library;
+    std::string path, user = "NORDA", language = "1", company = "1", library;
     bool modeless = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -72,6 +74,12 @@ int main(int argc, char** argv)
             path = argv[++i];
         } else if (a == "--user" && hasValue) {
             user = argv[++i];
+        } else if (a == "--company" && hasValue) {
+            company = argv[++i];
+            if (company.empty() || company.find_first_not_of("0123456789") != std::string::npos) {
+                std::fprintf(stderr, "r206-host: --company takes a company code\n%s", kUsage);
+                return 2;
+            }
         } else if (a == "--language" && hasValue) {
             language = argv[++i];
         } else if (a == "--library" && hasValue) {
@@ -100,6 +108,15 @@ int main(int argc, char** argv)
     void* db = r206db_open(uri.c_str(), error, sizeof error);
     if (!db)
         return fail(error);
+
+    // The host's own session set-up at login: date format and current company.
+    for (const std::string& block : {std::string("BEGIN NORDA.SET_NLS_PARAMETERS; END;"),
+                                    "BEGIN NORDA.PKG_NORDA.SET_EMPRESA(" + company + "); END;"}) {
+        if (r206db_execute(db, block.c_str(), error, sizeof error) != 0) {
+            r206db_close(db);
+            return fail(error);
+        }
+    }
 
     const std::vector<std::pair<std::string, std::string>> rows = {
         {"SERVER NAME", "sqlite:" + path}, {"USER NAME", user}, {"LANGUAGE", language}};
