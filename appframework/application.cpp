@@ -1,4 +1,5 @@
 #include "appframework/application.h"
+#include "appframework/runtimedir.h"
 
 #include "common/errors.h"
 
@@ -49,8 +50,10 @@ char* qtArgv[] = {qtProgramName, nullptr};
 
 Application::Application() : messages_(std::make_unique<QtMessageService>())
 {
-    if (!QCoreApplication::instance())
+    if (!QCoreApplication::instance()) {
+        ensureRuntimeDirectory();
         qtApp_ = new LibraryQApplication(qtArgc, qtArgv);
+    }
 }
 
 Application::~Application()

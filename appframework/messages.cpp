@@ -1,6 +1,7 @@
 #include "appframework/messages.h"
 
 #include "appframework/application.h"
+#include "appframework/modal.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -113,8 +114,8 @@ StandardText standardTextOf(MessageButton button)
 
 MessageButton QtMessageService::show(const MessageRequest& request)
 {
-    QMessageBox box(iconOf(request.kind), request.caption, request.text, QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    const ModalOwner owner;
+    QMessageBox box(iconOf(request.kind), request.caption, request.text, QMessageBox::NoButton, owner.owner());
     box.setAttribute(Qt::WA_QuitOnClose, false);
     std::map<QAbstractButton*, MessageButton> pressed;
     for (const auto& entry : request.buttons) {

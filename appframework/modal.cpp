@@ -1,10 +1,12 @@
 #include "appframework/modal.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 namespace r206::app {
 
@@ -30,11 +32,32 @@ private:
 
 } // namespace
 
+ModalOwner::ModalOwner() : owner_(QApplication::activeWindow()) {}
+
+ModalOwner::~ModalOwner()
+{
+    if (owner_ && owner_->isVisible() && QApplication::activeWindow() != owner_) {
+        owner_->raise();
+        owner_->activateWindow();
+    }
+}
+
+void ModalOwner::attach(QWidget* window) const
+{
+    if (!owner_ || !window || window == owner_ || window->parentWidget())
+        return;
+    window->winId();  // the window-system window exists from here on
+    if (QWindow* handle = window->windowHandle())
+        handle->setTransientParent(owner_->window()->windowHandle());
+}
+
 int showModal(QWidget* window)
 {
     if (!window)
         return 0;
     window->setAttribute(Qt::WA_QuitOnClose, false);
+    const ModalOwner owner;
+    owner.attach(window);
     if (auto* dialog = qobject_cast<QDialog*>(window)) {
         if (dialog->isVisible())
             dialog->hide();

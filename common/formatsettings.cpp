@@ -29,10 +29,11 @@ FormatSettings FormatSettings::fromLocale()
     const std::string saved = previous ? previous : "C";
     if (std::setlocale(LC_NUMERIC, "")) {
         const std::lconv* conv = std::localeconv();
-        if (conv->decimal_point && conv->decimal_point[0])
+        if (conv->decimal_point && conv->decimal_point[0] && !conv->decimal_point[1])
             fs.decimalSeparator = conv->decimal_point[0];
-        fs.thousandSeparator = conv->thousands_sep && conv->thousands_sep[0] ? conv->thousands_sep[0]
-                                                                              : (fs.decimalSeparator == ',' ? '.' : ',');
+        fs.thousandSeparator = conv->thousands_sep && conv->thousands_sep[0]
+                                   ? std::string(conv->thousands_sep)
+                                   : std::string(1, fs.decimalSeparator == ',' ? '.' : ',');
     }
     std::setlocale(LC_NUMERIC, saved.c_str());
     return fs;
@@ -206,6 +207,21 @@ std::optional<DateTime> textToDateTime(std::string_view text, const FormatSettin
             return std::nullopt;
     }
     return DateTime::fromParts(p);
+}
+
+std::optional<DateTime> textToShortDate(std::string_view text)
+{
+    if (text.size() != 10 || text[2] != '/' || text[5] != '/')
+        return std::nullopt;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (i != 2 && i != 5 && (text[i] < '0' || text[i] > '9'))
+            return std::nullopt;
+    const int day = (text[0] - '0') * 10 + (text[1] - '0');
+    const int month = (text[3] - '0') * 10 + (text[4] - '0');
+    const int year = std::stoi(std::string(text.substr(6, 4)));
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
+        return std::nullopt;
+    return DateTime::fromDate(year, month, day);
 }
 
 } // namespace r206

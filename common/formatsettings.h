@@ -13,13 +13,16 @@ namespace r206 {
 
 struct FormatSettings {
     char decimalSeparator = ',';
-    char thousandSeparator = '.';
+    /// UTF-8: several bytes for the narrow or no-break spaces some locales group digits with.
+    std::string thousandSeparator = ".";
     std::string shortDateFormat = "dd/mm/yyyy";
     std::string longTimeFormat = "hh:nn:ss";
 
     /// The process-wide settings.
     static FormatSettings& current();
     /// Settings read from the environment's locale (LC_NUMERIC), short date "dd/mm/yyyy".
+    /// The thousands separator is taken whole (U+202F, U+00A0 …); a decimal separator that is
+    /// not one byte, which no number text of the host could carry, falls back to ",".
     static FormatSettings fromLocale();
     /// The Brazilian settings the tests pin.
     static FormatSettings brazilian();
@@ -36,5 +39,9 @@ std::string dateTimeToText(DateTime value, const FormatSettings& fs = FormatSett
 /// Parses "dd/mm/yyyy" (two-digit years in a 50-year window around now), optionally
 /// followed by "hh:nn[:ss]"; nullopt when the text is not a date.
 std::optional<DateTime> textToDateTime(std::string_view text, const FormatSettings& fs = FormatSettings::current());
+/// A whole date typed in the short date format, exactly "dd/mm/yyyy" (two digits, two digits,
+/// four digits, a real calendar day, year 1 to 9999); nullopt for anything else, half-typed
+/// text and "31/02/2025" included. What a date field and a date option accept.
+std::optional<DateTime> textToShortDate(std::string_view text);
 
 } // namespace r206

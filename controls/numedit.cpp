@@ -306,38 +306,44 @@ void TNumEdit::paintShown()
     QPainter painter(this);
     const QColor background = palette().color(backgroundRole());
     QRect client = rect();
-    int border = 0; // 0 without border, 1 with a 3D border, 2 with a flat border
     if (hasFrame() && m_ctl3D) {
         QStyleOptionFrame opt;
         initStyleOption(&opt);
         style()->drawPrimitive(QStyle::PE_PanelLineEdit, &opt, &painter, this);
         client = style()->subElementRect(QStyle::SE_LineEditContents, &opt, this);
-        border = 1;
     } else if (hasFrame()) {
         painter.fillRect(client, background);
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawRect(client.adjusted(0, 0, -1, -1));
         client.adjust(1, 1, -1, -1);
-        border = 2;
     } else {
         painter.fillRect(client, background);
     }
 
+    // The text goes where the edit itself puts it while it has the focus (its contents
+    // rectangle less the text margins, the edit's horizontal margin, centred vertically), so
+    // the number does not move when the focus comes or goes.
     const QString shown = shownText();
     const QFontMetrics metrics(font());
     const int textWidth = metrics.horizontalAdvance(shown);
-    const int leftMargin = textMargins().left() + kEditHorizontalMargin + border;
-    const int topMargin = border;
-    int x = client.left() + leftMargin;
+    QStyleOptionFrame opt;
+    initStyleOption(&opt);
+    const QRect contents =
+        style()->subElementRect(QStyle::SE_LineEditContents, &opt, this).marginsRemoved(textMargins());
+    const QRect line(contents.x() + kEditHorizontalMargin, contents.y() + (contents.height() - metrics.height() + 1) / 2,
+                     contents.width() - 2 * kEditHorizontalMargin, metrics.height());
+    const int rightBearing = std::max(0, -metrics.minRightBearing());
+    int x = line.x();
     if (m_alignment == NumAlignment::Right)
-        x = client.left() + client.width() - leftMargin - 1 - textWidth;
+        x = line.x() + line.width() - textWidth - 2 - rightBearing;
     else if (m_alignment == NumAlignment::Center)
-        x = (2 * client.left() + client.width() - textWidth) / 2;
+        x = line.x() - (textWidth + 1 + rightBearing - line.width()) / 2;
+    const int baseline = line.y() + metrics.ascent();
 
     painter.setClipRect(client);
     painter.setFont(font());
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
-    painter.drawText(QPoint(x, client.top() + topMargin + metrics.ascent()), shown);
+    painter.drawText(QPoint(x, baseline), shown);
 }
 
 } // namespace r206

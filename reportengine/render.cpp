@@ -1,6 +1,7 @@
 #include "render.h"
 
 #include "common/errors.h"
+#include "reportengine/paper.h"
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -157,14 +158,22 @@ int writePdf(Generator& generator, const Layout& layout, const QString& path)
 void setUpPrinter(QPrinter& printer, const Layout& layout)
 {
     printer.setFullPage(true);
-    printer.setPageLayout(QPageLayout(pageSizeOf(layout), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    const QPageSize paper = standardPageSize(QSizeF(layout.paper.pageWidth() / 1000.0, layout.paper.pageHeight() / 1000.0));
+    printer.setPageLayout(QPageLayout(paper, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     printer.setDocName(QString::fromStdString(layout.documentName));
     printer.setDuplex(layout.paper.duplex ? QPrinter::DuplexAuto : QPrinter::DuplexNone);
 }
 
 int printPages(Generator& generator, const Layout& layout, QPrinter& printer, int fromPage, int toPage)
 {
-    (void)layout;
+    // Paper other than the layout's (picked in the print dialog): the page shrinks into the
+    // printable area.
+    QPageLayout paper = printer.pageLayout();
+    paper.setUnits(QPageLayout::Millimeter);
+    const QRectF full = paper.fullRect(QPageLayout::Millimeter);
+    const QRectF printable = full.marginsRemoved(paper.minimumMargins());
+    const PageFit fit =
+        fitPage(QSizeF(layout.paper.pageWidth() / 1000.0, layout.paper.pageHeight() / 1000.0), full.size(), printable);
     // A printer that cannot make copies itself (a file, for one) gets every copy drawn.
     const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
     QPainter painter;
@@ -177,9 +186,10 @@ int printPages(Generator& generator, const Layout& layout, QPrinter& printer, in
         } else if (!printer.newPage()) {
             throw Error("Falha ao avançar a página na impressora");
         }
-        const double scale = printer.resolution() / kUmPerInch;
+        const double dotsPerMm = printer.resolution() / 25.4;
         painter.save();
-        painter.scale(scale, scale);
+        painter.translate(fit.offsetMm * dotsPerMm);
+        painter.scale(fit.scale * printer.resolution() / kUmPerInch, fit.scale * printer.resolution() / kUmPerInch);
         renderPage(painter, page);
         painter.restore();
         ++printed;

@@ -2,9 +2,11 @@
 
 #include "common/errors.h"
 #include "reportengine/layoutjson.h"
+#include "reportengine/paper.h"
 #include "reportengine/render.h"
 #include "reportengine/viewer.h"
 
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -109,6 +111,11 @@ bool Report::printWithDialog(QWidget* parent)
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
     dialog.setMinMax(1, 99999);
+    // Print to file proposes the layout's default file (the dialog's own file field; the
+    // printer stays the destination until the user picks the file).
+    if (allowPrintToFile_ && !layout_.output.defaultFileName.empty())
+        if (auto* fileName = dialog.findChild<QLineEdit*>(QStringLiteral("filename")))
+            fileName->setText(layoutOutputPath(layout_.output.defaultFileName));
     if (dialog.exec() != QDialog::Accepted)
         return false;
     int from = 0, to = 0;

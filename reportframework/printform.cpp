@@ -9,8 +9,6 @@
 
 #include <QEvent>
 #include <QShowEvent>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QVBoxLayout>
 
 namespace r206::reportframework {
@@ -159,19 +157,9 @@ void TF_Print_Form5::B_SairClick(QObject*)
     close();
 }
 
-QPrinter& TF_Print_Form5::printer()
-{
-    if (!printer_)
-        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    return *printer_;
-}
-
 void TF_Print_Form5::B_ConfiguraClick(QObject*)
 {
-    QPrintDialog PrintDialog1(&printer(), this);
-    PrintDialog1.setObjectName(QStringLiteral("PrintDialog1"));
-    PrintDialog1.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    PrintDialog1.exec();
+    printerSetup_.showDialog(this);
 }
 
 void TF_Print_Form5::Preview(QObject*, report::Report* Report)

@@ -22,6 +22,7 @@
 
 #include "appframework/guard.h"
 #include "i18n/langcomponent.h"
+#include "reportengine/printersetup.h"
 #include "reportframework/clickguard.h"
 #include "reportframework/formstyle.h"
 #include "reportframework/speedbutton.h"
@@ -31,7 +32,6 @@
 #include <memory>
 
 class QFrame;
-class QPrinter;
 class QVBoxLayout;
 
 namespace r206::i18n {
@@ -90,8 +90,8 @@ public:
     /// The printer dialog (PrintDialog1, page numbers selectable), for a descendant that
     /// places a printer-setup button.
     void B_ConfiguraClick(QObject* Sender);
-    /// The printer PrintDialog1 sets up.
-    QPrinter& printer();
+    /// The printer PrintDialog1 sets up, kept for later prints.
+    report::PrinterSetup& printerSetup() { return printerSetup_; }
 
     /// Shows `Report` in a new preview window (modal) and releases the window afterwards,
     /// also when showing fails. The caller sets the report's device to "Screen" first.
@@ -119,7 +119,7 @@ private:
     bool centred_ = false;
     QVBoxLayout* layout_ = nullptr;
     EnterNavigator* navigator_ = nullptr;
-    std::unique_ptr<QPrinter> printer_;
+    report::PrinterSetup printerSetup_;
 };
 
 } // namespace r206::reportframework

@@ -1,5 +1,6 @@
 #include "reports/r206/reportcommand.h"
 
+#include "appframework/runtimedir.h"
 #include "common/errors.h"
 #include "common/formatsettings.h"
 #include "dbaccess/database.h"
@@ -88,12 +89,7 @@ std::string titleText(const std::string& option, const std::string& text)
 
 std::string issueDate(const std::string& text)
 {
-    const bool shape = text.size() == 10 && text[2] == '/' && text[5] == '/';
-    bool digits = shape;
-    for (std::size_t i = 0; digits && i < text.size(); ++i)
-        if (i != 2 && i != 5 && !std::isdigit(static_cast<unsigned char>(text[i])))
-            digits = false;
-    if (!digits || !textToDateTime(text, FormatSettings::brazilian()))
+    if (!textToShortDate(text))
         throw Error("--issue-date expects a date as DD/MM/YYYY, not '" + text + "'");
     return text;
 }
@@ -114,6 +110,7 @@ void ensureGuiApplication()
         if (type == QtCriticalMsg || type == QtFatalMsg)
             std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     });
+    app::ensureRuntimeDirectory();
     static QGuiApplication app(argc, argv);
     qInstallMessageHandler(previous);
 }

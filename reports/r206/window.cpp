@@ -104,10 +104,9 @@ TF_RRelatorioEmbarqueRastreabilidade_v2::TF_RRelatorioEmbarqueRastreabilidade_v2
     EdtRastreabilidade->setMaxLength(kMaxTituloLength);
 
     label(this, QStringLiteral("Emitido em"), 279, 146, 54);
-    EdtDataEmissao = new QLineEdit(this);
+    EdtDataEmissao = new TDateField(this);
     EdtDataEmissao->setObjectName(QStringLiteral("EdtDataEmissao"));
     EdtDataEmissao->setGeometry(335, 143, 85, 21);
-    EdtDataEmissao->setInputMask(QStringLiteral("99/99/9999"));
 
     label(this, QStringLiteral("Certificado nº:"), 12, 171);
     EdtCertificado = new QLineEdit(this);
@@ -187,11 +186,7 @@ double TF_RRelatorioEmbarqueRastreabilidade_v2::codigoEmpresa()
 
 std::string TF_RRelatorioEmbarqueRastreabilidade_v2::dataEmissaoTexto() const
 {
-    const QString shown = EdtDataEmissao->text();
-    for (const QChar c : shown)
-        if (c.isDigit())
-            return EdtDataEmissao->displayText().toStdString();
-    return {};
+    return EdtDataEmissao->dateText().toStdString();
 }
 
 std::string TF_RRelatorioEmbarqueRastreabilidade_v2::sqlPesquisaRomaneio()

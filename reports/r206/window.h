@@ -3,6 +3,7 @@
 // company and a load manifest, types the report number, issue date and certificate number of
 // the SIF title, chooses the SIF or the conference layout, and views or prints.
 
+#include "controls/datefield.h"
 #include "controls/numedit.h"
 #include "dbaccess/query.h"
 #include "reportframework/printform.h"
@@ -31,7 +32,7 @@ public:
     QDateEdit* AdrockDateTimeEdit1 = nullptr;   ///< departure date of the manifests the search offers
     TNumEdit* edRomaneio = nullptr;             ///< manifest number
     QLineEdit* EdtRastreabilidade = nullptr;    ///< report number (25 characters)
-    QLineEdit* EdtDataEmissao = nullptr;        ///< issue date, masked dd/mm/yyyy, may stay empty
+    TDateField* EdtDataEmissao = nullptr;       ///< issue date, masked dd/mm/yyyy, may stay empty
     QLineEdit* EdtCertificado = nullptr;        ///< certificate number (25 characters)
     QRadioButton* rbOpcaoSIF = nullptr;
     QRadioButton* rbOpcaoConferencia = nullptr;

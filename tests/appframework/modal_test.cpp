@@ -8,7 +8,9 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <QWidget>
 
 using namespace r206::app;
@@ -40,6 +42,41 @@ TEST_F(AppTest, ShowModalOfADialogReturnsItsResult)
     auto* dialog = application().create<QDialog>();
     QTimer::singleShot(0, dialog, [dialog] { dialog->accept(); });
     EXPECT_EQ(showModal(dialog), QDialog::Accepted);
+}
+
+TEST_F(AppTest, AModalWindowWithoutParentBelongsToTheActiveWindowAndGivesTheFocusBack)
+{
+    application();
+    QWidget owner;
+    owner.show();
+    QApplication::setActiveWindow(&owner);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+
+    auto* window = application().create<QWidget>();
+    QWindow* transientParent = nullptr;
+    QTimer::singleShot(0, window, [&] {
+        transientParent = window->windowHandle() ? window->windowHandle()->transientParent() : nullptr;
+        window->close();
+    });
+    showModal(window);
+    EXPECT_EQ(transientParent, owner.windowHandle()) << "window managers keep it above its owner";
+    EXPECT_EQ(QApplication::activeWindow(), &owner) << "the focus goes back to the owner, not the desktop";
+}
+
+TEST_F(AppTest, ModalOwnerReactivatesTheWindowThatWasActive)
+{
+    application();
+    QWidget owner, other;
+    owner.show();
+    other.show();
+    QApplication::setActiveWindow(&owner);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    {
+        const ModalOwner modal;
+        EXPECT_EQ(modal.owner(), &owner);
+        QApplication::setActiveWindow(&other);  // what a message box does while it is up
+    }
+    EXPECT_EQ(QApplication::activeWindow(), &owner);
 }
 
 TEST_F(AppTest, ShowModelessReturnsAtOnceWithTheWindowShown)

@@ -439,6 +439,38 @@ TEST_F(NumEditWidget, FocusedPaintingShowsThePlainText)
     EXPECT_LT(editing.right - editing.left, shown.right - shown.left); // no thousands separator
 }
 
+// The box of the text pixels inside `area`.
+QRect inkBox(const QImage& image, QRect area, QColor background)
+{
+    QRect box;
+    for (int x = area.left(); x <= area.right(); ++x)
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            if (qGray(image.pixel(x, y)) < qGray(background.rgb()) - 60)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+TEST_F(NumEditWidget, TheTextDoesNotMoveWhenTheFocusComesOrGoes)
+{
+    // Same text both ways: no decimals, no separators. Read-only, so that no caret is drawn.
+    edit->SetDecimals(0);
+    edit->SetShowSeparator(false);
+    edit->setReadOnly(true);
+    edit->setFixedHeight(21);
+    const QColor background = edit->palette().color(QPalette::Base);
+    for (const NumAlignment alignment : {NumAlignment::Right, NumAlignment::Left, NumAlignment::Center}) {
+        other->setFocus();
+        edit->SetAlignment(alignment);
+        edit->SetValue(1003);
+        const QRect shown = inkBox(grab(), inner(), background);
+        enter();
+        edit->deselect();
+        const QRect editing = inkBox(grab(), inner(), background);
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_EQ(shown, editing) << "alignment " << static_cast<int>(alignment);
+    }
+}
+
 TEST_F(NumEditWidget, FlatBorderIsAOnePixelFrame)
 {
     edit->SetCtl3D(false);

@@ -255,6 +255,21 @@ TEST_F(NumEditText, OtherLocaleSeparators)
     EXPECT_EQ(numtext::parse("12.3.4", us), 12.34L);
 }
 
+TEST_F(NumEditText, MultiByteThousandsSeparators)
+{
+    // French and Russian-style grouping: a narrow no-break space (U+202F) or a no-break space
+    // (U+00A0) between the groups, a comma for decimals.
+    for (const char* space : {"\u202F", "\u00A0"}) {
+        FormatSettings fr;
+        fr.decimalSeparator = ',';
+        fr.thousandSeparator = space;
+        const std::string shown = numtext::separated(1234567.5L, 2, fr);
+        EXPECT_EQ(shown, std::string("1") + space + "234" + space + "567,50");
+        EXPECT_EQ(numtext::parse(shown, fr), 1234567.5L) << "the display reads back as the value";
+        EXPECT_EQ(numtext::fixed(1234567.5L, 2, fr), "1234567,50");
+    }
+}
+
 TEST_F(NumEditText, UnfocusedDisplay)
 {
     struct Case {

@@ -4,6 +4,7 @@
 #include "fixture.h"
 
 #include "demohost/samples.h"
+#include "reportengine/memorydatasource.h"
 #include "reportengine/render.h"
 #include "reports/r206/reportset.h"
 
@@ -204,6 +205,67 @@ TEST_F(Layouts, EmptyTitlesPrintTheFixedTexts)
     EXPECT_NE(std::find(t.begin(), t.end(), "RELATÓRIO DE RASTREABILIDADE nº, emitido em "), t.end());
     EXPECT_NE(std::find(t.begin(), t.end(), "1. Relacionado ao Relatório de Carga para Embasamento de Certificação: "),
               t.end());
+}
+
+TEST_F(Layouts, SifPageHeaderIsAllCentred)
+{
+    // Every page-header text stands centred on its design box, the labels sized to their
+    // text included (left + width / 2, page margin 6.35 mm).
+    struct Centre {
+        const char* startsWith;
+        double leftMm, widthMm;
+    };
+    const Centre centres[] = {{"ANEXO V", 32.808, 129.911},
+                              {"RELATÓRIO DE RASTREABILIDADE", 2.381, 190.765},
+                              {"CÁRNEOS", 2.378, 190.765},
+                              {"1. Relacionado ao Relatório", 0.529, 128.852},
+                              {"IDENTIFICAÇÃO DOS  PRODUTOS", 5.552, 40.217}};
+    for (const char* certificate : {"", "CSI-77", "CERTIFICADO 0000000000000"}) {
+        TRelatorioEmbarqueRastreabilidade r;
+        r.definirTitulos("123/2025", "05/03/2025", certificate);
+        const auto g = generate(r, ModeloImpressao::SIF, 1, demohost::kManifestDates);
+        for (const auto& c : centres) {
+            const PageText* found = nullptr;
+            for (const auto& item : g.pages.at(0).items)
+                if (const auto* t = std::get_if<PageText>(&item); t && t->text.startsWith(QString::fromUtf8(c.startsWith)))
+                    found = t;
+            ASSERT_TRUE(found) << c.startsWith;
+            const double middle = found->x + (found->alignment == report::HAlign::Center ? found->width / 2.0 : 0.0);
+            EXPECT_EQ(found->alignment, report::HAlign::Center) << c.startsWith;
+            EXPECT_NEAR(middle, report::mm(6.35 + c.leftMm + c.widthMm / 2), 20) << c.startsWith << " / " << certificate;
+        }
+    }
+}
+
+TEST_F(Layouts, TotalsStartAgainAtEveryManifest)
+{
+    // Two manifests in one data source: each totals row covers its own manifest's rows only.
+    const std::vector<std::string> fields = {"SEQUENCIAL_ROMANEIO", "CODIGO_PRODUTO", "QUANTIDADE_CAIXA",
+                                             "PESO_BRUTO", "PESO"};
+    const std::vector<std::vector<Variant>> rows = {
+        {Variant(1001.0), Variant(7.0), Variant(2.0), Variant(10.5), Variant(10.0)},
+        {Variant(1001.0), Variant(7.0), Variant(3.0), Variant(11.0), Variant(10.25)},
+        {Variant(1002.0), Variant(7.0), Variant(4.0), Variant(100.0), Variant(99.125)},
+    };
+    for (const auto modelo : {ModeloImpressao::SIF, ModeloImpressao::Conferencia}) {
+        TRelatorioEmbarqueRastreabilidade r;
+        report::Report& layout = r.escolher(modelo);
+        // The product bars read the report's own query for their caption; only the sums count here.
+        layout.band(modelo == ModeloImpressao::SIF ? "ppGroupHeaderBand2" : "ppGroupHeaderBand4").beforePrint = {};
+        report::MemoryDataSource source(fields, rows);
+        source.setOpen(true);
+        layout.setDataSource(&source);
+        std::vector<std::string> printed;
+        for (const auto& page : layout.generatePages())
+            for (const auto& t : texts(page))
+                printed.push_back(t);
+        std::vector<std::vector<std::string>> totals;  // the three texts after each "Total"
+        for (auto it = std::find(printed.begin(), printed.end(), "Total"); it != printed.end();
+             it = std::find(it + 1, printed.end(), "Total"))
+            totals.emplace_back(it + 1, it + std::min<std::ptrdiff_t>(4, printed.end() - it));
+        const std::vector<std::vector<std::string>> expected = {{"5", "21,500", "20,250"}, {"4", "100,000", "99,125"}};
+        EXPECT_EQ(totals, expected) << (modelo == ModeloImpressao::SIF ? "SIF" : "conference");
+    }
 }
 
 TEST_F(Layouts, RowWithoutSlaughterDatePrintsOnlyTheDash)

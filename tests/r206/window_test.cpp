@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -65,6 +66,13 @@ private:
             during();
     }
 };
+
+/// Where a screenshot goes: R206_SCREENSHOT_DIR (the README's pictures) or the test's folder.
+QString screenshotPath(const QString& name)
+{
+    const QString dir = qEnvironmentVariable("R206_SCREENSHOT_DIR");
+    return QDir(dir.isEmpty() ? QDir::currentPath() : dir).filePath(name);
+}
 
 class ReportWindow : public ::testing::Test {
 protected:
@@ -320,6 +328,39 @@ TEST(ReportWindowPreview, ViewOpensThePreviewWithTheGeneratedReport)
     delete w;
 }
 
+TEST(ReportWindowPreview, ScreenshotAndItsOwner)
+{
+    DemoDatabase::instance();
+    exec("BEGIN NORDA.PKG_NORDA.SET_EMPRESA(1); END;");
+    auto* w = new TF_RRelatorioEmbarqueRastreabilidade_v2;
+    w->show();
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->edRomaneio->setFocus();
+    QTest::keyClicks(w->edRomaneio, QStringLiteral("1003"));
+    w->EdtRastreabilidade->setText(QStringLiteral("1003/2025"));
+    w->EdtDataEmissao->setText(QStringLiteral("05/03/2025"));
+    w->EdtCertificado->setText(QStringLiteral("CSI-1003"));
+    QWindow* owner = nullptr;
+    bool saved = false;
+    QTimer::singleShot(0, [&] {
+        auto* preview = dynamic_cast<reportframework::TF_Preview*>(QApplication::activeModalWidget());
+        if (!preview)
+            return;
+        owner = preview->windowHandle() ? preview->windowHandle()->transientParent() : nullptr;
+        preview->ppViewer1->finishGeneration();
+        preview->resize(900, 700);
+        QTest::qWait(50);
+        saved = preview->grab().toImage().save(screenshotPath(QStringLiteral("preview.png")));
+        preview->B_Sair->click();
+    });
+    w->B_Visualiza->click();
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(owner, w->windowHandle()) << "the preview stays above the report window";
+    EXPECT_EQ(QApplication::activeWindow(), w) << "closing the preview gives the focus back to the report window";
+    delete w;
+}
+
 TEST_F(ReportWindow, Screenshot)
 {
     w_->DBLookupComboBox1->setCurrentIndex(2);
@@ -329,7 +370,7 @@ TEST_F(ReportWindow, Screenshot)
     const QImage shot = w_->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.size(), QSize(490, 236));
-    const QString path = QDir::current().filePath(QStringLiteral("r206_window.png"));
+    const QString path = screenshotPath(QStringLiteral("report_window.png"));
     EXPECT_TRUE(shot.save(path)) << path.toStdString();
 }
 

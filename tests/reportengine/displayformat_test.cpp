@@ -86,4 +86,13 @@ TEST(DisplayFormat, OtherSeparators)
     EXPECT_EQ(f.formatFloat("#,##0.000", 1234.5), "1,234.500");
 }
 
+TEST(DisplayFormat, MultiByteThousandsSeparator)
+{
+    FormatSettings fr = FormatSettings::brazilian();
+    fr.thousandSeparator = "\u202F";
+    const DisplayFormatter f(fr);
+    EXPECT_EQ(f.formatFloat("#,##0.000", 1234567.5), "1\u202F234\u202F567,500");
+    EXPECT_EQ(f.formatFloat("#,##0", -1234), "-1\u202F234");
+}
+
 } // namespace

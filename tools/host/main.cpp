@@ -2,6 +2,7 @@
 // session rows, loads libr206.so, calls DBSync and the report export, waits until the report
 // window closes, calls LibExit and unloads the library.
 
+#include "appframework/runtimedir.h"
 #include "dbapi/r206db.h"
 
 #include <QApplication>
@@ -100,6 +101,7 @@ int main(int argc, char** argv)
         library = (exe.parent_path().parent_path() / "lib" / "libr206.so").string();
     }
 
+    r206::app::ensureRuntimeDirectory();
     QApplication app(argc, argv);  // the host's own application; the plug-in uses it
     app.setQuitOnLastWindowClosed(false);
 
