@@ -19,15 +19,6 @@ using namespace r206::report::test;
 
 namespace {
 
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 // The text of every page model appears, in drawing order, in the text pdftotext reads
 // back from the file's page.
 void expectPdfMatches(const QString& pdf, const std::vector<Page>& pages)

@@ -1,5 +1,7 @@
 #include "fixtures.h"
 
+#include <QProcess>
+
 namespace r206::report::test {
 
 std::unique_ptr<MemoryDataSource> makeRows(int regions, int products, int rows)
@@ -44,6 +46,15 @@ int indexOf(const std::vector<QString>& texts, const QString& text, int from)
         if (texts[static_cast<std::size_t>(i)] == text)
             return i;
     return -1;
+}
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 } // namespace r206::report::test

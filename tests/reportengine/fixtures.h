@@ -6,6 +6,7 @@
 #include "reportengine/report.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <string>
@@ -25,6 +26,9 @@ std::unique_ptr<Report> twoGroupReport(DataSource* source);
 std::string joined(const Page& page);
 
 /// Index of the first text equal to `text` at or after `from`, or -1.
+/// The standard output of a program (pdftotext, pdfinfo, …); empty when it fails.
+QString run(const QString& program, const QStringList& args);
+
 int indexOf(const std::vector<QString>& texts, const QString& text, int from = 0);
 
 } // namespace r206::report::test

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 using namespace r206::report;
+using namespace r206::report::test;
 
 namespace {
 
