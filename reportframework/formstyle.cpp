@@ -1,9 +1,12 @@
 #include "reportframework/formstyle.h"
 
+#include <QVBoxLayout>
+
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScreen>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace r206::reportframework {
@@ -83,6 +86,17 @@ ToolbarStrip::ToolbarStrip(QWidget* window) : QFrame(window)
 
     Bevel_Panel = new BottomLine(this);
     Bevel_Panel->setObjectName(QStringLiteral("Bevel_Panel"));
+}
+
+ToolbarStrip* ToolbarStrip::installOn(QWidget* window, QVBoxLayout*& layout)
+{
+    layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* strip = new ToolbarStrip(window);
+    layout->addWidget(strip);
+    layout->addStretch(1);
+    return strip;
 }
 
 void ToolbarStrip::addControl(QWidget* control)

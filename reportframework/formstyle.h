@@ -13,6 +13,8 @@
 class QHBoxLayout;
 class QWidget;
 
+class QVBoxLayout;
+
 namespace r206::reportframework {
 
 /// MS Sans Serif 8 pt (drawn with a metric-close free font where it is missing).
@@ -35,6 +37,10 @@ public:
     QWidget* Panel_TopToolBar = nullptr;
     QWidget* ToolBar1 = nullptr;
     QWidget* Bevel_Panel = nullptr;
+
+    /// Lays a window out as the two window bases do: no margins, this strip across the top,
+    /// a stretch below it. Returns the strip; `layout` receives the window's main layout.
+    static ToolbarStrip* installOn(QWidget* window, QVBoxLayout*& layout);
 
     /// Adds a control at the right end of ToolBar1 (before its trailing space).
     void addControl(QWidget* control);

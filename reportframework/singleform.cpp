@@ -19,12 +19,7 @@ TF_Global_Form5::TF_Global_Form5(QWidget* parent) : GuardedWindow<QWidget>(paren
     setFixedSize(398, 210);
     setFont(formFont());
 
-    layout_ = new QVBoxLayout(this);
-    layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(0);
-    Panel_ToolBar = new ToolbarStrip(this);
-    layout_->addWidget(Panel_ToolBar);
-    layout_->addStretch(1);
+    Panel_ToolBar = ToolbarStrip::installOn(this, layout_);
     Panel_TopToolBar = Panel_ToolBar->Panel_TopToolBar;
     ToolBar1 = Panel_ToolBar->ToolBar1;
     Bevel_Panel = Panel_ToolBar->Bevel_Panel;
