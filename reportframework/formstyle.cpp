@@ -1,7 +1,5 @@
 #include "reportframework/formstyle.h"
 
-#include <QVBoxLayout>
-
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
