@@ -23,7 +23,7 @@ bool blank(const QString& text)
 TDateField::TDateField(QWidget* parent) : QLineEdit(parent)
 {
     // Digits only, every position optional so that a date can be typed over and erased.
-    setInputMask(QStringLiteral("99/99/9999;_"));
+    setInputMask(QStringLiteral("99/99/9999"));
     show({});
     connect(this, &QLineEdit::returnPressed, this, [this] { acceptTyped(); });
 }

@@ -332,12 +332,11 @@ void TNumEdit::paintShown()
         style()->subElementRect(QStyle::SE_LineEditContents, &opt, this).marginsRemoved(textMargins());
     const QRect line(contents.x() + kEditHorizontalMargin, contents.y() + (contents.height() - metrics.height() + 1) / 2,
                      contents.width() - 2 * kEditHorizontalMargin, metrics.height());
-    const int rightBearing = std::max(0, -metrics.minRightBearing());
     int x = line.x();
     if (m_alignment == NumAlignment::Right)
-        x = line.x() + line.width() - textWidth - 2 - rightBearing;
+        x = line.x() + line.width() - textWidth - 2;
     else if (m_alignment == NumAlignment::Center)
-        x = line.x() - (textWidth + 1 + rightBearing - line.width()) / 2;
+        x = line.x() - (textWidth + 1 - line.width()) / 2;
     const int baseline = line.y() + metrics.ascent();
 
     painter.setClipRect(client);

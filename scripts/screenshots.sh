@@ -17,5 +17,5 @@ bin=build/release/bin
 mkdir -p docs
 cp "$work/pages/page-0001.png" docs/report_page.png
 R206_SCREENSHOT_DIR="$PWD/docs" QT_QPA_PLATFORM=offscreen \
-  build/release/tests/r206/r206_window_tests --gtest_filter='ReportWindow*.Screenshot*' >/dev/null
+  build/release/tests/r206/r206_window_tests --gtest_filter='ReportWindow*.Screenshot*' >/dev/null 2>&1
 ls -l docs/*.png

@@ -21,14 +21,20 @@
 #include <QRadioButton>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace r206::reports {
 
 namespace {
 
-QLabel* label(QWidget* parent, const QString& text, int left, int top, int width = 95)
+/// A field's caption at `left`, moved left only as far as needed to keep a few pixels
+/// between its text and the field that starts at `fieldLeft`.
+QLabel* label(QWidget* parent, const QString& text, int left, int top, int fieldLeft)
 {
+    constexpr int kGap = 5;
     auto* l = new QLabel(text, parent);
-    l->setGeometry(left, top, width, 17);
+    const int width = l->fontMetrics().horizontalAdvance(text) + 1;
+    l->setGeometry(std::min(left, fieldLeft - kGap - width), top, width, 17);
     return l;
 }
 
@@ -58,19 +64,24 @@ TF_RRelatorioEmbarqueRastreabilidade_v2::TF_RRelatorioEmbarqueRastreabilidade_v2
     siLang_F_Print_Form5->setItem({}, "windowTitle", {caption, caption, caption});
     setFixedSize(490, 236);
 
-    label(this, QStringLiteral("Empresa"), 12, 73);
+    // The captions of the left column start together, as far left as the widest one needs.
+    int column = 12;
+    for (const char* text : {"Empresa", "Data Saída", "Romaneio", "Rastreabilidade nº:", "Certificado nº:",
+                                "Modelo Impressão"})
+        column = std::min(column, 107 - 6 - fontMetrics().horizontalAdvance(QString::fromUtf8(text)));
+    label(this, QStringLiteral("Empresa"), column, 73, 107);
     DBLookupComboBox1 = new QComboBox(this);
     DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
     DBLookupComboBox1->setGeometry(107, 70, 309, 21);
 
-    label(this, QStringLiteral("Data Saída"), 12, 98);
+    label(this, QStringLiteral("Data Saída"), column, 98, 107);
     AdrockDateTimeEdit1 = new QDateEdit(this);
     AdrockDateTimeEdit1->setObjectName(QStringLiteral("AdrockDateTimeEdit1"));
     AdrockDateTimeEdit1->setGeometry(107, 95, 140, 21);
     AdrockDateTimeEdit1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     AdrockDateTimeEdit1->setCalendarPopup(true);
 
-    label(this, QStringLiteral("Romaneio"), 12, 123);
+    label(this, QStringLiteral("Romaneio"), column, 123, 107);
     edRomaneio = new TNumEdit(this);
     edRomaneio->setObjectName(QStringLiteral("edRomaneio"));
     edRomaneio->setGeometry(107, 120, 70, 21);
@@ -97,24 +108,24 @@ TF_RRelatorioEmbarqueRastreabilidade_v2::TF_RRelatorioEmbarqueRastreabilidade_v2
     navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
     lbRomaneio->setPalette(navy);
 
-    label(this, QStringLiteral("Rastreabilidade nº:"), 12, 146);
+    label(this, QStringLiteral("Rastreabilidade nº:"), column, 146, 107);
     EdtRastreabilidade = new QLineEdit(this);
     EdtRastreabilidade->setObjectName(QStringLiteral("EdtRastreabilidade"));
     EdtRastreabilidade->setGeometry(107, 143, 166, 21);
     EdtRastreabilidade->setMaxLength(kMaxTituloLength);
 
-    label(this, QStringLiteral("Emitido em"), 279, 146, 54);
+    label(this, QStringLiteral("Emitido em"), 279, 146, 335);
     EdtDataEmissao = new TDateField(this);
     EdtDataEmissao->setObjectName(QStringLiteral("EdtDataEmissao"));
     EdtDataEmissao->setGeometry(335, 143, 85, 21);
 
-    label(this, QStringLiteral("Certificado nº:"), 12, 171);
+    label(this, QStringLiteral("Certificado nº:"), column, 171, 107);
     EdtCertificado = new QLineEdit(this);
     EdtCertificado->setObjectName(QStringLiteral("EdtCertificado"));
     EdtCertificado->setGeometry(107, 168, 166, 21);
     EdtCertificado->setMaxLength(kMaxTituloLength);
 
-    label(this, QStringLiteral("Modelo Impressão"), 12, 200);
+    label(this, QStringLiteral("Modelo Impressão"), column, 200, 107);
     rbOpcaoSIF = new QRadioButton(QStringLiteral("SIF"), this);
     rbOpcaoSIF->setObjectName(QStringLiteral("rbOpcaoSIF"));
     rbOpcaoSIF->setGeometry(107, 200, 47, 17);

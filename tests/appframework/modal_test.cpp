@@ -60,23 +60,26 @@ TEST_F(AppTest, AModalWindowWithoutParentBelongsToTheActiveWindowAndGivesTheFocu
     });
     showModal(window);
     EXPECT_EQ(transientParent, owner.windowHandle()) << "window managers keep it above its owner";
-    EXPECT_EQ(QApplication::activeWindow(), &owner) << "the focus goes back to the owner, not the desktop";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &owner; }, 2000))
+        << "the focus goes back to the owner, not the desktop";
 }
 
 TEST_F(AppTest, ModalOwnerReactivatesTheWindowThatWasActive)
 {
     application();
     QWidget owner, other;
-    owner.show();
     other.show();
-    QApplication::setActiveWindow(&owner);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    owner.show();
+    owner.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
     {
         const ModalOwner modal;
         EXPECT_EQ(modal.owner(), &owner);
-        QApplication::setActiveWindow(&other);  // what a message box does while it is up
+        other.activateWindow();  // what a message box does while it is up
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     }
-    EXPECT_EQ(QApplication::activeWindow(), &owner);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &owner; }, 2000));
 }
 
 TEST_F(AppTest, ShowModelessReturnsAtOnceWithTheWindowShown)

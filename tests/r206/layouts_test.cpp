@@ -240,13 +240,23 @@ TEST_F(Layouts, SifPageHeaderIsAllCentred)
 TEST_F(Layouts, TotalsStartAgainAtEveryManifest)
 {
     // Two manifests in one data source: each totals row covers its own manifest's rows only.
-    const std::vector<std::string> fields = {"SEQUENCIAL_ROMANEIO", "CODIGO_PRODUTO", "QUANTIDADE_CAIXA",
-                                             "PESO_BRUTO", "PESO"};
-    const std::vector<std::vector<Variant>> rows = {
-        {Variant(1001.0), Variant(7.0), Variant(2.0), Variant(10.5), Variant(10.0)},
-        {Variant(1001.0), Variant(7.0), Variant(3.0), Variant(11.0), Variant(10.25)},
-        {Variant(1002.0), Variant(7.0), Variant(4.0), Variant(100.0), Variant(99.125)},
+    // The rows carry every field the layouts print; only the manifest, the product and the
+    // three summed fields have values.
+    const std::vector<std::string> fields = {
+        "SEQUENCIAL_ROMANEIO", "CODIGO_PRODUTO", "QUANTIDADE_CAIXA", "PESO_BRUTO", "PESO",
+        "ESTABELECIMENTO_PRODUTOR", "LOTE", "DATA_ABATE", "RASTREABILIDADE", "DATA_DESOSSA", "DATA_PRODUCAO",
+        "DATA_FINAL_CONGELAMENTO", "DATA_VALIDADE", "NUMERO_PECAS", "ID_ORDEM_RECEBIMENTO", "ID_RASTREIO_ORIGEM"};
+    auto row = [&](double manifest, double boxes, double gross, double net) {
+        std::vector<Variant> r(fields.size());
+        r[0] = Variant(manifest);
+        r[1] = Variant(7.0);
+        r[2] = Variant(boxes);
+        r[3] = Variant(gross);
+        r[4] = Variant(net);
+        return r;
     };
+    const std::vector<std::vector<Variant>> rows = {row(1001, 2, 10.5, 10), row(1001, 3, 11, 10.25),
+                                                    row(1002, 4, 100, 99.125)};
     for (const auto modelo : {ModeloImpressao::SIF, ModeloImpressao::Conferencia}) {
         TRelatorioEmbarqueRastreabilidade r;
         report::Report& layout = r.escolher(modelo);

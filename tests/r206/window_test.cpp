@@ -140,6 +140,26 @@ TEST_F(ReportWindow, ShowsTheUsersCompaniesTheSessionsCompanyAndToday)
     EXPECT_EQ(w_->rbOpcaoConferencia->geometry(), QRect(180, 200, 110, 17));
 }
 
+TEST_F(ReportWindow, CaptionsKeepClearOfTheirFields)
+{
+    // Each caption's text ends a few pixels before the field it names.
+    const std::pair<const char*, QWidget*> captions[] = {
+        {"Empresa", w_->DBLookupComboBox1},        {"Data Saída", w_->AdrockDateTimeEdit1},
+        {"Romaneio", w_->edRomaneio},              {"Rastreabilidade nº:", w_->EdtRastreabilidade},
+        {"Emitido em", w_->EdtDataEmissao},        {"Certificado nº:", w_->EdtCertificado},
+        {"Modelo Impressão", w_->rbOpcaoSIF}};
+    for (const auto& [text, field] : captions) {
+        const QLabel* caption = nullptr;
+        for (const QLabel* l : w_->findChildren<QLabel*>())
+            if (l->text() == QString::fromUtf8(text))
+                caption = l;
+        ASSERT_TRUE(caption) << text;
+        const int textRight = caption->x() + caption->fontMetrics().horizontalAdvance(caption->text());
+        EXPECT_LE(textRight + 3, field->x()) << text;
+        EXPECT_GE(caption->x(), 0) << text;
+    }
+}
+
 TEST_F(ReportWindow, EnterMovesThroughTheFieldsInTabOrder)
 {
     const std::vector<QWidget*> order = {w_->DBLookupComboBox1, w_->AdrockDateTimeEdit1, w_->edRomaneio,
@@ -357,7 +377,8 @@ TEST(ReportWindowPreview, ScreenshotAndItsOwner)
     w->B_Visualiza->click();
     EXPECT_TRUE(saved);
     EXPECT_EQ(owner, w->windowHandle()) << "the preview stays above the report window";
-    EXPECT_EQ(QApplication::activeWindow(), w) << "closing the preview gives the focus back to the report window";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == w; }, 2000))
+        << "closing the preview gives the focus back to the report window";
     delete w;
 }
 
