@@ -226,6 +226,12 @@ protected:
 
 TEST_F(InconsistencyReportOnTheDemoDatabase, TheErrorShowsTheRecordedRowsPrintsThemAndClearsThem)
 {
+    // Another user's session has recorded its own inconsistencies and is about to show them.
+    auto other = oradb::openEngine(path_);
+    other->execute("BEGIN NORDA.PKG_NORDA.SET_EMPRESA(:e); END;", {{"e", Variant(static_cast<double>(kCompanyTresRios))}});
+    other->execute("BEGIN NORDA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia; END;", {});
+    ASSERT_EQ(recorded(*other), 1234);
+
     company(kCompanyNorda);
     const QString pdf = screenshotDir() + "/inconsistencias.pdf";
     QFile::remove(pdf);
@@ -233,7 +239,7 @@ TEST_F(InconsistencyReportOnTheDemoDatabase, TheErrorShowsTheRecordedRowsPrintsT
     const bool shown = raiseAccountingError([&](Window& w) {
         periodo = w.sPeriodoContabil;
         EXPECT_EQ(w.sEmpresaContabil.toStdString(), "NORDA ALIMENTOS LTDA");
-        EXPECT_EQ(w.DS_Inconsistencia->rowCount(), 3);
+        EXPECT_EQ(w.DS_Inconsistencia->rowCount(), 3);  // this session's rows only
         EXPECT_EQ(w.footerText().toStdString(), "Total:3");
         EXPECT_EQ(recorded(*connection_), 3);  // recorded before the window came up
 
@@ -249,6 +255,7 @@ TEST_F(InconsistencyReportOnTheDemoDatabase, TheErrorShowsTheRecordedRowsPrintsT
     });
     ASSERT_TRUE(shown);
     EXPECT_EQ(recorded(*connection_), 0);  // cleared after the window closed
+    EXPECT_EQ(recorded(*other), 1234);     // for this session only
 
     ASSERT_TRUE(QFileInfo(pdf).size() > 0) << "nothing printed to " << pdf.toStdString();
     const QString text = pdfText(pdf);
@@ -266,8 +273,8 @@ TEST_F(InconsistencyReportOnTheDemoDatabase, ALongDescriptionIsCutInTheGridAndPr
 {
     company(kCompanySaoJoao);
     const std::string whole = longDescription();
-    TempDir out;
-    const QString pdf = QString::fromStdString(out.file("longa.pdf"));
+    const QString pdf = screenshotDir() + "/inconsistencias_descricao_longa.pdf";
+    QFile::remove(pdf);
     QString cell;
     ASSERT_TRUE(raiseAccountingError([&](Window& w) {
         for (int r = 0; r < w.DS_Inconsistencia->rowCount(); ++r)
