@@ -5,6 +5,10 @@
 #include "demohost/samples.h"
 #include "demohost/schema.h"
 
+#if R206_DEMOHOST_HAS_ROUTINES
+#include "oradb/engine.h"
+#endif
+
 #include <sodium.h>
 #include <sqlite3.h>
 
@@ -727,8 +731,21 @@ std::string temporaryPath(const std::string& path)
     return pattern;
 }
 
+// The session-private tables, declared through the engine in the host's dialect before the
+// bulk load; the load's indexes on them then serve every session's copy.
+void declareSessionTables([[maybe_unused]] const std::string& file)
+{
+#if R206_DEMOHOST_HAS_ROUTINES
+    auto engine = oradb::openEngine(file);
+    for (const auto& t : tables())
+        if (!t.sessionDdl.empty())
+            engine->execute(t.sessionDdl, {});
+#endif
+}
+
 void build(const std::string& file, const DemoOptions& options, DemoSummary& summary)
 {
+    declareSessionTables(file);
     Database d;
     if (sqlite3_open_v2(file.c_str(), &d.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         throw Error("cannot open " + file + ": " + (d.db ? sqlite3_errmsg(d.db) : "out of memory"));
@@ -737,7 +754,11 @@ void build(const std::string& file, const DemoOptions& options, DemoSummary& sum
     exec(d.db, "PRAGMA locking_mode=EXCLUSIVE");
     exec(d.db, "PRAGMA cache_size=-65536");
     exec(d.db, "BEGIN");
+#if R206_DEMOHOST_HAS_ROUTINES
+    createTables(d.db, false);
+#else
     createTables(d.db);
+#endif
     {
         Inserter role(d.db, "SYS.ROLES", {"NAME", "PASSWORD_HASH"});
         role.row({kRoleName, hashPassword(options.rolePassword)});

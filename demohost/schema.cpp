@@ -10,7 +10,14 @@ namespace {
 
 TableDef table(const std::string& name, const std::string& columns)
 {
-    return TableDef{name, "CREATE TABLE \"" + name + "\" (" + columns + ")"};
+    return TableDef{name, "CREATE TABLE \"" + name + "\" (" + columns + ")", {}};
+}
+
+TableDef sessionTable(const std::string& name, const std::string& columns)
+{
+    TableDef t = table(name, columns);
+    t.sessionDdl = "CREATE GLOBAL TEMPORARY TABLE " + name + " (" + columns + ") ON COMMIT PRESERVE ROWS";
+    return t;
 }
 
 } // namespace
@@ -34,9 +41,11 @@ const std::vector<TableDef>& tables()
         table("NORDA_FIS.EMPRESA",
               "CODIGO_EMPRESA INTEGER PRIMARY KEY, RAZAO_SOCIAL VARCHAR2(100) NOT NULL, "
               "NOME_FANTASIA VARCHAR2(60), SIF NUMBER(6), CNPJ VARCHAR2(18)"),
-        table("NORDA_FIS.INCONSISTENCIA_CONTABILIZACAO",
-              "CODIGO_EMPRESA NUMBER(4), DATA DATE, CHAVE NUMBER(10), ESPECIE VARCHAR2(40), "
-              "DOCUMENTO VARCHAR2(40), DESCRICAO_ERRO VARCHAR2(4000)"),
+        // What the accounting package records for the error window: private to each session,
+        // so that one user's clearing never erases another user's rows.
+        sessionTable("NORDA_FIS.INCONSISTENCIA_CONTABILIZACAO",
+                     "CODIGO_EMPRESA NUMBER(4), DATA DATE, CHAVE NUMBER(10), ESPECIE VARCHAR2(40), "
+                     "DOCUMENTO VARCHAR2(40), DESCRICAO_ERRO VARCHAR2(4000)"),
         // Documents the accounting package could not post; GRAVA_INCONSISTENCIA records them.
         table("NORDA_FIS.CONTABILIZACAO_PENDENTE",
               "ID_CONTABILIZACAO_PENDENTE INTEGER PRIMARY KEY, CODIGO_EMPRESA NUMBER(4) NOT NULL, "
@@ -124,10 +133,11 @@ void exec(sqlite3* db, const std::string& sql)
     }
 }
 
-void createTables(sqlite3* db)
+void createTables(sqlite3* db, bool sessionTables)
 {
     for (const auto& t : tables())
-        exec(db, t.ddl);
+        if (t.sessionDdl.empty() || sessionTables)
+            exec(db, t.ddl);
 }
 
 void createIndexes(sqlite3* db)

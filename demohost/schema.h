@@ -13,6 +13,10 @@ namespace r206::demohost {
 struct TableDef {
     std::string name;   ///< "SCHEMA.NAME"
     std::string ddl;    ///< CREATE TABLE statement for SQLite
+    /// For a session-private table (Oracle's global temporary table): its declaration in the
+    /// host's dialect, run through the embedded engine, which keeps the definition shared and
+    /// each connection's rows its own. Empty for an ordinary table.
+    std::string sessionDdl;
 };
 
 /// Every table of the demo database, in creation order.
@@ -24,8 +28,9 @@ const std::vector<std::string>& indexStatements();
 /// Runs a statement that returns no rows; throws Error with SQLite's text on failure.
 void exec(sqlite3* db, const std::string& sql);
 
-/// Creates every table (no indexes).
-void createTables(sqlite3* db);
+/// Creates every table (no indexes); the session-private ones only with `sessionTables`
+/// (as ordinary tables, for a build without the engine).
+void createTables(sqlite3* db, bool sessionTables = true);
 /// Creates every index.
 void createIndexes(sqlite3* db);
 

@@ -139,6 +139,7 @@ struct Statement {
     ExprP where;
     std::vector<ColumnDef> columnDefs;  // create table
     std::vector<std::vector<std::string>> primaryKeys, uniques;
+    bool globalTemporary = false;       // create global temporary table … on commit preserve rows
     std::string indexName;              // create index (name parts joined)
     bool uniqueIndex = false;
     std::vector<RoleClause> roles;      // set role / create role

@@ -304,8 +304,78 @@ private:
 
     void loadCatalog()
     {
+        syncTemporaryTables();
         catalog_.load(db_);
         catalogVersion_ = schemaVersion();
+    }
+
+    static constexpr const char* kTemporaryTables = "SYS.TEMPORARY_TABLES";
+
+    /// Runs a query of one text column and returns its values.
+    std::vector<std::string> texts(const std::string& sql)
+    {
+        std::vector<std::string> out;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) raise();
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            out.emplace_back(text ? text : "");
+        }
+        sqlite3_finalize(st);
+        return out;
+    }
+
+    bool hasTemporaryTables()
+    {
+        return !texts(std::string("SELECT name FROM main.sqlite_master WHERE type = 'table' AND name = '")
+                      + kTemporaryTables + "'").empty();
+    }
+
+    /// The global temporary tables are defined in the database file (an empty table there
+    /// keeps the definition); each connection holds its own rows in a table of the same name
+    /// in its private temporary schema, which SQLite searches before the file's tables and
+    /// drops when the connection closes. Brings this connection's copies in line with the
+    /// definitions, also after another connection created or dropped one.
+    void syncTemporaryTables()
+    {
+        std::set<std::string> defined;
+        if (hasTemporaryTables()) {
+            for (auto& name : texts(std::string("SELECT NAME FROM ") + quoteIdentifier(kTemporaryTables)))
+                defined.insert(name);
+        }
+        std::set<std::string> present;
+        for (auto& name : texts("SELECT name FROM temp.sqlite_master WHERE type = 'table'")) present.insert(name);
+        for (const auto& name : present)
+            if (!defined.count(name)) run("DROP TABLE temp." + quoteIdentifier(name));
+        for (const auto& name : defined) {
+            if (present.count(name)) continue;
+            const auto ddl = texts("SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = "
+                                   + quoteLiteral(name));
+            if (ddl.empty() || ddl[0].rfind("CREATE TABLE ", 0) != 0) continue;
+            run("CREATE TEMP TABLE " + ddl[0].substr(13));
+            for (auto& index : texts("SELECT sql FROM main.sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                                     "AND tbl_name = " + quoteLiteral(name))) {
+                const auto at = index.find("INDEX ");
+                if (at != std::string::npos) run(index.insert(at + 6, "temp."));
+            }
+        }
+    }
+
+    bool isTemporary(const CatalogTable& table)
+    {
+        return hasTemporaryTables()
+               && !texts(std::string("SELECT NAME FROM ") + quoteIdentifier(kTemporaryTables) + " WHERE NAME = "
+                         + quoteLiteral(table.name)).empty();
+    }
+
+    static std::string quoteLiteral(const std::string& text)
+    {
+        std::string out = "'";
+        for (char c : text) {
+            out += c;
+            if (c == '\'') out += c;
+        }
+        return out + "'";
     }
 
     void schemaChanged()
@@ -556,15 +626,25 @@ std::int64_t EngineConnectionImpl::runStatement(const std::shared_ptr<Prepared>&
                 fail("ORA-00904: \"" + c + "\": invalid identifier");
             cols += (cols.empty() ? "" : ", ") + quoteIdentifier(c);
         }
-        run(std::string("CREATE ") + (st.uniqueIndex ? "UNIQUE " : "") + "INDEX " + quoteIdentifier(upper(st.indexName))
+        // Named in the file's schema: on a temporary table the index belongs to its shared
+        // definition, and every connection's copy gets its own.
+        run(std::string("CREATE ") + (st.uniqueIndex ? "UNIQUE " : "") + "INDEX main." + quoteIdentifier(upper(st.indexName))
             + " ON " + quoteIdentifier(table->name) + " (" + cols + ")");
+        if (isTemporary(*table)) {
+            run(std::string("CREATE ") + (st.uniqueIndex ? "UNIQUE " : "") + "INDEX temp."
+                + quoteIdentifier(upper(st.indexName)) + " ON " + quoteIdentifier(table->name) + " (" + cols + ")");
+        }
         schemaChanged();
         return 0;
     }
     case StatementKind::DropTable: {
         const CatalogTable* table = findTable(st.table);
         if (!table) fail("ORA-00942: table or view does not exist");
-        run("DROP TABLE " + quoteIdentifier(table->name));
+        if (isTemporary(*table)) {
+            run("DROP TABLE IF EXISTS temp." + quoteIdentifier(table->name));
+            run(std::string("DELETE FROM ") + quoteIdentifier(kTemporaryTables) + " WHERE NAME = " + quoteLiteral(table->name));
+        }
+        run("DROP TABLE main." + quoteIdentifier(table->name));
         schemaChanged();
         return 0;
     }
@@ -691,7 +771,22 @@ void EngineConnectionImpl::createTable(const ast::Statement& st)
     for (const auto& pk : st.primaryKeys) sql += ", PRIMARY KEY (" + columnsOf(pk) + ")";
     for (const auto& u : st.uniques) sql += ", UNIQUE (" + columnsOf(u) + ")";
     sql += ")";
-    run(sql);
+    if (!st.globalTemporary) {
+        run(sql);
+        schemaChanged();
+        return;
+    }
+    // The definition and its registration are one change: both or neither.
+    run("SAVEPOINT create_temporary");
+    try {
+        run(std::string("CREATE TABLE IF NOT EXISTS ") + quoteIdentifier(kTemporaryTables) + " (NAME TEXT PRIMARY KEY)");
+        run(sql);
+        run(std::string("INSERT INTO ") + quoteIdentifier(kTemporaryTables) + " (NAME) VALUES (" + quoteLiteral(key) + ")");
+        run("RELEASE create_temporary");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK TO create_temporary; RELEASE create_temporary", nullptr, nullptr, nullptr);
+        throw;
+    }
     schemaChanged();
 }
 

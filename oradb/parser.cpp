@@ -430,6 +430,10 @@ private:
             return st;
         }
         if (unique) fail("ORA-00901: invalid CREATE command");
+        if (acceptWord("GLOBAL")) {
+            if (!acceptWord("TEMPORARY")) fail("ORA-00901: invalid CREATE command");
+            st->globalTemporary = true;
+        }
         if (!acceptWord("TABLE")) fail("ORA-00901: invalid CREATE command");
         st->kind = StatementKind::CreateTable;
         st->table = dottedName();
@@ -479,6 +483,16 @@ private:
             st->columnDefs.push_back(std::move(c));
         } while (acceptSymbol(","));
         expectRightParen();
+        if (st->globalTemporary) {
+            // Every statement of the engine commits on its own, so rows deleted at commit
+            // would never be seen: only rows kept for the session are offered.
+            if (!acceptWord("ON")) fail("ORA-03001: unimplemented feature: a temporary table without ON COMMIT PRESERVE ROWS");
+            expectWord("COMMIT", "ORA-00905: missing keyword");
+            if (acceptWord("DELETE"))
+                fail("ORA-03001: unimplemented feature: ON COMMIT DELETE ROWS");
+            expectWord("PRESERVE", "ORA-00905: missing keyword");
+            expectWord("ROWS", "ORA-00905: missing keyword");
+        }
         return st;
     }
 

@@ -6,6 +6,7 @@
 #include "i18n/standardtexts.h"
 #include "common/formatsettings.h"
 #include "errors/erro.h"
+#include "errors/inconsistencia.h"
 #include "plugin/exibeformulario.h"
 #include "search/pesquisaglobal5.h"
 #include "session/datamodule.h"
@@ -105,6 +106,7 @@ Module::Module()
     search::F_PesquisaGlobal5 = app::application().create<search::TF_PesquisaGlobal5>();
     errors::F_Erro = app::application().create<errors::TF_Erro>();
     errors::F_Erro->unattended = QGuiApplication::platformName() == QLatin1String("offscreen");
+    errors::installInconsistencyReport();  // the accounting branch shows the recorded rows
     dataModule_ = std::make_unique<session::TDataModule_Library>();
     session::DataModule_Library = dataModule_.get();
     i18n::installMessageTexts(&dataModule_->siLangDispatcher_Main);  // message boxes follow the language

@@ -559,5 +559,28 @@ TEST_F(HostDatabase, AccountingInconsistenciesAreRecordedShownAndCleared)
     EXPECT_TRUE(run(*c, inconsistencia).rows.empty());
 }
 
+TEST_F(HostDatabase, RecordedInconsistenciesArePrivateToTheSessionThatRecordedThem)
+{
+    const std::string count = "select count(*) n from norda_fis.inconsistencia_contabilizacao";
+    auto norda = session(kCompanyNorda);
+    auto tresRios = session(kCompanyTresRios);
+    const char* grava = "BEGIN  NORDA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;END;";
+    norda->execute(grava, {});
+    tresRios->execute(grava, {});
+    EXPECT_EQ(run(*norda, count).rows.at(0).at("N").toDouble(), 3);
+    EXPECT_EQ(run(*tresRios, count).rows.at(0).at("N").toDouble(), 1234);
+
+    // The error window's clearing block in one session leaves the other's rows alone.
+    norda->execute("BEGIN  NORDA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  DELETE "
+                   "NORDA_FIS.INCONSISTENCIA_CONTABILIZACAO;END;",
+                   {});
+    EXPECT_EQ(run(*norda, count).rows.at(0).at("N").toDouble(), 0);
+    EXPECT_EQ(run(*tresRios, count).rows.at(0).at("N").toDouble(), 1234);
+
+    // A session's rows end with it; a new session starts with none.
+    tresRios.reset();
+    EXPECT_EQ(run(*session(kCompanyTresRios), count).rows.at(0).at("N").toDouble(), 0);
+}
+
 } // namespace
 } // namespace r206::demohost
