@@ -110,6 +110,8 @@ Module::Module()
     dataModule_ = std::make_unique<session::TDataModule_Library>();
     session::DataModule_Library = dataModule_.get();
     i18n::installMessageTexts(&dataModule_->siLangDispatcher_Main);  // message boxes follow the language
+    // Separators from the user's locale; the module's own short date format.
+    FormatSettings::current() = FormatSettings::fromLocale();
     FormatSettings::current().shortDateFormat = "dd/mm/yyyy";
 }
 

@@ -1,5 +1,6 @@
 // r206: console tools over the access layer, the demo database and report R206.
 
+#include "common/formatsettings.h"
 #include "tools/command.h"
 
 #include <algorithm>
@@ -45,6 +46,8 @@ void printOverview(std::ostream& out)
 
 int main(int argc, char** argv)
 {
+    // Numbers printed for the user follow the user's locale.
+    r206::FormatSettings::current() = r206::FormatSettings::fromLocale();
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         printOverview(args.empty() ? std::cerr : std::cout);

@@ -7,6 +7,7 @@
 
 #include "appframework/application.h"
 #include "appframework/componentpack.h"
+#include "common/formatsettings.h"
 #include "errors/erro.h"
 #include "plugin/exibeformulario.h"
 #include "plugin/library.h"
@@ -96,6 +97,22 @@ TEST_F(PluginModule, LoadCreatesTheDataModuleAndInitialisesThePack)
     EXPECT_EQ(plugin::module().DataModule_Library(), nullptr);
     EXPECT_EQ(session::DataModule_Library, nullptr);
     EXPECT_TRUE(app::ComponentPack::instance().finalized());
+}
+
+TEST(PluginLocale, LoadTakesTheSeparatorsFromTheUsersLocale)
+{
+    const char* saved = std::getenv("LC_ALL");
+    const std::string previous = saved ? saved : "";
+    setenv("LC_ALL", "C", 1);
+    FormatSettings::current() = FormatSettings::brazilian();
+    plugin::loadModule();
+    const FormatSettings loaded = FormatSettings::current();
+    plugin::unloadModule();
+    saved ? setenv("LC_ALL", previous.c_str(), 1) : unsetenv("LC_ALL");
+    FormatSettings::current() = FormatSettings::brazilian();
+    EXPECT_EQ(loaded.decimalSeparator, '.');
+    EXPECT_EQ(loaded.thousandSeparator, ",");
+    EXPECT_EQ(loaded.shortDateFormat, "dd/mm/yyyy") << "the module's own short date format";
 }
 
 TEST_F(PluginModule, DBSyncTakesOverTheHostsParametersAndLanguage)
