@@ -23,6 +23,8 @@ public:
     /// Forgets the query and its rows (an empty grid).
     void clear();
     bool attached() const { return query_ != nullptr; }
+    /// The query the rows come from; null when none is attached.
+    db::Query* query() const { return query_; }
 
     /// Reads rows until at least `count` are held or the query has no more; the rows held.
     int fetchAtLeast(int count);

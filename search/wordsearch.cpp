@@ -143,11 +143,15 @@ void replaceWhereLine(db::StringList& lines, const std::string& where)
     lines.insert(whereAt + 1, where);
 }
 
-void replaceOrderBy(db::StringList& lines, std::string_view fieldName)
+void replaceOrderBy(db::StringList& lines, std::string_view fieldName, MissingOrderMarker missing)
 {
     const std::size_t orderAt = lastMarkerLine(lines, kOrderByMarker);
-    while (lines.size() > orderAt)
-        lines.erase(lines.size() - 1);
+    if (orderAt == 0 && missing == MissingOrderMarker::AddWhereMarker) {
+        lines.add(std::string(kWhereMarker));
+    } else {
+        while (lines.size() > orderAt)
+            lines.erase(lines.size() - 1);
+    }
     lines.add(std::string(kOrderByMarker));
     lines.add(orderByLine(fieldName));
 }
