@@ -9,6 +9,13 @@ const std::vector<std::string>& searchOperators()
     return items;
 }
 
+const std::vector<std::string>& searchOperatorsContendoFirst()
+{
+    static const std::vector<std::string> items{"Contendo", "Iniciado", "Finalizado", "=", "<",
+                                                "<=",       ">",        ">=",         "<>"};
+    return items;
+}
+
 std::string asciiUpper(std::string_view text)
 {
     std::string out(text);

@@ -33,6 +33,8 @@ inline constexpr std::string_view kOrderByMarker = "/* Clausula ORDER BY */";
 
 /// The operators of the search panel, in the order the list offers them.
 const std::vector<std::string>& searchOperators();
+/// The older dialog's list: the same operators, "Contendo" first.
+const std::vector<std::string>& searchOperatorsContendoFirst();
 
 /// Upper- or lower-casing of the ASCII letters only; every other byte (accented letters in
 /// UTF-8 included) is kept.
