@@ -132,8 +132,9 @@ void CenteredCheckDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     style->drawControl(QStyle::CE_ItemViewItem, &background, painter, option.widget);
 
     QStyleOptionViewItem check = option;
-    const QRect box = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &check, option.widget);
-    check.rect = QRect(option.rect.center() - QPoint(box.width() / 2, box.height() / 2), box.size());
+    const QSize box(style->pixelMetric(QStyle::PM_IndicatorWidth, &option, option.widget),
+                    style->pixelMetric(QStyle::PM_IndicatorHeight, &option, option.widget));
+    check.rect = QRect(option.rect.center() - QPoint(box.width() / 2, box.height() / 2), box);
     check.state &= ~QStyle::State_HasFocus;
     check.state |= index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
     style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, option.widget);
