@@ -1,0 +1,364 @@
+// The multi-selection search dialog on canned rows: the statement it sends, the three shapes
+// of the returned list, the marks, the active / inactive filter and its message, the search
+// on show, the colours of the rows.
+
+#include "../dbaccess/fakedriver.h"
+
+#include "appframework/application.h"
+#include "appframework/messages.h"
+#include "dbaccess/database.h"
+#include "search/markgrid.h"
+#include "search/pesquisaglobal5report.h"
+#include "search/querymodel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+using namespace r206;
+using namespace r206::search;
+using db::ColumnType;
+using db::testing::FakeConnection;
+using db::testing::Result;
+
+namespace {
+
+using List = std::optional<std::vector<std::string>>;
+
+const std::string kSql = "select 0 sel, codigo \"CODIGO\", nome \"NOME\", ativo from clientes";
+
+std::string statement(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+std::vector<std::string> base(const std::string& sql)
+{
+    return {"SELECT T.*  FROM (", sql, ") T ", "/* Clausula WHERE */", "/* Clausula ORDER BY */"};
+}
+
+// The statement of a search: the WHERE line after its marker and the active line at the end.
+std::string searched(const std::string& sql, const std::string& where, std::optional<std::string> active)
+{
+    auto lines = base(sql);
+    lines.insert(lines.begin() + 4, where);
+    if (active)
+        lines.push_back(*active);
+    return statement(lines);
+}
+
+Result clientes(std::vector<std::tuple<int, std::string, int>> rows)
+{
+    Result r{{{"SEL", ColumnType::Number}, {"CODIGO", ColumnType::Number}, {"NOME", ColumnType::Text},
+              {"ATIVO", ColumnType::Number}},
+             {}};
+    for (auto& [codigo, nome, ativo] : rows)
+        r.rows.push_back({Variant(std::int64_t{0}), Variant(std::int64_t{codigo}), Variant(nome),
+                          Variant(std::int64_t{ativo})});
+    return r;
+}
+
+const Result kThree = clientes({{10, "Ana", 1}, {20, "Bento", 0}, {30, "Caio", 1}});
+
+struct MultiSelection : ::testing::Test {
+    FakeConnection fake;
+    std::unique_ptr<db::Database> database;
+    TF_PesquisaGlobal5Report* dialog = nullptr;
+    app::RecordingMessageService* messages = nullptr;
+    std::vector<std::string> errors;
+    bool leftOpen = false;
+
+    void SetUp() override
+    {
+        app::application();
+        auto recorder = std::make_unique<app::RecordingMessageService>();
+        messages = recorder.get();
+        app::application().setMessageService(std::move(recorder));
+        database = std::make_unique<db::Database>();
+        database->setDatabaseName("Data_Base");
+        database->setHandle(&fake);
+        dialog = app::application().create<TF_PesquisaGlobal5Report>();
+        app::application().setOnException([this](const std::exception& e) { errors.emplace_back(e.what()); });
+        // Unfiltered, and the search on show: the word empty, Contendo on NOME (DefaultField 2
+        // of SEL-less list "CODIGO", "NOME"), actives only.
+        fake.results[statement(base(kSql))] = kThree;
+        fake.results[searched(kSql, "WHERE Upper(\"NOME\") LIKE '%%'", "AND ATIVO = 1")] =
+            clientes({{10, "Ana", 1}, {30, "Caio", 1}});
+        fake.results[searched(kSql, "WHERE Upper(\"NOME\") LIKE '%%'", "")] = kThree;
+    }
+
+    void TearDown() override
+    {
+        app::shutdownApplication();
+        database.reset();
+    }
+
+    List run(const std::function<void()>& script, bool multiple = true, const std::string& sql = kSql)
+    {
+        dialog->parametrosPesquisa.Sql = sql;
+        dialog->parametrosPesquisa.utilizaMultiplasSelecao = multiple;
+        QTimer::singleShot(0, dialog, [&] {
+            script();
+            if (dialog->isVisible()) {
+                leftOpen = true;
+                dialog->done(QDialog::Rejected);
+            }
+        });
+        return dialog->Open();
+    }
+
+    std::vector<std::string> column(int field) const
+    {
+        std::vector<std::string> out;
+        for (int row = 0; row < dialog->DS_Query->rowCount(); ++row)
+            out.push_back(listText(dialog->DS_Query->valueAt(row, field)));
+        return out;
+    }
+
+    void clickCheck(int row)
+    {
+        const QRect cell = dialog->cxGrid1->visualRect(dialog->cxGrid1DBTableView1->index(row, kCheckColumn));
+        QTest::mouseClick(dialog->cxGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+};
+
+} // namespace
+
+TEST_F(MultiSelection, OpenShowsTheGridAndSearchesOnShowWithoutConfirming)
+{
+    bool checked = false;
+    const List list = run([&] {
+        EXPECT_EQ(dialog->windowTitle(), "Pesquisa ");
+        EXPECT_TRUE(dialog->pnlAtivo->isVisible());
+        EXPECT_TRUE(dialog->pnlMultiplasSelecao->isVisible());
+        EXPECT_TRUE(dialog->chkAtivos->isChecked());
+        EXPECT_FALSE(dialog->chkInativos->isChecked());
+        EXPECT_EQ(dialog->ComboBox1->count(), 2);  // no SEL, no ATIVO
+        EXPECT_EQ(dialog->ComboBox1->currentText(), "NOME");
+        EXPECT_EQ(dialog->ComboBox2->currentText(), "Contendo");
+        EXPECT_EQ(dialog->focusWidget(), dialog->Word_Search);
+        // Columns: the check box, CODIGO, NOME; ATIVO and the spare columns hidden.
+        EXPECT_FALSE(dialog->cxGrid1->isColumnHidden(0));
+        EXPECT_EQ(dialog->cxGrid1->columnWidth(0), 41);
+        EXPECT_FALSE(dialog->cxGrid1->isColumnHidden(1));
+        EXPECT_FALSE(dialog->cxGrid1->isColumnHidden(2));
+        for (int c = 3; c <= 10; ++c)
+            EXPECT_TRUE(dialog->cxGrid1->isColumnHidden(c)) << c;
+        EXPECT_EQ(dialog->cxGrid1DBTableView1->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "");
+        EXPECT_EQ(dialog->cxGrid1DBTableView1->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "NOME");
+        EXPECT_EQ(column(1), (std::vector<std::string>{"10", "30"}));  // actives only
+        checked = true;
+        dialog->B_Cancela->click();
+    });
+    EXPECT_TRUE(checked);
+    EXPECT_FALSE(leftOpen);
+    EXPECT_FALSE(list.has_value());
+    ASSERT_EQ(fake.calls.size(), 3u);  // Open, and the search on show: unfiltered, then filtered
+    EXPECT_EQ(fake.calls[0].sql, statement(base(kSql)));
+    EXPECT_EQ(fake.calls[2].sql, searched(kSql, "WHERE Upper(\"NOME\") LIKE '%%'", "AND ATIVO = 1"));
+    // The parameters are back at their defaults after every call.
+    EXPECT_EQ(dialog->parametrosPesquisa.Sql, "");
+    EXPECT_FALSE(dialog->parametrosPesquisa.utilizaMultiplasSelecao);
+    EXPECT_FALSE(dialog->Query.Active());
+}
+
+TEST_F(MultiSelection, TickedRowsGiveTheirResultFieldAndNothingTickedAnEmptyList)
+{
+    const List ticked = run([&] {
+        dialog->chkInativos->click();  // both: every row
+        ASSERT_EQ(column(1), (std::vector<std::string>{"10", "20", "30"}));
+        clickCheck(0);
+        clickCheck(2);
+        EXPECT_EQ(column(0), (std::vector<std::string>{"1", "0", "1"}));
+        dialog->B_OK->click();
+    });
+    ASSERT_TRUE(ticked.has_value());
+    EXPECT_EQ(*ticked, (std::vector<std::string>{"10", "30"}));
+
+    const List none = run([&] { dialog->B_OK->click(); });
+    ASSERT_TRUE(none.has_value());
+    EXPECT_TRUE(none->empty());
+    // Nothing was written: every statement sent was a query.
+    for (const auto& call : fake.calls)
+        EXPECT_FALSE(call.exec) << call.sql;
+}
+
+TEST_F(MultiSelection, SelectAllClearAndInvert)
+{
+    const List list = run([&] {
+        dialog->chkInativos->click();
+        dialog->cxGrid1->setCurrentIndex(dialog->cxGrid1DBTableView1->index(1, 1));
+        const struct { QToolButton* button; std::vector<std::string> marks; } steps[] = {
+            {dialog->b_SelecionarTodos, {"1", "1", "1"}},
+            {dialog->b_DesmarcarTodos, {"0", "0", "0"}},
+            {nullptr, {"0", "1", "0"}},  // a tick by hand
+            {dialog->b_InverterSelecao, {"1", "0", "1"}},
+        };
+        for (const auto& step : steps) {
+            if (step.button)
+                step.button->click();
+            else
+                clickCheck(1);
+            EXPECT_EQ(column(0), step.marks);
+            EXPECT_EQ(dialog->currentRow(), 1);  // back on the remembered row
+        }
+        // A new search reads the rows again and drops the marks.
+        dialog->chkAtivos->click();
+        dialog->chkAtivos->click();
+        EXPECT_EQ(column(0), (std::vector<std::string>{"0", "0", "0"}));
+        dialog->b_SelecionarTodos->click();
+        dialog->B_OK->click();
+    });
+    ASSERT_TRUE(list.has_value());
+    EXPECT_EQ(*list, (std::vector<std::string>{"10", "20", "30"}));
+}
+
+TEST_F(MultiSelection, DoubleClickTicksTheRowAndConfirms)
+{
+    const List list = run([&] {
+        const QRect cell = dialog->cxGrid1->visualRect(dialog->cxGrid1DBTableView1->index(1, 2));
+        QTest::mouseClick(dialog->cxGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(dialog->cxGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+    });
+    EXPECT_FALSE(leftOpen);
+    ASSERT_TRUE(list.has_value());
+    EXPECT_EQ(*list, (std::vector<std::string>{"30"}));
+}
+
+TEST_F(MultiSelection, WithoutMultipleSelectionEveryFieldOfTheChosenRow)
+{
+    // The field list keeps SEL: DefaultField 2 is CODIGO.
+    fake.results[searched(kSql, "WHERE Upper(\"CODIGO\") LIKE '%%'", "AND ATIVO = 1")] =
+        clientes({{10, "Ana", 1}, {30, "Caio", 1}});
+    const List list = run([&] {
+        EXPECT_EQ(dialog->ComboBox1->count(), 3);
+        EXPECT_EQ(dialog->ComboBox1->currentText(), "CODIGO");
+        EXPECT_FALSE(dialog->pnlMultiplasSelecao->isVisible());
+        EXPECT_TRUE(dialog->cxGrid1->isColumnHidden(0));
+        // Field i in column i + 1: SEL, CODIGO, NOME shown, ATIVO hidden.
+        EXPECT_EQ(dialog->cxGrid1DBTableView1->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "SEL");
+        EXPECT_FALSE(dialog->cxGrid1->isColumnHidden(3));
+        EXPECT_TRUE(dialog->cxGrid1->isColumnHidden(4));
+        dialog->cxGrid1->setCurrentIndex(dialog->cxGrid1DBTableView1->index(1, 2));
+        QTest::keyClick(dialog->cxGrid1, Qt::Key_Return);
+    }, false);
+    ASSERT_TRUE(list.has_value());
+    EXPECT_EQ(*list, (std::vector<std::string>{"0", "30", "Caio", "1"}));
+}
+
+TEST_F(MultiSelection, OneRowLeftByTheUsersSearchConfirmsWithEveryField)
+{
+    const std::string one = searched(kSql, "WHERE Upper(\"NOME\") LIKE '%ANA%'", "AND ATIVO = 1");
+    fake.results[one] = clientes({{10, "Ana", 1}});
+    const List list = run([&] {
+        dialog->Word_Search->setText("ana");
+        QTest::keyClick(dialog->Word_Search, Qt::Key_Return);
+    });
+    EXPECT_FALSE(leftOpen);
+    ASSERT_TRUE(list.has_value());
+    EXPECT_EQ(*list, (std::vector<std::string>{"0", "10", "Ana", "1"}));
+    EXPECT_EQ(fake.calls.back().sql, one);
+}
+
+TEST_F(MultiSelection, TheSearchOnShowLeavingOneRowKeepsTheDialogOpen)
+{
+    const std::string one = searched(kSql, "WHERE Upper(\"NOME\") LIKE '%ANA%'", "AND ATIVO = 1");
+    fake.results[one] = clientes({{10, "Ana", 1}});
+    dialog->Word_Search->setText("ana");  // the word stays from the previous call
+    bool stayed = false;
+    run([&] {
+        stayed = dialog->isVisible();
+        EXPECT_EQ(dialog->DS_Query->rowCount(), 1);
+    });
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(leftOpen);
+    EXPECT_EQ(fake.calls.back().sql, one);
+}
+
+TEST_F(MultiSelection, NeitherSituationTickedIsRefusedWithAMessage)
+{
+    run([&] {
+        const std::size_t calls = fake.calls.size();
+        dialog->chkAtivos->click();  // now neither
+        ASSERT_EQ(messages->shown().size(), 1u);
+        EXPECT_EQ(messages->shown()[0].text, "Informe uma das situações, \"Ativo\" ou \"Inativo\" !");
+        EXPECT_EQ(messages->shown()[0].kind, app::MessageKind::Information);
+        EXPECT_EQ(fake.calls.size(), calls);
+        dialog->chkInativos->click();  // inactives only
+        EXPECT_EQ(fake.calls.back().sql, searched(kSql, "WHERE Upper(\"NOME\") LIKE '%%'", "AND ATIVO = 0"));
+    });
+    // On the next show both boxes are set back: actives only.
+    run([&] { EXPECT_TRUE(dialog->chkAtivos->isChecked()); EXPECT_FALSE(dialog->chkInativos->isChecked()); });
+}
+
+TEST_F(MultiSelection, InactiveRowsAreRedOnlyWhileTheActivePanelIsShown)
+{
+    const std::string plain = "select 0 sel, codigo \"CODIGO\", nome \"NOME\", situacao from clientes";
+    Result rows = kThree;
+    rows.columns[3].name = "SITUACAO";
+    fake.results[statement(base(plain))] = rows;
+    fake.results[searched(plain, "WHERE Upper(\"NOME\") LIKE '%%'", std::nullopt)] = rows;
+    run([&] {
+        dialog->chkInativos->click();
+        const auto* grid = dialog->cxGrid1DBTableView1;
+        EXPECT_EQ(grid->rowColour(0), QColor(Qt::black));
+        EXPECT_EQ(grid->rowColour(1), QColor(Qt::red));
+        EXPECT_EQ(grid->data(grid->index(1, 2), Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+        EXPECT_EQ(dialog->cxGrid1->palette().color(QPalette::Highlight), QColor(10, 36, 106));
+        EXPECT_EQ(dialog->cxGrid1->palette().color(QPalette::HighlightedText), QColor(Qt::white));
+    });
+    dialog->Word_Search->clear();
+    run([&] {
+        EXPECT_FALSE(dialog->pnlAtivo->isVisible());
+        EXPECT_EQ(dialog->cxGrid1DBTableView1->rowColour(1), QColor(Qt::black));
+        EXPECT_EQ(dialog->DS_Query->rowCount(), 3);
+    }, true, plain);
+}
+
+TEST_F(MultiSelection, AFailedOpeningGivesNoListAndResetsTheParameters)
+{
+    const std::string twelve = "select a, b, c, d, e, f, g, h, i, j, k, l from t";
+    Result wide;
+    for (const char* name : {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L"})
+        wide.columns.push_back({name, ColumnType::Text});
+    fake.results[statement(base(twelve))] = wide;
+    bool shown = false;
+    const List tooWide = run([&] { shown = true; }, true, twelve);
+    EXPECT_FALSE(tooWide.has_value());
+    EXPECT_FALSE(shown);
+    fake.failWith = "ORA-00942: table or view does not exist";
+    const List bad = run([&] { shown = true; });
+    EXPECT_FALSE(bad.has_value());
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(dialog->parametrosPesquisa.Sql, "");
+    EXPECT_EQ(errors.size(), 2u);  // each failure reaches the error window
+    EXPECT_FALSE(dialog->Query.Active());
+}
+
+TEST_F(MultiSelection, Screenshot)
+{
+    run([&] {
+        dialog->chkInativos->click();
+        clickCheck(0);
+        dialog->cxGrid1->setCurrentIndex(dialog->cxGrid1DBTableView1->index(2, 1));
+        const QImage image = dialog->grab().toImage();
+        EXPECT_EQ(image.size(), dialog->size() * image.devicePixelRatio());
+        EXPECT_TRUE(image.save("pesquisaglobal5report.png"));
+    });
+}
