@@ -1,84 +1,19 @@
 #include "spreadsheet/xlsxfile.h"
 
+#include "common/atomicfile.h"
 #include "common/errors.h"
 
 #include <xlsxwriter.h>
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace r206::spreadsheet {
 
-namespace {
-
-// The file being written sits under a temporary name beside the target until it is complete,
-// then one rename puts it in place.
-class TemporaryTarget {
-public:
-    explicit TemporaryTarget(std::string path) : path_(std::move(path))
-    {
-        std::filesystem::path target(path_);
-        if (target.filename().empty())
-            throw Error("Cannot write " + path_ + ": not a file name");
-        std::string pattern = path_ + ".tmp-XXXXXX";
-        const int fd = mkstemp(pattern.data());
-        if (fd < 0)
-            throw Error("Cannot write " + path_ + ": " + std::strerror(errno));
-        temp_ = pattern;
-        // A new file gets the usual permissions (0666 less the umask); a replaced file keeps
-        // its own.
-        struct stat st {};
-        mode_t mode = 0;
-        if (::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-            mode = st.st_mode & 07777;
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
-        }
-        ::fchmod(fd, mode);
-        ::close(fd);
-    }
-    ~TemporaryTarget()
-    {
-        if (!temp_.empty())
-            ::unlink(temp_.c_str());
-    }
-    TemporaryTarget(const TemporaryTarget&) = delete;
-    TemporaryTarget& operator=(const TemporaryTarget&) = delete;
-
-    const std::string& path() const { return path_; }
-    const std::string& writePath() const { return temp_; }
-
-    void commit()
-    {
-        const int fd = ::open(temp_.c_str(), O_RDONLY);
-        if (fd >= 0) {
-            ::fsync(fd);
-            ::close(fd);
-        }
-        if (::rename(temp_.c_str(), path_.c_str()) != 0)
-            throw Error("Cannot write " + path_ + ": " + std::strerror(errno));
-        temp_.clear();
-    }
-
-private:
-    std::string path_;
-    std::string temp_;
-};
-
-} // namespace
-
 struct XlsxFile::Impl {
-    TemporaryTarget target;
+    AtomicFile target;
     lxw_workbook* workbook = nullptr;
     std::vector<lxw_worksheet*> sheets;
     lxw_format* date = nullptr;
