@@ -7,7 +7,10 @@
 #include "common/formatsettings.h"
 #include "errors/erro.h"
 #include "plugin/exibeformulario.h"
+#include "search/pesquisaglobal.h"
+#include "search/pesquisaglobal2.h"
 #include "search/pesquisaglobal5.h"
+#include "search/pesquisaglobal5report.h"
 #include "session/datamodule.h"
 
 #include <QGuiApplication>
@@ -102,7 +105,10 @@ Module::Module()
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         app::application().setMessageService(std::make_unique<UnattendedMessages>());
     app::ComponentPack::instance().initialize();
+    search::F_PesquisaGlobal = app::application().create<search::TF_PesquisaGlobal>();
+    search::F_PesquisaGlobal2 = app::application().create<search::TF_PesquisaGlobal2>();
     search::F_PesquisaGlobal5 = app::application().create<search::TF_PesquisaGlobal5>();
+    search::F_PesquisaGlobal5Report = app::application().create<search::TF_PesquisaGlobal5Report>();
     errors::F_Erro = app::application().create<errors::TF_Erro>();
     errors::F_Erro->unattended = QGuiApplication::platformName() == QLatin1String("offscreen");
     dataModule_ = std::make_unique<session::TDataModule_Library>();
@@ -172,7 +178,10 @@ void Module::LibExit()
             app::application().release(window.data());
     reportWindows().clear();
     // The module-level instances, in creation order.
+    app::application().release(std::exchange(search::F_PesquisaGlobal, nullptr));
+    app::application().release(std::exchange(search::F_PesquisaGlobal2, nullptr));
     app::application().release(std::exchange(search::F_PesquisaGlobal5, nullptr));
+    app::application().release(std::exchange(search::F_PesquisaGlobal5Report, nullptr));
     app::application().release(std::exchange(errors::F_Erro, nullptr));
     session::DataModule_Library = nullptr;
     dataModule_.reset();  // closes Database1; an attached connection is dropped, never closed

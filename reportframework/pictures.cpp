@@ -92,6 +92,35 @@ void draw(QPainter& p, Picture kind, const Colours& c)
             p.drawRect(forward ? QRectF(12.5, 3, 1.5, 10) : QRectF(2, 3, 1.5, 10));
         break;
     }
+    case Picture::Find: {
+        p.setBrush(c.accent.lighter(170));
+        p.setPen(QPen(c.ink, 1.4));
+        p.drawEllipse(QPointF(6.5, 6.5), 5.0, 5.0);
+        p.setPen(QPen(c.ink, 2.6, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(10.2, 10.2), QPointF(14.8, 14.8));
+        break;
+    }
+    case Picture::Details: {
+        p.setBrush(c.paper);
+        p.drawRect(QRectF(1.5, 0.5, 13, 15));
+        p.setBrush(c.accent);
+        for (int line = 0; line < 4; ++line) {
+            p.drawRect(QRectF(3.5, 3.0 + line * 3.0, 1.5, 1.5));
+            p.drawLine(QPointF(6.5, 3.75 + line * 3.0), QPointF(12.5, 3.75 + line * 3.0));
+        }
+        break;
+    }
+    case Picture::Chart: {
+        p.drawLine(QPointF(1.5, 0.5), QPointF(1.5, 15.5));
+        p.drawLine(QPointF(1.5, 15.5), QPointF(15.5, 15.5));
+        p.setBrush(c.accent);
+        p.drawRect(QRectF(3.5, 8.5, 3, 7));
+        p.setBrush(c.go);
+        p.drawRect(QRectF(7.5, 3.5, 3, 12));
+        p.setBrush(c.paper);
+        p.drawRect(QRectF(11.5, 6.5, 3, 9));
+        break;
+    }
     }
 }
 

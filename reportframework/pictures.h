@@ -6,7 +6,7 @@
 
 namespace r206::reportframework {
 
-enum class Picture { View, Print, Exit, FirstPage, PriorPage, NextPage, LastPage, PrinterSetup };
+enum class Picture { View, Print, Exit, FirstPage, PriorPage, NextPage, LastPage, PrinterSetup, Find, Details, Chart };
 
 /// The button picture at `size` pixels square.
 QIcon picture(Picture kind, int size);

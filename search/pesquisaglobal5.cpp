@@ -3,6 +3,7 @@
 #include "appframework/modal.h"
 #include "appframework/waitcursor.h"
 #include "common/errors.h"
+#include "search/dialogparts.h"
 #include "search/querymodel.h"
 
 #include <QAction>
@@ -24,45 +25,34 @@ namespace r206::search {
 
 TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
 
-namespace {
+using parts::isEnter;
+using parts::menuItem;
+using parts::toolButton;
 
-QToolButton* toolButton(QWidget* parent, const char* name, const QString& caption)
+TF_PesquisaGlobal5::Variation TF_PesquisaGlobal5::wordSearchVariation()
 {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setText(caption);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setMinimumSize(60, 26);
-    QFont font = button->font();
-    font.setBold(true);
-    button->setFont(font);
-    return button;
+    return {"F_PesquisaGlobal5",
+            QSize(540, 438),
+            &searchOperators(),
+            "B_Localiza",
+            QStringLiteral("&Localizar"),
+            false,
+            true,
+            QStringLiteral("&Localizar"),
+            QStringLiteral("Localizar"),
+            true,
+            true,
+            false};
 }
 
-QAction* menuItem(QMenu* menu, const char* name, const QString& caption, const QString& shortcut)
-{
-    // The shortcut is shown in the menu only; the keys are handled by the dialog itself so that
-    // the same key can mean different things in the search word and elsewhere.
-    auto* action = menu->addAction(shortcut.isEmpty() ? caption : caption + QLatin1Char('\t') + shortcut);
-    action->setObjectName(QString::fromLatin1(name));
-    return action;
-}
+TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent) : TF_PesquisaGlobal5(wordSearchVariation(), parent) {}
 
-bool isEnter(const QKeyEvent* key)
+TF_PesquisaGlobal5::TF_PesquisaGlobal5(const Variation& variation, QWidget* parent)
+    : app::GuardedDialog(parent), variation_(variation)
 {
-    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-        && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
-
-} // namespace
-
-TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent) : app::GuardedDialog(parent)
-{
-    setObjectName(QStringLiteral("F_PesquisaGlobal5"));
+    setObjectName(QString::fromLatin1(variation_.objectName));
     setWindowTitle(QStringLiteral("Pesquisa "));
-    resize(540, 438);
+    resize(variation_.size);
     setSizeGripEnabled(true);
 
     auto* layout = new QVBoxLayout(this);
@@ -70,31 +60,21 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent) : app::GuardedDialog(par
     layout->setSpacing(0);
 
     // Toolbar strip.
-    ToolBar1 = new QFrame(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setAutoFillBackground(true);
-    {
-        QPalette palette = ToolBar1->palette();
-        palette.setColor(QPalette::Window, Qt::white);
-        ToolBar1->setPalette(palette);
-    }
-    ToolBar1->setFrameShape(QFrame::StyledPanel);
-    auto* bar = new QHBoxLayout(ToolBar1);
-    bar->setContentsMargins(2, 2, 2, 2);
-    bar->setSpacing(2);
+    QHBoxLayout* bar = nullptr;
+    ToolBar1 = parts::toolbarStrip(this, bar);
     B_OK = toolButton(ToolBar1, "B_OK", QStringLiteral("&OK"));
     B_Cancela = toolButton(ToolBar1, "B_Cancela", QStringLiteral("&Cancela"));
-    ToolButton1 = new QFrame(ToolBar1);
-    ToolButton1->setObjectName(QStringLiteral("ToolButton1"));
-    ToolButton1->setFrameShape(QFrame::VLine);
-    ToolButton1->setFrameShadow(QFrame::Sunken);
-    B_Localiza = toolButton(ToolBar1, "B_Localiza", QStringLiteral("&Localizar"));
-    B_Localiza->setToolTip(QStringLiteral("Localiza um registro"));
-    B_Localiza->setEnabled(false);
+    ToolButton1 = parts::divider(ToolBar1, "ToolButton1");
+    B_Localiza = toolButton(ToolBar1, variation_.searchButtonName, variation_.searchButtonCaption);
+    if (variation_.searchButtonFollowsWord) {
+        B_Localiza->setToolTip(QStringLiteral("Localiza um registro"));
+        B_Localiza->setEnabled(false);
+    }
     bar->addWidget(B_OK);
     bar->addWidget(B_Cancela);
     bar->addWidget(ToolButton1);
-    bar->addWidget(B_Localiza);
+    if (!variation_.searchButtonInPanel)
+        bar->addWidget(B_Localiza);
     bar->addStretch(1);
     layout->addWidget(ToolBar1);
 
@@ -111,13 +91,19 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent) : app::GuardedDialog(par
     ComboBox1->setMinimumWidth(150);
     ComboBox2 = new QComboBox(Panel1);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    for (const auto& item : searchOperators())
+    for (const auto& item : *variation_.operators)
         ComboBox2->addItem(QString::fromStdString(item));
     Word_Search = new QLineEdit(Panel1);
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
     row1->addWidget(ComboBox1, 2);
     row1->addWidget(ComboBox2, 1);
     row1->addWidget(Word_Search, 3);
+    if (variation_.searchButtonInPanel) {
+        B_Localiza->setParent(Panel1);
+        B_Localiza->setAutoRaise(false);
+        B_Localiza->setFocusPolicy(Qt::TabFocus);
+        row1->addWidget(B_Localiza);
+    }
     panel->addLayout(row1);
     auto* row2 = new QHBoxLayout;
     RadioMaiuscula = new QRadioButton(QStringLiteral("&Maiúsculas"), Panel1);
@@ -139,40 +125,19 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent) : app::GuardedDialog(par
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setModel(DS_Query);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
-    DBGrid1->setTabKeyNavigation(true);
-    DBGrid1->setShowGrid(true);
-    DBGrid1->setWordWrap(false);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 4);
-    DBGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    DBGrid1->verticalHeader()->setMinimumWidth(14);
-    DBGrid1->horizontalHeader()->setSectionsClickable(true);
-    DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    DBGrid1->horizontalHeader()->setHighlightSections(false);
-    DBGrid1->horizontalHeader()->setMouseTracking(true);  // hot-tracked titles
-    {
-        QFont titles = DBGrid1->horizontalHeader()->font();
-        titles.setBold(true);
-        DBGrid1->horizontalHeader()->setFont(titles);
-        QPalette palette = DBGrid1->horizontalHeader()->palette();
-        palette.setColor(QPalette::ButtonText, Qt::black);
-        palette.setColor(QPalette::WindowText, Qt::black);
-        DBGrid1->horizontalHeader()->setPalette(palette);
-    }
+    parts::styleDataGrid(DBGrid1);
     layout->addWidget(DBGrid1, 1);
 
     // Context menus.
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Pesquisar1 = menuItem(PopupMenu1, "Pesquisar1", QStringLiteral("&Localizar"), QStringLiteral("F3"));
+    Pesquisar1 = menuItem(PopupMenu1, "Pesquisar1", variation_.pesquisar1Caption, QStringLiteral("F3"));
     PopupMenu1->addSeparator();
     OK1 = menuItem(PopupMenu1, "OK1", QStringLiteral("OK"), QStringLiteral("Enter"));
     Cancela1 = menuItem(PopupMenu1, "Cancela1", QStringLiteral("Cancela"), QStringLiteral("Esc"));
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    Localizar1 = menuItem(PopupMenu2, "Localizar1", QStringLiteral("Localizar"), QStringLiteral("Enter"));
+    Localizar1 = menuItem(PopupMenu2, "Localizar1", variation_.localizar1Caption, QStringLiteral("Enter"));
 
     setContextMenuPolicy(Qt::CustomContextMenu);
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -198,6 +163,10 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent) : app::GuardedDialog(par
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { DS_Query->setCurrentRow(current.isValid() ? current.row() : -1); });
     Word_Search->installEventFilter(this);
+    if (variation_.enterSearchesInPanel)
+        for (QWidget* control : std::initializer_list<QWidget*>{ComboBox1, ComboBox2, RadioMaiuscula, RadioMinuscula,
+                                                                RadioIdentico, B_Localiza})
+            control->installEventFilter(this);
     DBGrid1->viewport()->installEventFilter(this);
 
     Query.AfterOpen = [this](db::Query&) { QueryAfterOpen(); };
@@ -247,7 +216,7 @@ void TF_PesquisaGlobal5::QueryAfterOpen()
 {
     DS_Query->attach(Query);
     for (int column = 0; column < DS_Query->columnCount(); ++column)
-        DBGrid1->setColumnHidden(column, isRowId(DS_Query->fieldName(column)));
+        DBGrid1->setColumnHidden(column, variation_.hideRowId && isRowId(DS_Query->fieldName(column)));
     DBGrid1->resizeColumnsToContents();
     // As a data set, the grid stands on the first row after every opening.
     int firstVisible = 0;
@@ -279,9 +248,10 @@ Variant TF_PesquisaGlobal5::Open(const std::string& SQL, int ResultField, int De
         for (std::size_t i = 0; i < Query.FieldCount(); ++i)
             ComboBox1->addItem(QString::fromStdString(Query.Fields(i).FieldName()));
         ComboBox1->setCurrentIndex(DefaultField - 1);
-        for (int i = ComboBox1->count() - 1; i >= 0; --i)
-            if (isRowId(ComboBox1->itemText(i).toStdString()))
-                ComboBox1->removeItem(i);
+        if (variation_.hideRowId)
+            for (int i = ComboBox1->count() - 1; i >= 0; --i)
+                if (isRowId(ComboBox1->itemText(i).toStdString()))
+                    ComboBox1->removeItem(i);
         ComboBox2->setCurrentIndex(DefaultOperator - 1);
         Tag = 1;
     } else {
@@ -321,6 +291,8 @@ void TF_PesquisaGlobal5::B_LocalizaClick()
                                       ComboBox2->currentText().toStdString(),
                                       Word_Search->text().toStdString(), caseOption()));
     openQuery();
+    if (!variation_.countRows)
+        return;
 
     const int rows = DS_Query->fetchAtLeast(2);
     if (rows >= 2) {
@@ -350,7 +322,8 @@ void TF_PesquisaGlobal5::DBGrid1DblClick()
 
 void TF_PesquisaGlobal5::Word_SearchChange()
 {
-    B_Localiza->setEnabled(!Word_Search->text().isEmpty());
+    if (variation_.searchButtonFollowsWord)
+        B_Localiza->setEnabled(!Word_Search->text().isEmpty());
 }
 
 void TF_PesquisaGlobal5::Localizar1Click()
@@ -393,11 +366,19 @@ void TF_PesquisaGlobal5::keyPressEvent(QKeyEvent* event)
     app::GuardedDialog::keyPressEvent(event);
 }
 
+bool TF_PesquisaGlobal5::inSearchPanel(const QObject* watched) const
+{
+    if (watched == Word_Search)
+        return true;
+    return variation_.enterSearchesInPanel && watched != DBGrid1->viewport() && watched->isWidgetType()
+        && Panel1->isAncestorOf(static_cast<const QWidget*>(watched));
+}
+
 bool TF_PesquisaGlobal5::eventFilter(QObject* watched, QEvent* event)
 {
     bool handled = false;
     const bool ok = app::runGuarded([&] {
-        if (watched == Word_Search && event->type() == QEvent::KeyPress
+        if (inSearchPanel(watched) && event->type() == QEvent::KeyPress
             && isEnter(static_cast<QKeyEvent*>(event))) {
             Localizar1->trigger();
             handled = true;

@@ -18,9 +18,12 @@
 #include "search/wordsearch.h"
 
 #include <QDialog>
+#include <QSize>
+#include <QString>
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QAction;
 class QComboBox;
@@ -99,6 +102,31 @@ public:
     int Tag = 0;
 
 protected:
+    /// What tells the dialogs of this family apart; each is a plain flag or text.
+    struct Variation {
+        const char* objectName;
+        QSize size;
+        const std::vector<std::string>* operators;
+        /// The search button: on the toolbar (after a divider), or at the end of the search
+        /// panel's first row.
+        const char* searchButtonName;
+        QString searchButtonCaption;
+        bool searchButtonInPanel;
+        /// The button is enabled only while the search word is not empty.
+        bool searchButtonFollowsWord;
+        QString pesquisar1Caption;
+        QString localizar1Caption;
+        /// Columns named ROWID are hidden and left out of the field list.
+        bool hideRowId;
+        /// A search counts its rows: one confirms the dialog, several end silently.
+        bool countRows;
+        /// Enter searches in every control of the search panel (not only in the word).
+        bool enterSearchesInPanel;
+    };
+    static Variation wordSearchVariation();
+
+    TF_PesquisaGlobal5(const Variation& variation, QWidget* parent);
+
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -106,6 +134,9 @@ protected:
 private:
     void openQuery();
     void closeQuery();
+    bool inSearchPanel(const QObject* watched) const;
+
+    Variation variation_;
 };
 
 /// The module-level instance: created at load, released by LibExit; null otherwise.

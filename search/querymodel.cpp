@@ -82,6 +82,22 @@ int QueryModel::fetchAtLeast(int count)
     return static_cast<int>(rows_.size());
 }
 
+int QueryModel::fetchAll()
+{
+    while (more_)
+        append(kBatch);
+    return static_cast<int>(rows_.size());
+}
+
+void QueryModel::setValueAt(int row, int column, Variant value)
+{
+    if (row < 0 || column < 0 || row >= static_cast<int>(rows_.size())
+        || column >= static_cast<int>(columns_.size()))
+        return;
+    rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = std::move(value);
+    emit dataChanged(index(row, column), index(row, column));
+}
+
 std::string QueryModel::fieldName(int column) const
 {
     if (column < 0 || column >= static_cast<int>(columns_.size()))

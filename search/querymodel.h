@@ -23,9 +23,15 @@ public:
     /// Forgets the query and its rows (an empty grid).
     void clear();
     bool attached() const { return query_ != nullptr; }
+    /// The query the rows come from; null when none is attached.
+    db::Query* query() const { return query_; }
 
     /// Reads rows until at least `count` are held or the query has no more; the rows held.
     int fetchAtLeast(int count);
+    /// Reads every remaining row; the rows held.
+    int fetchAll();
+    /// Changes a cell of the local copy of the rows; nothing reaches the database.
+    void setValueAt(int row, int column, Variant value);
 
     std::string fieldName(int column) const;
     /// The value of a cell; null outside the rows held.

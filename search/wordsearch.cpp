@@ -9,6 +9,13 @@ const std::vector<std::string>& searchOperators()
     return items;
 }
 
+const std::vector<std::string>& searchOperatorsContendoFirst()
+{
+    static const std::vector<std::string> items{"Contendo", "Iniciado", "Finalizado", "=", "<",
+                                                "<=",       ">",        ">=",         "<>"};
+    return items;
+}
+
 std::string asciiUpper(std::string_view text)
 {
     std::string out(text);
@@ -143,11 +150,15 @@ void replaceWhereLine(db::StringList& lines, const std::string& where)
     lines.insert(whereAt + 1, where);
 }
 
-void replaceOrderBy(db::StringList& lines, std::string_view fieldName)
+void replaceOrderBy(db::StringList& lines, std::string_view fieldName, MissingOrderMarker missing)
 {
     const std::size_t orderAt = lastMarkerLine(lines, kOrderByMarker);
-    while (lines.size() > orderAt)
-        lines.erase(lines.size() - 1);
+    if (orderAt == 0 && missing == MissingOrderMarker::AddWhereMarker) {
+        lines.add(std::string(kWhereMarker));
+    } else {
+        while (lines.size() > orderAt)
+            lines.erase(lines.size() - 1);
+    }
     lines.add(std::string(kOrderByMarker));
     lines.add(orderByLine(fieldName));
 }

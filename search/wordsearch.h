@@ -33,6 +33,8 @@ inline constexpr std::string_view kOrderByMarker = "/* Clausula ORDER BY */";
 
 /// The operators of the search panel, in the order the list offers them.
 const std::vector<std::string>& searchOperators();
+/// The older dialog's list: the same operators, "Contendo" first.
+const std::vector<std::string>& searchOperatorsContendoFirst();
 
 /// Upper- or lower-casing of the ASCII letters only; every other byte (accented letters in
 /// UTF-8 included) is kept.
@@ -74,8 +76,15 @@ void buildStatement(db::StringList& lines, const std::string& sql, std::string_v
 /// marker and what follows it stay.
 void replaceWhereLine(db::StringList& lines, const std::string& where);
 
+/// What a title click does to a statement that has no ORDER BY marker line.
+enum class MissingOrderMarker {
+    DropAll,         ///< the word-search dialog: everything from line 0 on is replaced
+    AddWhereMarker,  ///< the consultation windows: the WHERE marker is added, nothing is dropped
+};
+
 /// Replaces everything from the ORDER BY marker on by the marker and an order on the column;
 /// the WHERE line stays.
-void replaceOrderBy(db::StringList& lines, std::string_view fieldName);
+void replaceOrderBy(db::StringList& lines, std::string_view fieldName,
+                    MissingOrderMarker missing = MissingOrderMarker::DropAll);
 
 } // namespace r206::search

@@ -10,7 +10,10 @@
 #include "errors/erro.h"
 #include "plugin/exibeformulario.h"
 #include "plugin/library.h"
+#include "search/pesquisaglobal.h"
+#include "search/pesquisaglobal2.h"
 #include "search/pesquisaglobal5.h"
+#include "search/pesquisaglobal5report.h"
 #include "session/datamodule.h"
 
 #include <gtest/gtest.h>
@@ -242,6 +245,44 @@ TEST_F(PluginModule, SearchDialogAndErrorWindowLiveFromLoadToLibExitInCreationOr
     EXPECT_EQ(released, (std::vector<std::string>{"search", "erro"}));
     EXPECT_EQ(search::F_PesquisaGlobal5, nullptr);
     EXPECT_EQ(errors::F_Erro, nullptr);
+}
+
+TEST_F(PluginModule, TheSixInstancesAreCreatedAtLoadAndReleasedInCreationOrder)
+{
+    // Each instance, in creation order; the data module is watched through its slot.
+    const std::vector<std::pair<std::string, QObject*>> windows{
+        {"F_PesquisaGlobal", search::F_PesquisaGlobal},   {"F_PesquisaGlobal2", search::F_PesquisaGlobal2},
+        {"F_PesquisaGlobal5", search::F_PesquisaGlobal5}, {"F_PesquisaGlobal5Report", search::F_PesquisaGlobal5Report},
+        {"F_Erro", errors::F_Erro},
+    };
+    for (const auto& [name, window] : windows) {
+        ASSERT_NE(window, nullptr) << name;
+        EXPECT_EQ(window->objectName().toStdString(), name);
+        EXPECT_TRUE(app::application().owns(window)) << name;
+        EXPECT_FALSE(static_cast<QWidget*>(window)->isVisible()) << name;
+    }
+    ASSERT_NE(session::DataModule_Library, nullptr);
+
+    // Each release notes which slots are still filled: all later ones, none of the earlier.
+    auto filled = [] {
+        std::string state;
+        state += search::F_PesquisaGlobal ? "1" : "-";
+        state += search::F_PesquisaGlobal2 ? "2" : "-";
+        state += search::F_PesquisaGlobal5 ? "5" : "-";
+        state += search::F_PesquisaGlobal5Report ? "R" : "-";
+        state += errors::F_Erro ? "E" : "-";
+        state += session::DataModule_Library ? "D" : "-";
+        return state;
+    };
+    std::vector<std::string> released;
+    for (const auto& [name, window] : windows)
+        QObject::connect(window, &QObject::destroyed, [&, name = name] { released.push_back(name + " " + filled()); });
+    plugin::module().LibExit();
+    // A slot is emptied just before its instance goes.
+    EXPECT_EQ(released, (std::vector<std::string>{"F_PesquisaGlobal -25RED", "F_PesquisaGlobal2 --5RED",
+                                                  "F_PesquisaGlobal5 ---RED", "F_PesquisaGlobal5Report ----ED",
+                                                  "F_Erro -----D"}));
+    EXPECT_EQ(filled(), "------");
 }
 
 TEST_F(PluginModule, AfterDBSyncEscapedErrorsReachTheErrorWindow)

@@ -121,3 +121,28 @@ TEST(Statement, RowIdIsRecognisedWithoutRegardToCase)
     EXPECT_FALSE(isRowId("ROWID2"));
     EXPECT_FALSE(isRowId("ROW_ID"));
 }
+
+TEST(Statement, AMissingOrderMarkerDropsEverythingOrAddsTheWhereMarker)
+{
+    const struct {
+        MissingOrderMarker missing;
+        std::vector<std::string> after;
+    } cases[] = {
+        {MissingOrderMarker::DropAll, {"/* Clausula ORDER BY */", "ORDER BY \"N\""}},
+        {MissingOrderMarker::AddWhereMarker,
+         {"select 1 \"N\" from dual", "where 1 = 1", "/* Clausula WHERE */", "/* Clausula ORDER BY */",
+          "ORDER BY \"N\""}},
+    };
+    for (const auto& c : cases) {
+        StringList lines;
+        lines.add("select 1 \"N\" from dual");
+        lines.add("where 1 = 1");
+        replaceOrderBy(lines, "N", c.missing);
+        EXPECT_EQ(linesOf(lines), c.after);
+        // With the marker present both variations replace from it on.
+        replaceOrderBy(lines, "M", c.missing);
+        auto reordered = c.after;
+        reordered.back() = "ORDER BY \"M\"";
+        EXPECT_EQ(linesOf(lines), reordered);
+    }
+}

@@ -1,0 +1,36 @@
+#include "search/pesquisaglobal2.h"
+
+namespace r206::search {
+
+TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
+
+TF_PesquisaGlobal5::Variation TF_PesquisaGlobal2::variation()
+{
+    Variation v = wordSearchVariation();
+    v.objectName = "F_PesquisaGlobal2";
+    v.size = QSize(705, 440);
+    v.operators = &searchOperatorsContendoFirst();
+    v.searchButtonName = "B_Pesquisa";
+    v.searchButtonCaption = QStringLiteral("&Pesquisar");
+    v.searchButtonInPanel = true;
+    v.searchButtonFollowsWord = false;
+    v.pesquisar1Caption = QStringLiteral("&Pesquisar");
+    v.localizar1Caption = QStringLiteral("&Localizar");
+    v.hideRowId = false;
+    v.countRows = false;
+    v.enterSearchesInPanel = true;
+    return v;
+}
+
+TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent) : TF_PesquisaGlobal5(variation(), parent)
+{
+    B_Pesquisa = B_Localiza;
+}
+
+Variant TF_PesquisaGlobal2::Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator,
+                                 pgStyle Style)
+{
+    return TF_PesquisaGlobal5::Open(SQL, ResultField, DefaultField, DefaultOperator, Style, "");
+}
+
+} // namespace r206::search

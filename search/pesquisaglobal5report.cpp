@@ -1,0 +1,501 @@
+#include "search/pesquisaglobal5report.h"
+
+#include "appframework/messages.h"
+#include "appframework/modal.h"
+#include "appframework/waitcursor.h"
+#include "common/errors.h"
+#include "search/dialogparts.h"
+#include "search/markgrid.h"
+#include "search/querymodel.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace r206::search {
+
+TF_PesquisaGlobal5Report* F_PesquisaGlobal5Report = nullptr;
+
+namespace {
+
+enum MarkAction { SelectAll, ClearAll, Invert };
+
+QToolButton* smallButton(QWidget* parent, const char* name, const QString& glyph, const QString& hint)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(glyph);
+    button->setToolTip(hint);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setFixedSize(26, 22);
+    return button;
+}
+
+} // namespace
+
+TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent) : app::GuardedDialog(parent)
+{
+    setObjectName(QStringLiteral("F_PesquisaGlobal5Report"));
+    setWindowTitle(QStringLiteral("Pesquisa "));
+    resize(526, 380);
+    setSizeGripEnabled(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    QHBoxLayout* bar = nullptr;
+    ToolBar1 = parts::toolbarStrip(this, bar);
+    B_OK = parts::toolButton(ToolBar1, "B_OK", QStringLiteral("&OK"));
+    B_Cancela = parts::toolButton(ToolBar1, "B_Cancela", QStringLiteral("&Cancela"));
+    ToolButton1 = parts::divider(ToolBar1, "ToolButton1");
+    B_Localiza = parts::toolButton(ToolBar1, "B_Localiza", QStringLiteral("&Localizar"));
+    B_Localiza->setToolTip(QStringLiteral("Localiza um registro"));
+    B_Localiza->setEnabled(false);
+    bar->addWidget(B_OK);
+    bar->addWidget(B_Cancela);
+    bar->addWidget(ToolButton1);
+    bar->addWidget(B_Localiza);
+    bar->addStretch(1);
+    layout->addWidget(ToolBar1);
+
+    // Search panel: field, operator and word on the left, the case options on the right.
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::StyledPanel);
+    auto* panel = new QHBoxLayout(Panel1);
+    panel->setContentsMargins(6, 4, 6, 4);
+    auto* fields = new QVBoxLayout;
+    auto* choice = new QHBoxLayout;
+    ComboBox1 = new QComboBox(Panel1);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setMinimumWidth(140);
+    ComboBox2 = new QComboBox(Panel1);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    for (const auto& item : searchOperators())
+        ComboBox2->addItem(QString::fromStdString(item));
+    choice->addWidget(ComboBox1, 2);
+    choice->addWidget(ComboBox2, 1);
+    fields->addLayout(choice);
+    Word_Search = new QLineEdit(Panel1);
+    Word_Search->setObjectName(QStringLiteral("Word_Search"));
+    fields->addWidget(Word_Search);
+    panel->addLayout(fields, 1);
+    auto* cases = new QVBoxLayout;
+    cases->setSpacing(0);
+    RadioMaiuscula = new QRadioButton(QStringLiteral("&Maiúsculas"), Panel1);
+    RadioMaiuscula->setObjectName(QStringLiteral("RadioMaiuscula"));
+    RadioMaiuscula->setChecked(true);
+    RadioMinuscula = new QRadioButton(QStringLiteral("Mi&núsculas"), Panel1);
+    RadioMinuscula->setObjectName(QStringLiteral("RadioMinuscula"));
+    RadioIdentico = new QRadioButton(QStringLiteral("&Idêntico"), Panel1);
+    RadioIdentico->setObjectName(QStringLiteral("RadioIdentico"));
+    cases->addWidget(RadioMaiuscula);
+    cases->addWidget(RadioMinuscula);
+    cases->addWidget(RadioIdentico);
+    panel->addLayout(cases);
+    layout->addWidget(Panel1);
+
+    pnlAtivo = new QFrame(this);
+    pnlAtivo->setObjectName(QStringLiteral("pnlAtivo"));
+    pnlAtivo->setFrameShape(QFrame::StyledPanel);
+    auto* situation = new QHBoxLayout(pnlAtivo);
+    situation->setContentsMargins(6, 2, 6, 2);
+    chkAtivos = new QCheckBox(QStringLiteral("Ativos"), pnlAtivo);
+    chkAtivos->setObjectName(QStringLiteral("chkAtivos"));
+    chkAtivos->setChecked(true);
+    chkInativos = new QCheckBox(QStringLiteral("Inativos"), pnlAtivo);
+    chkInativos->setObjectName(QStringLiteral("chkInativos"));
+    situation->addWidget(chkAtivos);
+    situation->addWidget(chkInativos);
+    situation->addStretch(1);
+    layout->addWidget(pnlAtivo);
+
+    // The grid: eleven fixed columns over the local copy of the rows.
+    DS_Query = new QueryModel(this);
+    cxGrid1DBTableView1 = new MarkGridModel(DS_Query, this);
+    cxGrid1 = new QTableView(this);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGrid1->setModel(cxGrid1DBTableView1);
+    parts::styleDataGrid(cxGrid1);
+    cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cxGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cxGrid1->setItemDelegateForColumn(kCheckColumn, new CenteredCheckDelegate(cxGrid1));
+    cxGrid1->verticalHeader()->setVisible(false);
+    cxGrid1->setProperty("componentPackGrid", true);
+    {
+        QPalette palette = cxGrid1->palette();
+        for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+            palette.setColor(group, QPalette::Highlight, selectedRowColour());
+            palette.setColor(group, QPalette::HighlightedText, Qt::white);
+        }
+        cxGrid1->setPalette(palette);
+    }
+    cxGrid1->setColumnWidth(kCheckColumn, 41);
+    cxGrid1->setColumnHidden(kActiveColumn, true);
+    layout->addWidget(cxGrid1, 1);
+
+    pnlMultiplasSelecao = new QFrame(this);
+    pnlMultiplasSelecao->setObjectName(QStringLiteral("pnlMultiplasSelecao"));
+    auto* marks = new QHBoxLayout(pnlMultiplasSelecao);
+    marks->setContentsMargins(4, 2, 4, 2);
+    b_SelecionarTodos = smallButton(pnlMultiplasSelecao, "b_SelecionarTodos", QStringLiteral("\u2611"),
+                                    QStringLiteral("Selecionar Todos"));
+    b_DesmarcarTodos = smallButton(pnlMultiplasSelecao, "b_DesmarcarTodos", QStringLiteral("\u2610"),
+                                   QStringLiteral("Desmarcar Todos"));
+    b_InverterSelecao = smallButton(pnlMultiplasSelecao, "b_InverterSelecao", QStringLiteral("\u21C4"),
+                                    QStringLiteral("Inverter Seleção"));
+    marks->addWidget(b_SelecionarTodos);
+    marks->addWidget(b_DesmarcarTodos);
+    marks->addWidget(b_InverterSelecao);
+    marks->addStretch(1);
+    layout->addWidget(pnlMultiplasSelecao);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Pesquisar1 = parts::menuItem(PopupMenu1, "Pesquisar1", QStringLiteral("&Localizar"), QStringLiteral("F3"));
+    PopupMenu1->addSeparator();
+    OK1 = parts::menuItem(PopupMenu1, "OK1", QStringLiteral("OK"), QStringLiteral("Enter"));
+    Cancela1 = parts::menuItem(PopupMenu1, "Cancela1", QStringLiteral("Cancela"), QStringLiteral("Esc"));
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    Localizar1 = parts::menuItem(PopupMenu2, "Localizar1", QStringLiteral("Localizar"), QStringLiteral("Enter"));
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    cxGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    Word_Search->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(mapToGlobal(at)); });
+    connect(cxGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(cxGrid1->viewport()->mapToGlobal(at)); });
+    connect(Word_Search, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu2->popup(Word_Search->mapToGlobal(at)); });
+
+    using Self = TF_PesquisaGlobal5Report;
+    app::connectGuarded(B_OK, &QToolButton::clicked, this, &Self::B_OKClick);
+    app::connectGuarded(B_Cancela, &QToolButton::clicked, this, &Self::B_CancelaClick);
+    app::connectGuarded(B_Localiza, &QToolButton::clicked, this, &Self::B_LocalizaClick);
+    app::connectGuarded(Pesquisar1, &QAction::triggered, this, &Self::B_LocalizaClick);
+    app::connectGuarded(OK1, &QAction::triggered, this, &Self::B_OKClick);
+    app::connectGuarded(Cancela1, &QAction::triggered, this, &Self::B_CancelaClick);
+    app::connectGuarded(Localizar1, &QAction::triggered, this, &Self::Localizar1Click);
+    app::connectGuarded(Word_Search, &QLineEdit::textChanged, this, &Self::Word_SearchChange);
+    app::connectGuarded(chkAtivos, &QCheckBox::clicked, this, &Self::B_LocalizaClick);
+    app::connectGuarded(chkInativos, &QCheckBox::clicked, this, &Self::B_LocalizaClick);
+    app::connectGuarded(b_SelecionarTodos, &QToolButton::clicked, this, &Self::b_SelecionarTodosClick);
+    app::connectGuarded(b_DesmarcarTodos, &QToolButton::clicked, this, &Self::b_DesmarcarTodosClick);
+    app::connectGuarded(b_InverterSelecao, &QToolButton::clicked, this, &Self::b_InverterSelecaoClick);
+    connect(cxGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { DS_Query->setCurrentRow(current.isValid() ? current.row() : -1); });
+    Word_Search->installEventFilter(this);
+    cxGrid1->viewport()->installEventFilter(this);
+
+    Query.AfterOpen = [this](db::Query& query) {
+        DS_Query->attach(query);
+        if (DS_Query->rowCount() > 0)
+            cxGrid1->setCurrentIndex(cxGrid1DBTableView1->index(0, parametrosPesquisa.utilizaMultiplasSelecao ? 0 : 1));
+    };
+    LimpaParametros();
+}
+
+TF_PesquisaGlobal5Report::~TF_PesquisaGlobal5Report()
+{
+    Query.AfterOpen = nullptr;
+    closeQuery();
+}
+
+void TF_PesquisaGlobal5Report::LimpaParametros()
+{
+    search::LimpaParametros(parametrosPesquisa);
+}
+
+std::string TF_PesquisaGlobal5Report::Predicado(std::string_view operador, std::string_view valor) const
+{
+    return search::Predicado(operador, valor);
+}
+
+CaseOption TF_PesquisaGlobal5Report::caseOption() const
+{
+    if (RadioMinuscula->isChecked())
+        return CaseOption::Minusculas;
+    if (RadioIdentico->isChecked())
+        return CaseOption::Identico;
+    return CaseOption::Maiusculas;
+}
+
+int TF_PesquisaGlobal5Report::currentRow() const
+{
+    if (DS_Query->rowCount() == 0)
+        return -1;
+    const QModelIndex current = cxGrid1->currentIndex();
+    return current.isValid() ? current.row() : 0;
+}
+
+int TF_PesquisaGlobal5Report::markField() const
+{
+    return binding_.markField >= 0 ? binding_.markField : 0;
+}
+
+bool TF_PesquisaGlobal5Report::marked(int row) const
+{
+    return listText(DS_Query->valueAt(row, markField())) == "1";
+}
+
+void TF_PesquisaGlobal5Report::closeQuery()
+{
+    DS_Query->clear();
+    Query.Close();
+}
+
+void TF_PesquisaGlobal5Report::openQuery()
+{
+    app::WaitCursor wait;
+    Query.Open();
+}
+
+void TF_PesquisaGlobal5Report::MontaSQL()
+{
+    closeQuery();
+    Query.SQL().clear();
+    for (auto& line : montaSqlLines(parametrosPesquisa.Sql))
+        Query.SQL().add(std::move(line));
+    openQuery();
+}
+
+void TF_PesquisaGlobal5Report::applyBinding()
+{
+    cxGrid1DBTableView1->setBinding(binding_);
+    cxGrid1DBTableView1->setMarkField(markField());
+    const bool multiple = parametrosPesquisa.utilizaMultiplasSelecao;
+    cxGrid1->setColumnHidden(kCheckColumn, !multiple);
+    cxGrid1->setColumnHidden(kActiveColumn, true);
+    for (int column = 1; column < kActiveColumn; ++column)
+        cxGrid1->setColumnHidden(column, column >= binding_.hiddenFrom);
+    QHeaderView* header = cxGrid1->horizontalHeader();
+    header->setMinimumSectionSize(20);
+    if (binding_.bestFit) {
+        header->setSectionResizeMode(QHeaderView::Interactive);
+        cxGrid1->resizeColumnsToContents();
+    } else {
+        header->setSectionResizeMode(QHeaderView::Stretch);
+    }
+    header->setSectionResizeMode(kCheckColumn, QHeaderView::Fixed);
+    cxGrid1->setColumnWidth(kCheckColumn, 41);
+    if (binding_.bestFit && cxGrid1->columnWidth(1) < 50)
+        cxGrid1->setColumnWidth(1, 50);
+}
+
+std::optional<std::vector<std::string>> TF_PesquisaGlobal5Report::Open()
+{
+    std::optional<std::vector<std::string>> list;
+    try {
+        const bool multiple = parametrosPesquisa.utilizaMultiplasSelecao;
+        pnlMultiplasSelecao->setVisible(multiple);
+        cxGrid1->setColumnHidden(kCheckColumn, !multiple);
+
+        parametrosPesquisa.nomeCampoAtivo = activeFieldName(parametrosPesquisa);
+        activeField_ = parametrosPesquisa.nomeCampoAtivo;
+        pnlAtivo->setVisible(!activeField_.empty());
+        cxGrid1DBTableView1->setActivePanelShown(!activeField_.empty());
+
+        MontaSQL();
+        B_Localiza->setVisible(true);
+        Panel1->setVisible(true);
+        Pesquisar1->setEnabled(true);
+
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < Query.FieldCount(); ++i)
+            names.push_back(Query.Fields(i).FieldName());
+        binding_ = bindGrid(names, multiple, activeField_);
+        applyBinding();
+        ComboBox1->clear();
+        for (const auto& name : binding_.fieldList)
+            ComboBox1->addItem(QString::fromStdString(name));
+        ComboBox1->setCurrentIndex(static_cast<int>(parametrosPesquisa.DefaultField.toInt()) - 1);
+        ComboBox2->setCurrentIndex(static_cast<int>(parametrosPesquisa.DefaultOperator.toInt()) - 1);
+        Tag = 1;
+
+        setResult(QDialog::Rejected);
+        const int modalResult = app::showModal(this);
+        if (modalResult == QDialog::Accepted) {
+            const int rows = Query.Active() ? DS_Query->fetchAll() : 0;
+            std::vector<std::vector<Variant>> values(static_cast<std::size_t>(rows));
+            for (int r = 0; r < rows; ++r)
+                for (int f = 0; f < DS_Query->columnCount(); ++f)
+                    values[static_cast<std::size_t>(r)].push_back(DS_Query->valueAt(r, f));
+            list = selectionList(values, static_cast<std::size_t>(DS_Query->columnCount()), currentRow(), multiple,
+                                 static_cast<int>(parametrosPesquisa.ResultField.toInt()), markField());
+        }
+        LimpaParametros();
+        closeQuery();
+    } catch (...) {
+        // A bad query or one with more fields than the grid has columns: no list, as for
+        // Cancel, and the error goes to the application's error window.
+        LimpaParametros();
+        closeQuery();
+        list.reset();
+        app::handleCurrentException();
+    }
+    return list;
+}
+
+void TF_PesquisaGlobal5Report::FormShow()
+{
+    Word_Search->setFocus();
+    Word_Search->selectAll();
+    chkInativos->setChecked(false);
+    chkAtivos->setChecked(true);
+    // The search run while the dialog is being shown never confirms it.
+    showing_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{showing_};
+    B_LocalizaClick();
+}
+
+void TF_PesquisaGlobal5Report::B_LocalizaClick()
+{
+    const bool activePanel = !pnlAtivo->isHidden();
+    if (activePanel && !chkAtivos->isChecked() && !chkInativos->isChecked()) {
+        app::messageDlg(QStringLiteral("Informe uma das situações, \"Ativo\" ou \"Inativo\" !"),
+                        app::MessageKind::Information, app::MessageButton::Ok);
+        return;
+    }
+    MontaSQL();
+    db::StringList& lines = Query.SQL();
+    replaceWhereLine(lines, whereLine(ComboBox1->currentText().toStdString(), ComboBox2->currentText().toStdString(),
+                                      Word_Search->text().toStdString(), caseOption()));
+    if (activePanel)
+        lines.add(activeCondition(activeField_, chkAtivos->isChecked(), chkInativos->isChecked()));
+    closeQuery();
+    openQuery();
+
+    const int rows = DS_Query->fetchAtLeast(2);
+    if (rows >= 2) {
+        cxGrid1->setCurrentIndex(cxGrid1DBTableView1->index(0, std::max(0, cxGrid1->currentIndex().column())));
+        throw Abort();
+    }
+    if (rows == 1 && !showing_)
+        B_OKClick();
+}
+
+void TF_PesquisaGlobal5Report::B_OKClick()
+{
+    done(QDialog::Accepted);
+}
+
+void TF_PesquisaGlobal5Report::B_CancelaClick()
+{
+    done(QDialog::Rejected);
+}
+
+void TF_PesquisaGlobal5Report::Localizar1Click()
+{
+    B_LocalizaClick();
+    cxGrid1->setFocus();
+}
+
+void TF_PesquisaGlobal5Report::Word_SearchChange()
+{
+    B_Localiza->setEnabled(!Word_Search->text().isEmpty());
+}
+
+void TF_PesquisaGlobal5Report::setMarks(int how)
+{
+    if (!parametrosPesquisa.utilizaMultiplasSelecao)
+        return;  // marks exist only with multiple selection
+    if (!Query.Active())
+        openQuery();
+    if (DS_Query->rowCount() == 0)
+        return;
+    const QModelIndex remembered = cxGrid1->currentIndex();
+    const int rows = DS_Query->fetchAll();
+    const int field = markField();
+    for (int row = 0; row < rows; ++row) {
+        std::int64_t mark = how == SelectAll ? 1 : 0;
+        if (how == Invert)
+            mark = listText(DS_Query->valueAt(row, field)) == "0" ? 1 : 0;
+        DS_Query->setValueAt(row, field, Variant(mark));
+    }
+    if (remembered.isValid())
+        cxGrid1->setCurrentIndex(remembered);
+}
+
+void TF_PesquisaGlobal5Report::b_SelecionarTodosClick()
+{
+    setMarks(SelectAll);
+}
+
+void TF_PesquisaGlobal5Report::b_DesmarcarTodosClick()
+{
+    setMarks(ClearAll);
+}
+
+void TF_PesquisaGlobal5Report::b_InverterSelecaoClick()
+{
+    setMarks(Invert);
+}
+
+void TF_PesquisaGlobal5Report::cxGrid1DBTableView1DblClick()
+{
+    if (DS_Query->rowCount() == 0)
+        return;
+    if (parametrosPesquisa.utilizaMultiplasSelecao && currentRow() >= 0)
+        DS_Query->setValueAt(currentRow(), markField(), Variant(std::int64_t{1}));
+    B_OKClick();
+}
+
+void TF_PesquisaGlobal5Report::showEvent(QShowEvent* event)
+{
+    app::GuardedDialog::showEvent(event);
+    FormShow();
+}
+
+void TF_PesquisaGlobal5Report::keyPressEvent(QKeyEvent* event)
+{
+    if (parts::isEnter(event)) {
+        OK1->trigger();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        Cancela1->trigger();
+        return;
+    }
+    if (event->key() == Qt::Key_F3 && event->modifiers() == Qt::NoModifier) {
+        if (Pesquisar1->isEnabled())
+            Pesquisar1->trigger();
+        return;
+    }
+    app::GuardedDialog::keyPressEvent(event);
+}
+
+bool TF_PesquisaGlobal5Report::eventFilter(QObject* watched, QEvent* event)
+{
+    bool handled = false;
+    const bool ok = app::runGuarded([&] {
+        if (watched == Word_Search && event->type() == QEvent::KeyPress
+            && parts::isEnter(static_cast<QKeyEvent*>(event))) {
+            Localizar1->trigger();
+            handled = true;
+        } else if (watched == cxGrid1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+            cxGrid1DBTableView1DblClick();
+            handled = true;
+        } else {
+            handled = app::GuardedDialog::eventFilter(watched, event);
+        }
+    });
+    return ok ? handled : true;
+}
+
+} // namespace r206::search
