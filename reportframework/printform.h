@@ -121,6 +121,10 @@ public:
     /// asks first when `caminho` exists. The wait cursor shows on the window meanwhile.
     /// Errors go to the caller.
     void exportar_excel(db::Query& Q_Registro, const QString& caminho, int NumeroTotalColunas);
+    /// Opens the export window (TF_RelatorioExportar) for these rows and this report, modally,
+    /// and releases it when it closes. Defined with the export window: a program that calls
+    /// it links r206_reportexport.
+    void exportar_relatorio(db::Query& Q_Registro, report::Report& ppRelatorio, int NumeroTotalColunas);
     /// Opens the file in the spreadsheet application: the desktop's default application,
     /// else the office suite; when neither opens it, a warning. Never throws.
     void AbrePlanilha(const QString& path);

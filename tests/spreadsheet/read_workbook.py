@@ -3,13 +3,17 @@
 that hold a value (["S", text], ["N", number] or ["D", serial day number, number format])
 and the widths of the columns that have one."""
 import datetime
+import io
 import json
 import sys
 
 from openpyxl import load_workbook
 from openpyxl.utils.datetime import to_excel
 
-book = load_workbook(sys.argv[1])
+# Read from the bytes: openpyxl refuses a file name without an .xlsx extension, and the
+# export writes to the path as the user typed it.
+with open(sys.argv[1], "rb") as stream:
+    book = load_workbook(io.BytesIO(stream.read()))
 sheets = []
 for sheet in book.worksheets:
     cells = {}
