@@ -63,6 +63,9 @@ public:
     TSpeedButton* B_Visualiza = nullptr;
     TSpeedButton* B_Imprime = nullptr;
     TSpeedButton* B_Sair = nullptr;
+    /// The export button: hidden and without a handler in the base; a report window that
+    /// offers export shows it and binds it to exportar_relatorio.
+    TSpeedButton* B_Exportar = nullptr;
     QFrame* ToolButton1 = nullptr;
     /// The window's translation table (captions, hints, standard message texts).
     i18n::LangComponent* siLang_F_Print_Form5 = nullptr;
