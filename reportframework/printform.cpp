@@ -59,6 +59,10 @@ TF_Print_Form5::TF_Print_Form5(QWidget* parent) : GuardedWindow<QWidget>(parent,
     Panel_ToolBar->addControl(B_Visualiza);
     Panel_ToolBar->addControl(B_Imprime);
     Panel_ToolBar->addControl(B_Sair);
+    B_Exportar = new TSpeedButton;
+    B_Exportar->setObjectName(QStringLiteral("B_Exportar"));
+    Panel_ToolBar->addControl(B_Exportar);
+    B_Exportar->setVisible(false);
     ToolButton1 = Panel_ToolBar->addDivider(QStringLiteral("ToolButton1"));
 
     B_Visualiza->OnClick = [this](QObject* s) { B_VisualizaClick(s); };

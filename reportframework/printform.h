@@ -26,7 +26,9 @@
 #include "reportframework/clickguard.h"
 #include "reportframework/formstyle.h"
 #include "reportframework/speedbutton.h"
+#include "spreadsheet/workbook.h"
 
+#include <QString>
 #include <QWidget>
 
 #include <memory>
@@ -39,6 +41,9 @@ class LangDispatcher;
 }
 namespace r206::report {
 class Report;
+}
+namespace r206::db {
+class Query;
 }
 
 namespace r206::reportframework {
@@ -58,6 +63,9 @@ public:
     TSpeedButton* B_Visualiza = nullptr;
     TSpeedButton* B_Imprime = nullptr;
     TSpeedButton* B_Sair = nullptr;
+    /// The export button: hidden and without a handler in the base; a report window that
+    /// offers export shows it and binds it to exportar_relatorio.
+    TSpeedButton* B_Exportar = nullptr;
     QFrame* ToolButton1 = nullptr;
     /// The window's translation table (captions, hints, standard message texts).
     i18n::LangComponent* siLang_F_Print_Form5 = nullptr;
@@ -96,6 +104,36 @@ public:
     /// Shows `Report` in a new preview window (modal) and releases the window afterwards,
     /// also when showing fails. The caller sets the report's device to "Screen" first.
     void Preview(QObject* Sender, report::Report* Report);
+
+    // --- Export ------------------------------------------------------------------------------
+    /// The workbook the spreadsheet export keeps between exports: each export appends one
+    /// more empty worksheet after the data sheet "Relatório".
+    spreadsheet::Workbook XLS;
+
+    /// Writes the query's rows, from its first row, as a workbook at `caminho` (replaced
+    /// without asking), then offers to open it. Every failure ends in one message
+    /// ("Erro ao Gerar Arquivo! ...") and goes no further. The query is left after its last
+    /// row.
+    void exportar_excel2(db::Query& Q_Registro, const QString& caminho);
+    /// Writes the report to the PDF file `caminho`, asking first when it exists (No: nothing
+    /// happens), then says it is done. Errors go to the caller. The report keeps the
+    /// device "PDFFile" and no print dialog.
+    void exportar_pdf(report::Report& ppRelatorio, const QString& caminho);
+    /// Writes the first `NumeroTotalColunas` fields (0: all) of the query as a one-sheet
+    /// workbook with widened columns, texts that read as numbers or dates written as such;
+    /// asks first when `caminho` exists. The wait cursor shows on the window meanwhile.
+    /// Errors go to the caller.
+    void exportar_excel(db::Query& Q_Registro, const QString& caminho, int NumeroTotalColunas);
+    /// Opens the export window (TF_RelatorioExportar) for these rows and this report, modally,
+    /// and releases it when it closes. Defined with the export window: a program that calls
+    /// it links r206_reportexport.
+    void exportar_relatorio(db::Query& Q_Registro, report::Report& ppRelatorio, int NumeroTotalColunas);
+    /// Opens the file in the spreadsheet application: the desktop's default application,
+    /// else the office suite; when neither opens it, a warning. Never throws.
+    void AbrePlanilha(const QString& path);
+    /// The two attempts of AbrePlanilha; each throws r206::Error when it fails.
+    void AbrePlanilhaExcel(const QString& path);
+    void AbrePlanilhaOpenOffice(const QString& path);
 
     // --- Translation -------------------------------------------------------------------------
     /// Binds the translation table to a dispatcher (nullptr: stays in its language) and makes

@@ -6,6 +6,7 @@
 #include "dbaccess/database.h"
 #include "dbapi/embedded.h"
 #include "reportengine/render.h"
+#include "reportframework/exportdata.h"
 #include "reports/r206/tsvwriter.h"
 
 #include <QCoreApplication>
@@ -25,7 +26,7 @@ namespace {
 
 const char* const kUsage = R"(Usage: r206 report --db PATH --company N --manifest N [--layout sif|conferencia]
                    [--report-number TEXT] [--issue-date DD/MM/YYYY] [--certificate TEXT]
-                   [--language 1|2|3] [--pdf FILE] [--png DIR] [--tsv FILE]
+                   [--language 1|2|3] [--pdf FILE] [--png DIR] [--tsv FILE] [--xlsx FILE]
 
 Runs report R206 - Relatório de Embarque Rastreabilidade without a window: the shipping
 traceability report of one load manifest (romaneio) of one company, with the same data set,
@@ -50,9 +51,14 @@ Options:
   --tsv FILE              write the data set's rows: a header line of the column names, then
                           one line per row, columns separated by one TAB, values as
                           'r206 sql' prints them
+  --xlsx FILE             write the data set's rows as an Excel workbook (.xlsx): one
+                          worksheet "Relatório", the column names in its first row, then one
+                          row per data set row with typed cells (numbers as numbers, dates as
+                          dates, texts as texts), as the report windows' spreadsheet export
+                          writes them
   --help                  this text
 
-At least one of --pdf, --png and --tsv is required. Files are written under a temporary
+At least one of --pdf, --png, --tsv and --xlsx is required. Files are written under a temporary
 name and renamed when complete. On a terminal a progress line shows how far a long report
 has got.
 
@@ -181,7 +187,8 @@ ReportRequest parseReportArguments(const std::vector<std::string>& args)
         if (i + 1 >= args.size())
             throw Error(a == "--db" || a == "--company" || a == "--manifest" || a == "--layout" ||
                                 a == "--report-number" || a == "--issue-date" || a == "--certificate" ||
-                                a == "--language" || a == "--pdf" || a == "--png" || a == "--tsv"
+                                a == "--language" || a == "--pdf" || a == "--png" || a == "--tsv" ||
+                                a == "--xlsx"
                             ? a + " needs a value"
                             : "unknown option '" + a + "'");
         const std::string& v = args[++i];
@@ -216,6 +223,8 @@ ReportRequest parseReportArguments(const std::vector<std::string>& args)
             r.pngDir = v;
         else if (a == "--tsv")
             r.tsv = v;
+        else if (a == "--xlsx")
+            r.xlsx = v;
         else
             throw Error("unknown option '" + a + "'");
     }
@@ -225,8 +234,8 @@ ReportRequest parseReportArguments(const std::vector<std::string>& args)
         throw Error("--company N is required");
     if (!haveManifest)
         throw Error("--manifest N is required");
-    if (r.pdf.empty() && r.pngDir.empty() && r.tsv.empty())
-        throw Error("nothing to write: give --pdf FILE, --png DIR or --tsv FILE");
+    if (r.pdf.empty() && r.pngDir.empty() && r.tsv.empty() && r.xlsx.empty())
+        throw Error("nothing to write: give --pdf FILE, --png DIR, --tsv FILE or --xlsx FILE");
     return r;
 }
 
@@ -278,6 +287,16 @@ int runReport(const ReportRequest& request, std::ostream& out, std::ostream& err
             const std::size_t written = writeTsvFile(r206.Q_RelatorioEmbarque, request.tsv);
             progress.done();
             out << request.tsv << ": " << written << " rows\n";
+        }
+        if (!request.xlsx.empty()) {
+            progress.show("writing " + request.xlsx);
+            const std::size_t written = reportframework::writeDataWorkbook(
+                r206.Q_RelatorioEmbarque, request.xlsx, {reportframework::kDataSheetName}, [&](std::size_t row) {
+                    progress.show("writing " + request.xlsx + ": row " + std::to_string(row) + " of " +
+                                  std::to_string(rows) + " (" + std::to_string(rows ? row * 100 / rows : 0) + "%)");
+                });
+            progress.done();
+            out << request.xlsx << ": " << written << " rows\n";
         }
         if (!request.pdf.empty()) {
             track("writing " + request.pdf);

@@ -1,7 +1,7 @@
 #pragma once
 // `r206 report`: report R206 without a window, for batch use. The same data set, layouts and
 // handlers as the report window; the report goes to a PDF file, PNG pages and/or the data
-// set's rows as a tab-separated file.
+// set's rows as a tab-separated file or a workbook.
 
 #include "reports/r206/reportset.h"
 
@@ -24,6 +24,7 @@ struct ReportRequest {
     std::string pdf;               ///< --pdf FILE
     std::string pngDir;            ///< --png DIR
     std::string tsv;               ///< --tsv FILE
+    std::string xlsx;              ///< --xlsx FILE
     bool help = false;             ///< --help
 };
 

@@ -6,9 +6,13 @@
 #include "common/errors.h"
 #include "demohost/samples.h"
 #include "reports/r206/reportcommand.h"
+#include "workbookreader.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -67,7 +71,7 @@ TEST(ReportArguments, ValuesAreReadAndChecked)
 TEST(ReportArguments, HelpNamesEveryOption)
 {
     for (const char* option : {"--db", "--company", "--manifest", "--layout", "--report-number", "--issue-date",
-                               "--certificate", "--language", "--pdf", "--png", "--tsv", "--help"})
+                               "--certificate", "--language", "--pdf", "--png", "--tsv", "--xlsx", "--help"})
         EXPECT_NE(reportUsage().find(option), std::string::npos) << option;
 }
 
@@ -111,6 +115,62 @@ TEST(ReportProgram, WritesPdfPngAndRows)
     EXPECT_EQ(rows, 120);
     EXPECT_EQ(first.rfind("(1) Norda Alimentos Ltda\t1004\t 012345/NORDA/SIF1234\t", 0), 0u) << first;
     EXPECT_NE(printed.find("r.pdf: " + std::to_string(pages) + " pages"), std::string::npos) << printed;
+}
+
+// The workbook holds the rows the TSV file holds, typed: every cell agrees with the TSV
+// text of the same row and column (a null is an empty text, or 0 for a number or a date).
+TEST(ReportProgram, WritesTheRowsAsATypedWorkbook)
+{
+    const auto& db = DemoDatabase::instance();
+    TempDir out;
+    int status = -1;
+    const std::string printed = run("--db '" + db.path() + "' --company 1 --manifest 1004 --xlsx '" +
+                                        out.file("r.xlsx") + "' --tsv '" + out.file("r.tsv") + "'",
+                                    &status);
+    ASSERT_EQ(status, 0) << printed;
+    EXPECT_NE(printed.find("r.xlsx: 120 rows"), std::string::npos) << printed;
+
+    const auto book = spreadsheet::test::readWorkbook(out.file("r.xlsx"));
+    ASSERT_EQ(spreadsheet::test::sheetNames(book), std::vector<std::string>{"Relatório"});
+    std::ifstream tsv(out.file("r.tsv"));
+    std::string line;
+    int row = 0;
+    std::map<char, int> kinds;
+    while (std::getline(tsv, line)) {
+        ++row;
+        std::vector<std::string> values;
+        std::stringstream split(line);
+        for (std::string v; std::getline(split, v, '\t');)
+            values.push_back(v);
+        if (!line.empty() && line.back() == '\t')
+            values.emplace_back();
+        for (std::size_t c = 0; c < values.size(); ++c) {
+            ASSERT_LT(c, 26u);
+            const std::string ref = std::string(1, static_cast<char>('A' + c)) + std::to_string(row);
+            const std::string& v = values[c];
+            const auto it = book[0].cells.find(ref);
+            if (it == book[0].cells.end()) {
+                EXPECT_EQ(v, "") << ref;
+                continue;
+            }
+            const auto& cell = it->second;
+            ++kinds[cell.kind];
+            if (row == 1 || cell.kind == 'S')
+                EXPECT_EQ(cell.text, v) << ref;
+            else if (cell.kind == 'N') {
+                const double expected = v.empty() ? 0.0 : std::stod(v);
+                EXPECT_NEAR(cell.number, expected, 1e-12 * std::max(1.0, std::fabs(expected))) << ref;
+            }
+            else if (v.empty())
+                EXPECT_EQ(cell.number, 0.0) << ref;
+            else
+                EXPECT_EQ(isoText(DateTime(cell.number)), v) << ref;
+        }
+    }
+    EXPECT_EQ(row, 121);
+    EXPECT_GT(kinds['S'], 0);
+    EXPECT_GT(kinds['N'], 0);
+    EXPECT_GT(kinds['D'], 0);
 }
 
 TEST(ReportProgram, ProgressLineOnATerminal)

@@ -138,6 +138,9 @@ TEST_F(ReportWindow, ShowsTheUsersCompaniesTheSessionsCompanyAndToday)
     EXPECT_EQ(w_->DBLookupComboBox1->geometry(), QRect(107, 70, 309, 21));
     EXPECT_EQ(w_->EdtDataEmissao->geometry(), QRect(335, 143, 85, 21));
     EXPECT_EQ(w_->rbOpcaoConferencia->geometry(), QRect(180, 200, 110, 17));
+    // The report offers no export: the base's export button stays hidden, without a handler.
+    EXPECT_TRUE(w_->B_Exportar->isHidden());
+    EXPECT_FALSE(w_->B_Exportar->OnClick);
 }
 
 TEST_F(ReportWindow, CaptionsKeepClearOfTheirFields)
