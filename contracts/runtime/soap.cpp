@@ -129,7 +129,17 @@ std::string print(const pugi::xml_document& doc)
     StringWriter w;
     w.out.reserve(4096);
     doc.save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + w.out;
+    // A carriage return in a value would reach the reader as a line feed (XML end-of-line
+    // handling): it is written as a character reference. Raw output holds no other CR.
+    std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+    out.reserve(w.out.size() + out.size());
+    for (char c : w.out) {
+        if (c == '\r')
+            out += "&#13;";
+        else
+            out += c;
+    }
+    return out;
 }
 
 // ─── Writer ─────────────────────────────────────────────────────────────────────────────────
@@ -198,8 +208,13 @@ public:
             if (!e || !e->type->isA(declared))
                 throw SoapError(path, std::string("the object is not a registered ") + std::string(declared.name));
             actual = e->type;
-            node.append_attribute("xmlns:t").set_value(e->uri.c_str());
-            node.append_attribute("xsi:type").set_value(("t:" + e->xmlName()).c_str());
+            // An element class shares its type class's XML name; the reader resolves that
+            // name to the type class, so no xsi:type is written when it names the declared one.
+            const XSEntry* named = RemClassRegistry().find(e->uri, e->xmlName());
+            if (!named || named->type != &declared) {
+                node.append_attribute("xmlns:t").set_value(e->uri.c_str());
+                node.append_attribute("xsi:type").set_value(("t:" + e->xmlName()).c_str());
+            }
         }
         properties(node, nodeNs, obj, *actual, path);
     }
@@ -729,7 +744,8 @@ void parse(pugi::xml_document& doc, std::string_view xml, const ReadLimits& limi
         throw SoapError({}, "the message has " + std::to_string(xml.size()) + " bytes, more than the limit of "
                                 + std::to_string(limits.maxBytes));
     const pugi::xml_parse_result r =
-        doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8);
+        doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_doctype | pugi::parse_ws_pcdata,
+                       pugi::encoding_utf8);
     if (!r)
         throw SoapError({}, std::string("malformed XML at byte ") + std::to_string(r.offset) + ": " + r.description());
     for (pugi::xml_node n : doc.children())

@@ -96,6 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   {"<Rotas><string xmlns=\"" + std::string(kArraysNs) + "\">Sul</string>",
                    "Norte &amp; &lt;Leste&gt;", "<Codigos>1</Codigos><Codigos>-2</Codigos><Codigos>2147483647</Codigos>"}},
+        RoundTrip{"TextWithLineBreaksAndSpaces",
+                  [](Frota& f) { f.setNome("linha 1\r\nlinha 2\r"); f.setRotas(ArrayOfstring{"  espaços  ", "\t"}); },
+                  {"<Nome>linha 1&#13;\nlinha 2&#13;</Nome>", ">\t</string>", ">  espaços  </string>"}},
         RoundTrip{"Enumerations",
                   [](Frota& f) {
                       auto* v = veiculo("C", 0);
