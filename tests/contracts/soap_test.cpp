@@ -264,6 +264,8 @@ TEST_F(Soap, HostileXmlIsRefused)
             EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
         }
     }
+    EXPECT_THROW(ws::IXMLDocument("<!DOCTYPE x [<!ENTITY a \"b\">]><x>&a;</x>"), std::invalid_argument);
+    EXPECT_THROW(ws::IXMLDocument("<x><y></x>"), std::invalid_argument);
     // An undeclared entity is never resolved: it stays text.
     EXPECT_EQ(read(undeclared)->getNome(), "&x;");
 
