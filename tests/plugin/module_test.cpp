@@ -8,6 +8,8 @@
 #include "appframework/application.h"
 #include "appframework/componentpack.h"
 #include "common/formatsettings.h"
+#include "contracts/runtime/registry.h"
+#include "contracts/units.h"
 #include "errors/erro.h"
 #include "plugin/exibeformulario.h"
 #include "plugin/library.h"
@@ -116,6 +118,22 @@ TEST(PluginLocale, LoadTakesTheSeparatorsFromTheUsersLocale)
     EXPECT_EQ(loaded.decimalSeparator, '.');
     EXPECT_EQ(loaded.thousandSeparator, ",");
     EXPECT_EQ(loaded.shortDateFormat, "dd/mm/yyyy") << "the module's own short date format";
+}
+
+TEST_F(PluginModule, LoadRegistersTheContractUnitsInUnitOrder)
+{
+    ASSERT_TRUE(contracts::contractsRegistered());
+    const auto units = contracts::units();
+    ASSERT_EQ(units.size(), 10u);
+    EXPECT_EQ(units.front().name, "WSIntegracaoRavex");
+    EXPECT_EQ(units.back().name, "ApisulLog");
+    // Every registration call was made by one of the units, the units one after the other.
+    std::size_t current = 0;
+    for (const auto& call : ws::registrationLog()) {
+        while (current < units.size() && units[current].name != call.unit)
+            ++current;
+        ASSERT_LT(current, units.size()) << "call " << call.sequence << " (" << call.call << ") out of unit order";
+    }
 }
 
 TEST_F(PluginModule, DBSyncTakesOverTheHostsParametersAndLanguage)
