@@ -204,6 +204,10 @@ public:
         // The file keeps the journal mode it has: its owner chose it, and a write-ahead log
         // would shut out readers who may not write into the folder.
         sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        // A database created here gets its header at once, so that it is a database file
+        // (and not an empty one, which opening refuses) even before its first table.
+        if (options.create)
+            sqlite3_exec(db_, "PRAGMA user_version = 0", nullptr, nullptr, nullptr);
 #ifdef R206_HAVE_ORAFUNCTIONS
         registerOracleFunctions(db_, &session_);
 #endif
