@@ -27,7 +27,15 @@ std::map<std::string, ConnectFunction>& drivers()
 
 void registerDriver(const std::string& name, ConnectFunction connect)
 {
-    drivers()[upperAscii(name)] = std::move(connect);
+    if (connect)
+        drivers()[upperAscii(name)] = std::move(connect);
+    else
+        drivers().erase(upperAscii(name));
+}
+
+bool hasDriver(const std::string& name)
+{
+    return drivers().count(upperAscii(name)) != 0;
 }
 
 std::unique_ptr<Connection> connectDriver(const std::string& name, const ParamList& params)
@@ -125,6 +133,8 @@ Connection& Database::connection()
 {
     if (Connection* c = handle())
         return *c;
+    if (beforeConnect)
+        beforeConnect(*this);
     own_ = connectDriver(driverName, params_);
     if (afterConnect)
         afterConnect(*this);  // a failure here leaves the connection open, as it was made

@@ -57,6 +57,8 @@ public:
     /// Closes the queries, ends a connection of its own, drops an attached one.
     void close();
 
+    /// Runs before the component opens a connection of its own; an exception stops it.
+    std::function<void(Database& sender)> beforeConnect;
     /// Runs after the component opened a connection of its own; never after attaching.
     std::function<void(Database& sender)> afterConnect;
 

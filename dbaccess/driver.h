@@ -60,8 +60,10 @@ using ParamList = std::vector<std::pair<std::string, std::string>>;
 using ConnectFunction = std::function<std::unique_ptr<Connection>(const ParamList& params)>;
 
 /// Drivers by name ("ORACLE" is the embedded Oracle-dialect engine). Registering a name
-/// again replaces the earlier driver.
+/// again replaces the earlier driver; registering an empty function removes it.
 void registerDriver(const std::string& name, ConnectFunction connect);
+/// True when a driver has that name.
+bool hasDriver(const std::string& name);
 /// Throws Error when no driver has that name.
 std::unique_ptr<Connection> connectDriver(const std::string& name, const ParamList& params);
 

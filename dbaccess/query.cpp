@@ -153,7 +153,7 @@ Bindings Query::bindings() const
     out.reserve(params_.size());
     for (const auto& p : params_) {
         if (!p.bound())
-            throw Error("No value for parameter '" + p.name() + "'");
+            throw DatabaseError("ORA-01008: not all variables bound (no value for parameter '" + p.name() + "')");
         out.push_back(Binding{p.name(), p.value()});
     }
     return out;

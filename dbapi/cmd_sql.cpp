@@ -8,6 +8,9 @@
 #include "dbapi/script.h"
 #include "tools/command.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -39,12 +42,33 @@ written \t, \r and \n; numbers as Oracle writes them by default (.5, -1.25, 3); 
 YYYY-MM-DD HH24:MI:SS. Statements that return no rows print nothing.
 
 The first failing statement prints its error to standard error and ends the program with
-exit status 1. Bad usage exits with status 2.
+exit status 1, as does output that cannot be written (a full disk). Bad usage exits with
+status 2.
 )";
 
 struct HandleCloser {
     void operator()(void* h) const { r206db_close(h); }
 };
+
+/// Standard output could not take the rows (a full disk, /dev/full, a closed pipe).
+class OutputError : public Error {
+public:
+    OutputError() : Error(std::string("cannot write to standard output: ") + std::strerror(errno ? errno : EIO)) {}
+};
+
+void checkOutput()
+{
+    if (!std::cout)
+        throw OutputError();
+}
+
+void flushOutput()
+{
+    errno = 0;
+    std::cout.flush();
+    if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout))
+        throw OutputError();
+}
 
 void printQuery(db::Query& q)
 {
@@ -55,6 +79,7 @@ void printQuery(db::Query& q)
         line += q.Fields(i).FieldName();
     }
     std::cout << line << '\n';
+    checkOutput();
     for (; !q.Eof(); q.Next()) {
         line.clear();
         for (std::size_t i = 0; i < q.FieldCount(); ++i) {
@@ -63,6 +88,7 @@ void printQuery(db::Query& q)
             line += consoleText(q.value(i));
         }
         std::cout << line << '\n';
+        checkOutput();
     }
 }
 
@@ -123,12 +149,21 @@ int runSql(const std::vector<std::string>& args)
             } else {
                 q.ExecSQL();
             }
+        } catch (const OutputError& e) {
+            std::cerr << "r206 sql: " << e.what() << '\n';
+            return 1;
         } catch (const std::exception& e) {
             std::cerr << e.what() << '\n';
             return 1;
         }
     }
     database.close();
+    try {
+        flushOutput();
+    } catch (const OutputError& e) {
+        std::cerr << "r206 sql: " << e.what() << '\n';
+        return 1;
+    }
     return 0;
 }
 

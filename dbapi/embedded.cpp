@@ -32,6 +32,14 @@ std::unique_ptr<db::Connection> openFromParams(const db::ParamList& params)
 
 } // namespace
 
+void initialize();
+
+namespace {
+// Loading the library registers the driver: the plug-in loads it by file name when it needs
+// a connection of its own.
+[[maybe_unused]] const bool g_registeredAtLoad = (initialize(), true);
+} // namespace
+
 void initialize()
 {
     static std::once_flag once;

@@ -1,5 +1,6 @@
 #include "demohost/demodb.h"
 
+#include "common/atomicfile.h"
 #include "common/errors.h"
 #include "common/variant.h"
 #include "demohost/samples.h"
@@ -717,18 +718,35 @@ struct Database {
     ~Database() { sqlite3_close(db); }
 };
 
-std::string temporaryPath(const std::string& path)
+/// True when another connection has `file` open in a way SQLite can see: any lock on the
+/// database file or on its shared-memory index. Open-file-description locks see the locks of
+/// this process too.
+bool lockedByAnyone(const std::string& file)
 {
-    std::string pattern = path + ".tmp-XXXXXX";
-    const int fd = mkstemp(pattern.data());
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw Error("cannot create a file beside " + path + ": " + std::strerror(errno));
-    // Give the database the usual permissions rather than mkstemp's 0600.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
-    return pattern;
+        return false;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0; // the whole file, SQLite's lock bytes included
+    const bool locked = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    ::close(fd);
+    return locked;
+}
+
+/// Folds what a killed writer left beside an old database (write-ahead log, rollback journal)
+/// back into it, so that nothing of it can be replayed into the new file that replaces it;
+/// then removes whatever is left of those files.
+void retireOldDatabase(const std::string& file)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+        sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr); // may fail: not a database
+    sqlite3_close(db);
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        ::unlink((file + suffix).c_str());
 }
 
 // The session-private tables, declared through the engine in the host's dialect before the
@@ -789,22 +807,25 @@ DemoSummary createDemoDatabase(const std::string& path, const DemoOptions& optio
     if (fs::exists(status)) {
         if (fs::is_directory(status))
             throw Error(path + " is a folder");
+        if (!fs::is_regular_file(status))
+            throw Error(path + " is not a regular file");
         if (!options.force)
             throw Error(path + " already exists; use --force to replace it");
     }
 
-    const std::string temp = temporaryPath(path);
+    AtomicFile file(path);
+    const auto refuseInUse = [&] {
+        if (lockedByAnyone(file.target()) || lockedByAnyone(file.target() + "-shm"))
+            throw Error(path + " is in use by another program; close it and try again");
+    };
+    refuseInUse();
     DemoSummary summary;
-    try {
-        build(temp, options, summary);
-        if (!options.force && fs::exists(path))
-            throw Error(path + " already exists; use --force to replace it");
-        if (std::rename(temp.c_str(), path.c_str()) != 0)
-            throw Error("cannot rename " + temp + " to " + path + ": " + std::strerror(errno));
-    } catch (...) {
-        std::remove(temp.c_str());
-        throw;
-    }
+    build(file.writePath(), options, summary);
+    if (!options.force && fs::exists(path))
+        throw Error(path + " already exists; use --force to replace it");
+    refuseInUse();
+    retireOldDatabase(file.target());
+    file.commit();
     return summary;
 }
 

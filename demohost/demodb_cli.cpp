@@ -20,6 +20,14 @@ std::uint64_t parseUnsigned(const std::string& option, const std::string& text, 
     return value;
 }
 
+// The engine's dates run from year 1 to 9999, and day 0 (30/12/1899) is the system's empty
+// date. The sample data lies up to two years on either side of the reference date, so the
+// reference date keeps that margin from the empty date and from the end of year 9999.
+constexpr int kFirstTodayYear = 1902;
+constexpr int kLastTodayYear = 9997;
+constexpr const char* kFirstToday = "01/01/1902";
+constexpr const char* kLastToday = "31/12/9997";
+
 DateTime parseDate(const std::string& text)
 {
     int d = 0, m = 0, y = 0;
@@ -32,12 +40,16 @@ DateTime parseDate(const std::string& text)
         }
         return true;
     };
+    const auto range = std::string(" between ") + kFirstToday + " and " + kLastToday;
     if (text.size() == 10 && text[2] == '/' && text[5] == '/' && digits(0, 2, d) && digits(3, 2, m)
         && digits(6, 4, y)) {
-        if (auto date = DateTime::fromDate(y, m, d))
+        if (auto date = DateTime::fromDate(y, m, d)) {
+            if (y < kFirstTodayYear || y > kLastTodayYear)
+                throw Error("invalid value for --today: '" + text + "' (the reference date must lie" + range + ")");
             return *date;
+        }
     }
-    throw Error("invalid value for --today: '" + text + "' (expected a date as DD/MM/YYYY)");
+    throw Error("invalid value for --today: '" + text + "' (expected a date as DD/MM/YYYY" + range + ")");
 }
 
 } // namespace
@@ -122,17 +134,21 @@ const std::string& demoDbUsage()
         "manifests and what each one shows.\n"
         "\n"
         "The file is written under a temporary name beside PATH and renamed when complete, so a\n"
-        "failure leaves nothing behind.\n"
+        "failure or an interruption (Ctrl-C, SIGTERM) leaves nothing behind. A symbolic link at\n"
+        "PATH is kept and its target replaced; anything else but a regular file is refused.\n"
         "\n"
         "Options:\n"
         "  --scale N        add manifest 900000 (company 1, leaving on the reference date) with N\n"
         "                   boxes spread over many products and lots, for load tests (default 0)\n"
         "  --seed S         seed of the background manifests and of the scale manifest\n"
         "                   (default 1); the same seed and reference date give the same rows\n"
-        "  --today DATE     reference date as DD/MM/YYYY (default: today); the sample manifests\n"
-        "                   leave on it, so the report window's manifest search finds them\n"
+        "  --today DATE     reference date as DD/MM/YYYY (default: today), from 01/01/1902 to\n"
+        "                   31/12/9997; the sample manifests leave on it, so the report\n"
+        "                   window's manifest search finds them\n"
         "  --empty          create the tables and the role only, without rows\n"
-        "  --force          replace PATH if it exists (otherwise an existing file is refused)\n"
+        "  --force          replace PATH if it exists (otherwise an existing file is refused);\n"
+        "                   a database another program has open is refused even so, and the\n"
+        "                   old file's journal and write-ahead log go with it\n"
         "  --role-password P\n"
         "                   password of the role NORDA_USER; stored only as a salted hash.\n"
         "                   Prefer the environment variable ") + kRolePasswordVariable + std::string(

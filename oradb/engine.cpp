@@ -12,8 +12,12 @@
 #include <sodium.h>
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -153,14 +157,42 @@ void callRoutine(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 
 class EngineCursor;
 
+/// Checks that `path` is an existing database file (never creating one) and tells whether
+/// this process may write it: false for a read-only file or a file in a read-only folder,
+/// which is then opened read-only. Throws ORA-12154 for anything that is not a database.
+bool checkDatabaseFile(const std::string& path)
+{
+    const auto refuse = [&](const std::string& why) {
+        fail("ORA-12154: TNS:could not resolve the connect identifier specified (" + why + ")");
+    };
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory)
+        refuse(path + ": " + ec.message());
+    if (!std::filesystem::exists(status))
+        refuse("no database file " + path);
+    if (std::filesystem::is_directory(status))
+        refuse(path + " is a folder, not a database file");
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        refuse(path + ": " + std::strerror(errno));
+    char header[16] = {};
+    const std::size_t n = std::fread(header, 1, sizeof header, file);
+    std::fclose(file);
+    static constexpr char kMagic[16] = "SQLite format 3"; // with its terminating NUL
+    if (n != sizeof header || std::memcmp(header, kMagic, sizeof header) != 0)
+        refuse(path + (n == 0 ? " is empty" : " is not a database file"));
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return ::access(path.c_str(), W_OK) == 0 && ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
+}
+
 class EngineConnectionImpl final : public EngineConnection, public CallContext {
 public:
     EngineConnectionImpl(const std::string& path, const EngineOptions& options)
     {
         session_.user = upper(options.user.empty() ? "NORDA" : options.user);
-        if (!options.create && !std::filesystem::exists(path))
-            fail("ORA-12154: TNS:could not resolve the connect identifier specified (no database file " + path + ")");
-        int flags = SQLITE_OPEN_READWRITE | (options.create ? SQLITE_OPEN_CREATE : 0);
+        const bool readOnly = !options.create && !checkDatabaseFile(path);
+        int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (options.create ? SQLITE_OPEN_CREATE : 0);
         if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
             std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
             sqlite3_close(db_);
@@ -169,9 +201,13 @@ public:
         }
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, 5000);
-        // Write-ahead log: every statement commits on its own, cheaply. A database that
-        // cannot switch (read-only folder) keeps its journal.
-        sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        // The file keeps the journal mode it has: its owner chose it, and a write-ahead log
+        // would shut out readers who may not write into the folder.
+        sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        // A database created here gets its header at once, so that it is a database file
+        // (and not an empty one, which opening refuses) even before its first table.
+        if (options.create)
+            sqlite3_exec(db_, "PRAGMA user_version = 0", nullptr, nullptr, nullptr);
 #ifdef R206_HAVE_ORAFUNCTIONS
         registerOracleFunctions(db_, &session_);
 #endif

@@ -1,5 +1,6 @@
 #include "plugin/exibeformulario.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include "appframework/application.h"
@@ -31,14 +32,19 @@ void ExibeFormulario(QWidget* window, bool modal, const std::function<DateTime()
     const DateTime server = session::DataHoraServidor();
     const DateTime local = localClock();
     if (!modal) {
+        // Nobody waits for a modeless window: it is released when the user closes it.
+        window->setAttribute(Qt::WA_DeleteOnClose, true);
         app::showModeless(window);
         return;
     }
+    // LibExit may run inside the modal loop and release the window itself.
+    const QPointer<QWidget> guard(window);
     if (clocksAgree(server, local))
         app::showModal(window);
     else
         app::messageDlg(QString::fromUtf8(kClockMessage), app::MessageKind::Warning, app::MessageButton::Ok);
-    app::application().release(window);
+    if (guard)
+        app::application().release(guard.data());
 }
 
 } // namespace r206::plugin

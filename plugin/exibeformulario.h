@@ -18,9 +18,10 @@ bool clocksAgree(DateTime server, DateTime local);
 /// The message shown when the clocks disagree.
 inline constexpr const char* kClockMessage = "Data/hora do servidor é muito diferente do computador local.";
 
-/// Reads the server's and then the local clock; modeless: shows the window and returns;
-/// modal: shows it modally when the clocks agree, else warns and does not show it, and in
-/// both cases releases the window afterwards.
+/// Reads the server's and then the local clock; modeless: shows the window and returns (the
+/// window is released when the user closes it); modal: shows it modally when the clocks
+/// agree, else warns and does not show it, and in both cases releases the window afterwards
+/// unless it is already gone (LibExit inside the modal loop).
 void ExibeFormulario(QWidget* window, bool modal,
                      const std::function<DateTime()>& localClock = [] { return DateTime::now(); });
 

@@ -38,7 +38,7 @@ __attribute__((destructor)) void onUnload()
 
 extern "C" void R206_CALL DBSync(void*, void* handle, void*)
 {
-    r206::app::runGuarded([&] { r206::plugin::module().DBSync(static_cast<r206::db::Connection*>(handle)); });
+    r206::plugin::exportDBSync(handle);
 }
 
 extern "C" void R206_CALL Ex_F_RRelatorioEmbarqueRastreabilidade_v2(void*, unsigned char modal)

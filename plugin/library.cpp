@@ -2,6 +2,7 @@
 
 #include "appframework/application.h"
 #include "appframework/componentpack.h"
+#include "appframework/guard.h"
 #include "common/errors.h"
 #include "contracts/units.h"
 #include "i18n/standardtexts.h"
@@ -17,7 +18,13 @@
 
 #include <QGuiApplication>
 
+#include <dlfcn.h>
+
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -61,7 +68,10 @@ int languageNumber(const std::optional<std::string>& value)
     if (!value)
         return 1;
     try {
-        return static_cast<int>(Variant(*value).toInt());
+        const std::int64_t number = Variant(*value).toInt();
+        if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+            return 1; // beyond the integer range: not an integer
+        return static_cast<int>(number);
     } catch (const ConversionError&) {
         return 1;
     }
@@ -101,12 +111,58 @@ public:
 
 } // namespace
 
+std::string embeddedDriverPath()
+{
+    if (const char* named = std::getenv("R206_DB_LIBRARY"); named && *named)
+        return named;
+    Dl_info self{};
+    if (::dladdr(reinterpret_cast<void*>(&embeddedDriverPath), &self) && self.dli_fname && *self.dli_fname)
+        return (std::filesystem::path(self.dli_fname).parent_path() / "libr206db.so").string();
+    return "libr206db.so";
+}
+
+void loadEmbeddedDriver()
+{
+    if (db::hasDriver("ORACLE"))
+        return;
+    const std::string path = embeddedDriverPath();
+    // Never unloaded: the driver it registers stays in use until the process ends.
+    std::string reason;
+    if (::dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE)) {
+        if (db::hasDriver("ORACLE"))
+            return;
+        reason = "it does not provide the ORACLE driver";
+    } else {
+        const char* text = ::dlerror();
+        reason = text ? text : "unknown error";
+    }
+    const std::string message = "The embedded database driver library " + path + " could not be loaded: " + reason;
+    db::registerDriver("ORACLE", [message](const db::ParamList&) -> std::unique_ptr<db::Connection> {
+        throw Error(message);
+    });
+}
+
+bool exportDBSync(void* handle) noexcept
+{
+    return app::runGuarded([&] {
+        try {
+            module().DBSync(static_cast<db::Connection*>(handle));
+        } catch (const Abort&) {
+            throw;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "r206: DBSync failed: %s\n", e.what());
+            throw;
+        }
+    });
+}
+
 Module::Module()
 {
     app::application();  // the library's application object, with a QApplication if none exists
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         app::application().setMessageService(std::make_unique<UnattendedMessages>());
     app::ComponentPack::instance().initialize();
+    loadEmbeddedDriver();
     search::F_PesquisaGlobal = app::application().create<search::TF_PesquisaGlobal>();
     search::F_PesquisaGlobal2 = app::application().create<search::TF_PesquisaGlobal2>();
     search::F_PesquisaGlobal5 = app::application().create<search::TF_PesquisaGlobal5>();
@@ -124,14 +180,24 @@ Module::Module()
 
 Module::~Module()
 {
-    if (!released_)
+    if (released_)
+        return;
+    // A destructor lets nothing escape: at unload there is no one left to tell but the log.
+    try {
         LibExit();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "r206: error while releasing the library: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "r206: unknown error while releasing the library\n");
+    }
 }
 
 void Module::DBSync(db::Connection* handle)
 {
     if (released_)
         throw Error("The library has been released (LibExit)");
+    if (!handle)
+        throw Error("DBSync: the host gave no database connection handle (NULL)");
     app::application().ensureHandle();
     if (errorWindowInstaller()) {
         errorWindowInstaller()();
@@ -168,6 +234,7 @@ void Module::openReport(bool modal)
     if (!app::application().owns(window))
         app::application().adopt(window);
     reportWindow_ = window;
+    std::erase_if(reportWindows(), [](const QPointer<QWidget>& w) { return w.isNull(); });
     reportWindows().emplace_back(window);
     ExibeFormulario(window, modal, localClock());
 }

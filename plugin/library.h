@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace r206::session {
 class TDataModule_Library;
@@ -53,6 +54,19 @@ private:
     QPointer<QWidget> reportWindow_;
     bool released_ = false;
 };
+
+/// DBSync as the export runs it: the module's DBSync, a failure handed to the library's error
+/// handling and also written to standard error, so that the host's log shows it. True when
+/// it succeeded.
+bool exportDBSync(void* handle) noexcept;
+
+/// Where the library loads the embedded database's driver from when no host has loaded it:
+/// the file named by R206_DB_LIBRARY, else libr206db.so beside the library itself.
+std::string embeddedDriverPath();
+/// Makes sure a connection of the library's own finds the "ORACLE" driver: loads the
+/// embedded driver library when no driver has that name. When it cannot be loaded, a
+/// connection of the library's own fails with a message naming the file and the reason.
+void loadEmbeddedDriver();
 
 /// The module of the loaded library; created at load, gone after unload.
 Module& module();

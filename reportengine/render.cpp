@@ -1,5 +1,6 @@
 #include "render.h"
 
+#include "common/atomicfile.h"
 #include "common/errors.h"
 #include "reportengine/paper.h"
 
@@ -8,7 +9,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
+#include <QFile>
 
 #include <cmath>
 
@@ -54,6 +55,27 @@ QPageSize pageSizeOf(const Layout& layout)
 [[noreturn]] void failWrite(const QString& path, const QString& reason)
 {
     throw Error("Não foi possível gravar o arquivo \"" + path.toStdString() + "\": " + reason.toStdString());
+}
+
+/// Writes a file through an AtomicFile (temporary name and rename for a regular file, a
+/// symbolic link's target, a FIFO or device directly) with a QFile over its descriptor.
+template <class Write>
+void writeAtomically(const QString& path, Write&& write)
+{
+    try {
+        AtomicFile out(path.toStdString());
+        {
+            QFile device;
+            if (!device.open(out.descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+                failWrite(path, device.errorString());
+            write(device);
+            if (!device.flush() || device.error() != QFileDevice::NoError)
+                failWrite(path, device.errorString());
+        }
+        out.commit();
+    } catch (const FileWriteError& e) {
+        failWrite(path, QString::fromStdString(e.reason()));
+    }
 }
 
 } // namespace
@@ -108,24 +130,19 @@ QImage renderPageToImage(const Page& page, double dpi)
 void savePagePng(const Page& page, const QString& path, double dpi)
 {
     const QImage image = renderPageToImage(page, dpi);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        failWrite(path, file.errorString());
-    if (!image.save(&file, "PNG"))
-        failWrite(path, QStringLiteral("falha ao gerar a imagem"));
-    if (!file.commit())
-        failWrite(path, file.errorString());
+    writeAtomically(path, [&](QFile& file) {
+        if (!image.save(&file, "PNG"))
+            failWrite(path, file.error() != QFileDevice::NoError ? file.errorString()
+                                                                 : QStringLiteral("falha ao gerar a imagem"));
+    });
 }
 
 int writePdf(Generator& generator, const Layout& layout, const QString& path)
 {
     if (path.isEmpty())
         throw Error("O nome do arquivo PDF não foi informado");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        failWrite(path, file.errorString());
     int pages = 0;
-    {
+    writeAtomically(path, [&](QFile& file) {
         QPdfWriter writer(&file);
         writer.setResolution(1200);
         writer.setPageLayout(QPageLayout(pageSizeOf(layout), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
@@ -149,9 +166,7 @@ int writePdf(Generator& generator, const Layout& layout, const QString& path)
         if (pages == 0 && !painter.begin(&writer))
             failWrite(path, QStringLiteral("o gerador de PDF não iniciou"));
         painter.end();
-    }
-    if (!file.commit())
-        failWrite(path, file.errorString());
+    });
     return pages;
 }
 

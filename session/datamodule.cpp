@@ -4,6 +4,7 @@
 
 #include "appframework/application.h"
 #include "common/formatsettings.h"
+#include "common/errors.h"
 #include "dbaccess/query.h"
 
 #include <exception>
@@ -24,6 +25,14 @@ void replaceAll(std::string& text, const std::string& what)
 }
 
 } // namespace
+
+std::string setRoleStatement(const std::string& rolePassword)
+{
+    if (rolePassword.empty() || rolePassword.find_first_of(std::string("\"\0", 2)) != std::string::npos)
+        throw DatabaseError("ORA-00988: missing or invalid password(s): the role password is empty or holds a "
+                            "double quote or a NUL character, which an Oracle password cannot hold");
+    return "SET ROLE NORDA_USER IDENTIFIED BY \"" + rolePassword + "\"";
+}
 
 TDataModule_Library* DataModule_Library = nullptr;
 
@@ -69,6 +78,14 @@ TDataModule_Library::TDataModule_Library(ModuleSettings settings, std::string ho
     Database1.sessionName = "Default";
     Database1.setParams(designParams(settings_));
     Database1.afterConnect = [this](db::Database& sender) { Database1AfterConnect(sender); };
+    if (!settings_.error.empty()) {
+        // Reported once, at load; a connection of the library's own then says why it fails.
+        Database1.beforeConnect = [reason = settings_.error](db::Database&) {
+            throw DatabaseError("ORA-12154: TNS:could not resolve the connect identifier specified (the library's "
+                                "settings could not be read: " + reason + ")");
+        };
+        app::application().handleException(std::make_exception_ptr(Error(settings_.error)));
+    }
     DataModuleCreate();
 }
 
@@ -96,7 +113,7 @@ void TDataModule_Library::DataModuleCreate()
 void TDataModule_Library::Database1AfterConnect(db::Database& Sender)
 {
     db::Query q("Data_Base");
-    q.SQL().setText("SET ROLE NORDA_USER IDENTIFIED BY " + settings_.rolePassword);
+    q.SQL().setText(setRoleStatement(settings_.rolePassword));
     q.ExecSQL();
     q.SQL().setText("BEGIN NORDA.SET_NLS_PARAMETERS; END;");
     q.ExecSQL();

@@ -13,6 +13,13 @@
 
 namespace r206::session {
 
+/// The statement that enables the host's role: "SET ROLE NORDA_USER IDENTIFIED BY " and the
+/// password quoted as Oracle quotes one (between double quotes, so that blanks, '@', quotes
+/// and "--" reach the server as typed). An empty password, or one with a double quote or a
+/// NUL, which no Oracle password can hold, throws DatabaseError (ORA-00988) without the
+/// password in its text.
+std::string setRoleStatement(const std::string& rolePassword);
+
 class TDataModule_Library {
 public:
     /// Creates the components and runs DataModuleCreate. `hostDir` is the folder of the

@@ -42,9 +42,15 @@ ModuleSettings ModuleSettings::loadFile(const std::string& path)
 
 ModuleSettings ModuleSettings::load()
 {
-    if (const char* named = std::getenv("R206_CONFIG"); named && *named)
-        return loadFile(named);
-    return loadFile(hostExecutableDir() + "/r206.conf");
+    const char* named = std::getenv("R206_CONFIG");
+    const std::string path = named && *named ? std::string(named) : hostExecutableDir() + "/r206.conf";
+    try {
+        return loadFile(path);
+    } catch (const std::exception& e) {
+        ModuleSettings unreadable;
+        unreadable.error = e.what();
+        return unreadable;
+    }
 }
 
 } // namespace r206::session

@@ -20,10 +20,15 @@ struct ModuleSettings {
     std::string userName;
     std::string password;
     std::string rolePassword;
+    /// Why the settings file could not be read (empty when it was read or does not exist).
+    /// The library still loads; a connection of its own then fails with this reason.
+    std::string error;
 
-    /// Reads the settings file; a missing file gives empty settings. Throws Error when the
-    /// file exists but cannot be read.
+    /// Reads the settings file named by R206_CONFIG, else r206.conf beside the host's
+    /// executable; a missing file gives empty settings, an unreadable one empty settings
+    /// with `error` set.
     static ModuleSettings load();
+    /// Reads one settings file; throws Error when it exists but cannot be read.
     static ModuleSettings loadFile(const std::string& path);
 };
 

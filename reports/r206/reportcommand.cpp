@@ -1,6 +1,7 @@
 #include "reports/r206/reportcommand.h"
 
 #include "appframework/runtimedir.h"
+#include "common/atomicfile.h"
 #include "common/errors.h"
 #include "common/formatsettings.h"
 #include "dbaccess/database.h"
@@ -17,7 +18,10 @@
 #include <cstdio>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <memory>
+#include <system_error>
+#include <utility>
 #include <ostream>
 
 namespace r206::reports {
@@ -27,6 +31,7 @@ namespace {
 const char* const kUsage = R"(Usage: r206 report --db PATH --company N --manifest N [--layout sif|conferencia]
                    [--report-number TEXT] [--issue-date DD/MM/YYYY] [--certificate TEXT]
                    [--language 1|2|3] [--pdf FILE] [--png DIR] [--tsv FILE] [--xlsx FILE]
+                   [--force]
 
 Runs report R206 - Relatório de Embarque Rastreabilidade without a window: the shipping
 traceability report of one load manifest (romaneio) of one company, with the same data set,
@@ -47,7 +52,10 @@ Options:
                           the printed report carries its Portuguese texts in every language
   --pdf FILE              write the report as a PDF file
   --png DIR               write one PNG image per page (150 dpi) into DIR, named
-                          page-0001.png, page-0002.png, ... (DIR is created when missing)
+                          page-0001.png, page-0002.png, ... (DIR is created when missing;
+                          a folder that holds files is refused without --force)
+  --force                 replace the pages of an earlier report in the --png folder (a
+                          folder holding any other file is still refused)
   --tsv FILE              write the data set's rows: a header line of the column names, then
                           one line per row, columns separated by one TAB, values as
                           'r206 sql' prints them
@@ -59,12 +67,17 @@ Options:
   --help                  this text
 
 At least one of --pdf, --png, --tsv and --xlsx is required. Files are written under a temporary
-name and renamed when complete. On a terminal a progress line shows how far a long report
-has got.
+name and renamed when complete; the PNG pages are written into a new folder that takes the
+place of DIR at the end, so DIR holds the old pages or the new ones, never a mix. A symbolic
+link is written through to its target; a FIFO or a device (/dev/stdout) is written
+directly. An output that is the database itself, or that two options name, is refused. An
+interrupted or failed run leaves no temporary file behind. On a terminal a progress line
+shows how far a long report has got.
 
 Exit status: 0 when the report was written; 3 when the company and manifest have no rows
 (the message "Não há dados para a Impressão do Relatório! " goes to standard error and
-nothing is written); 1 when the database or a file fails; 2 for bad usage.
+nothing is written); 1 when the database or a file fails or an output is refused; 2 for
+bad usage.
 )";
 
 std::int64_t wholeNumber(const std::string& option, const std::string& text)
@@ -165,6 +178,58 @@ const std::string& reportUsage()
     return usage;
 }
 
+namespace {
+
+bool isPageName(const std::string& name)
+{
+    // page-NNNN.png with four or more digits
+    if (name.size() < 13 || name.rfind("page-", 0) != 0 || name.compare(name.size() - 4, 4, ".png") != 0)
+        return false;
+    for (std::size_t i = 5; i + 4 < name.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::string checkOutputs(const ReportRequest& request)
+{
+    const std::pair<const char*, const std::string*> outputs[] = {
+        {"--pdf", &request.pdf}, {"--png", &request.pngDir}, {"--tsv", &request.tsv}, {"--xlsx", &request.xlsx}};
+    for (std::size_t i = 0; i < std::size(outputs); ++i) {
+        const auto& [option, path] = outputs[i];
+        if (path->empty())
+            continue;
+        if (sameFile(*path, request.database))
+            return std::string(option) + " " + *path + " is the database itself; choose another file";
+        for (std::size_t j = i + 1; j < std::size(outputs); ++j)
+            if (sameFile(*path, *outputs[j].second))
+                return std::string(option) + " and " + outputs[j].first + " name the same file " + *path +
+                       "; give each output its own";
+    }
+    if (request.pngDir.empty())
+        return "";
+    std::error_code ec;
+    namespace fs = std::filesystem;
+    const auto status = fs::status(request.pngDir, ec);
+    if (!fs::exists(status))
+        return "";
+    if (!fs::is_directory(status))
+        return "--png " + request.pngDir + " is not a folder";
+    for (fs::directory_iterator it(request.pngDir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!request.force)
+            return "the folder " + request.pngDir + " is not empty; use --force to replace the pages in it";
+        if (!isPageName(name) || !it->is_regular_file())
+            return "the folder " + request.pngDir + " holds " + name +
+                   ", which is not a report page; choose an empty folder";
+    }
+    if (ec)
+        return "Cannot read the folder " + request.pngDir + ": " + ec.message();
+    return "";
+}
+
 std::string pngPageName(int page)
 {
     char name[32];
@@ -184,6 +249,10 @@ ReportRequest parseReportArguments(const std::vector<std::string>& args)
         }
         if (a.rfind("--", 0) != 0)
             throw Error("unexpected argument '" + a + "'");
+        if (a == "--force") {
+            r.force = true;
+            continue;
+        }
         if (i + 1 >= args.size())
             throw Error(a == "--db" || a == "--company" || a == "--manifest" || a == "--layout" ||
                                 a == "--report-number" || a == "--issue-date" || a == "--certificate" ||
@@ -243,8 +312,15 @@ int runReport(const ReportRequest& request, std::ostream& out, std::ostream& err
 {
     Progress progress(err, progressLine);
     try {
-        if (!std::filesystem::exists(request.database)) {
-            err << "r206 report: the database " << request.database << " does not exist\n";
+        std::error_code missing;
+        if (!std::filesystem::exists(request.database, missing)) {
+            err << "r206 report: the database " << request.database << " does not exist"
+                << (missing && missing != std::errc::no_such_file_or_directory ? " (" + missing.message() + ")" : "")
+                << '\n';
+            return kExitFailure;
+        }
+        if (const std::string refused = checkOutputs(request); !refused.empty()) {
+            err << "r206 report: " << refused << '\n';
             return kExitFailure;
         }
         ensureGuiApplication();
@@ -306,17 +382,15 @@ int runReport(const ReportRequest& request, std::ostream& out, std::ostream& err
         }
         if (!request.pngDir.empty()) {
             track("writing pages into " + request.pngDir);
-            std::error_code ec;
-            std::filesystem::create_directories(request.pngDir, ec);
-            if (ec)
-                throw Error("Cannot create the folder " + request.pngDir + ": " + ec.message());
-            const QDir dir(QString::fromStdString(request.pngDir));
+            AtomicFolder folder(request.pngDir);
+            const QDir dir(QString::fromStdString(folder.writePath()));
             auto generation = layout.newGeneration();
             int pages = 0;
             while (auto page = generation->nextPage()) {
                 ++pages;
                 report::savePagePng(*page, dir.filePath(QString::fromStdString(pngPageName(pages))), 150.0);
             }
+            folder.commit();
             progress.done();
             out << request.pngDir << ": " << pages << (pages == 1 ? " page\n" : " pages\n");
         }

@@ -25,6 +25,7 @@ struct ReportRequest {
     std::string pngDir;            ///< --png DIR
     std::string tsv;               ///< --tsv FILE
     std::string xlsx;              ///< --xlsx FILE
+    bool force = false;            ///< --force: replace the pages in the --png folder
     bool help = false;             ///< --help
 };
 
@@ -44,6 +45,11 @@ const std::string& reportUsage();
 /// receives one line per file written, `err` the messages; `progress` turns on the progress
 /// line (for a terminal). Returns the exit status.
 int runReport(const ReportRequest& request, std::ostream& out, std::ostream& err, bool progress);
+
+/// Why the outputs cannot be written as asked ("" when they can): an output that is the
+/// database or that two options name; a --png folder that holds files (refused without
+/// --force, and with it when a file is not a page of an earlier report).
+std::string checkOutputs(const ReportRequest& request);
 
 /// The PNG file name of a page inside the --png folder ("page-0001.png").
 std::string pngPageName(int page);

@@ -1,14 +1,12 @@
 #include "reports/r206/tsvwriter.h"
 
+#include "common/atomicfile.h"
 #include "common/errors.h"
 #include "dbapi/script.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include <ostream>
+#include <streambuf>
+#include <string_view>
 
 namespace r206::reports {
 
@@ -35,40 +33,49 @@ std::size_t writeTsv(db::Query& query, std::ostream& out)
     return rows;
 }
 
+namespace {
+
+/// A stream buffer that hands its bytes to an AtomicFile in large blocks.
+class AtomicFileBuffer final : public std::streambuf {
+public:
+    explicit AtomicFileBuffer(AtomicFile& file) : file_(file) { setp(buffer_, buffer_ + sizeof buffer_); }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        drain();
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            sputc(traits_type::to_char_type(c));
+        return traits_type::not_eof(c);
+    }
+    int sync() override
+    {
+        drain();
+        return 0;
+    }
+
+private:
+    void drain()
+    {
+        file_.write(std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase())));
+        setp(buffer_, buffer_ + sizeof buffer_);
+    }
+
+    AtomicFile& file_;
+    char buffer_[1 << 16];
+};
+
+} // namespace
+
 std::size_t writeTsvFile(db::Query& query, const std::string& path)
 {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    fs::path temp = target;
-    temp += ".tmp-" + std::to_string(::getpid());
-    std::size_t rows = 0;
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            throw Error("Cannot write " + path + ": the folder does not exist or is not writable");
-        try {
-            rows = writeTsv(query, out);
-        } catch (...) {
-            out.close();
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            throw;
-        }
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            throw Error("Cannot write " + path + ": writing failed (disk full?)");
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        throw Error("Cannot write " + path + ": " + ec.message());
-    }
+    AtomicFile file(path);
+    AtomicFileBuffer buffer(file);
+    std::ostream out(&buffer);
+    out.exceptions(std::ios::badbit); // a failed write rethrows the file's own error
+    const std::size_t rows = writeTsv(query, out);
+    out.flush();
+    file.commit();
     return rows;
 }
 

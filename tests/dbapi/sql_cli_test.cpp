@@ -59,7 +59,8 @@ TEST_F(SqlConsole, ScriptWithBlocksFromStandardInput)
 {
     const auto r = runCli(args(""), "BEGIN\n  NORDA.PKG_NORDA.SET_EMPRESA(:1);\nEND;\n/\n");
     EXPECT_EQ(r.status, 1);  // an unbound variable is an error, not a crash
-    EXPECT_NE(r.err.find("No value for parameter '1'"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("ORA-01008: not all variables bound", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("parameter '1'"), std::string::npos) << r.err;
 
     const auto ok = runCli(args(""), "BEGIN\n  NORDA.PKG_NORDA.SET_EMPRESA(2);\nEND;\n/\n"
                                      "select NORDA.PKG_NORDA.Get_Empresa empresa from dual;\n");
@@ -96,4 +97,23 @@ TEST_F(SqlConsole, BadUsageAndMissingDatabase)
     const auto help = runCli("sql --help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("BEGIN ... END;"), std::string::npos);
+}
+
+TEST_F(SqlConsole, OutputThatCannotBeWrittenIsAFailure)
+{
+    for (const char* query : {"select id from t", "select t.name from t, t t2, t t3, t t4, t t5, t t6, t t7"}) {
+        const auto r = runCli(args("-e " + shellQuote(query)) + " >/dev/full");
+        EXPECT_EQ(r.status, 1) << query;
+        EXPECT_EQ(r.err, "r206 sql: cannot write to standard output: No space left on device\n") << query;
+    }
+}
+
+TEST_F(SqlConsole, FileNamesTheSystemCannotTakeAreOracleErrors)
+{
+    const std::string longName = "/tmp/" + std::string(300, 'n') + ".db";
+    for (const std::string& path : {longName, std::string("/tmp")}) {
+        const auto r = runCli("sql --db " + shellQuote(path) + " -e " + shellQuote("select 1 from dual"));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind("ORA-12154: ", 0), 0u) << r.err;
+    }
 }

@@ -39,6 +39,28 @@ TEST(DemoDbArguments, Defaults)
     EXPECT_TRUE(r.defaultPassword);
 }
 
+TEST(DemoDbArguments, ReferenceDateWithinTheRangeOfTheEngineDates)
+{
+    const struct {
+        const char* text;
+        bool accepted;
+        const char* iso;
+    } cases[] = {
+        {"01/01/0001", false, ""}, {"31/12/1901", false, ""}, {"01/01/1902", true, "1902-01-01 00:00:00"},
+        {"31/12/9997", true, "9997-12-31 00:00:00"},  {"01/01/9998", false, ""}, {"31/12/9999", false, ""},
+    };
+    for (const auto& c : cases) {
+        try {
+            const auto r = parseDemoDbArguments({"d.db", "--today", c.text}, nullptr, kNow);
+            EXPECT_TRUE(c.accepted) << c.text;
+            EXPECT_EQ(isoText(r.options.today), c.iso) << c.text;
+        } catch (const Error& e) {
+            EXPECT_FALSE(c.accepted) << c.text;
+            EXPECT_NE(std::string(e.what()).find("between 01/01/1902 and 31/12/9997"), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(DemoDbArguments, PasswordFromTheEnvironmentUnlessGiven)
 {
     EXPECT_EQ(parseDemoDbArguments({"d.db"}, "from-env", kNow).options.rolePassword, "from-env");

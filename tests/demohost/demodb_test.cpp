@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -267,6 +271,87 @@ TEST(DemoDatabase, FailureLeavesNothingBehind)
     noPassword.rolePassword.clear();
     EXPECT_THROW(createDemoDatabase(dir.file("y.db"), noPassword), Error);
     EXPECT_EQ(filesIn(dir), 1u);  // the folder only
+}
+
+/// Runs statements on a database with plain SQLite; the connection is returned open.
+sqlite3* openRaw(const std::string& path, const char* statements)
+{
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, statements, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    return db;
+}
+
+constexpr const char* kOldWrites = "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
+                                   "CREATE TABLE OLD_ONLY (X); INSERT INTO OLD_ONLY VALUES (1); "
+                                   "DELETE FROM \"NORDA_FIS.EMPRESA\";";
+
+TEST(DemoDatabase, ForceReplacesTheLogAndJournalOfAKilledWriterWithTheFile)
+{
+    TempDir dir;
+    const std::string path = dir.file("demo.db");
+    auto options = testOptions();
+    options.empty = true;
+    createDemoDatabase(path, options);
+    // A writer that dies with its changes in the write-ahead log.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        openRaw(path, kOldWrites);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(std::filesystem::exists(path + "-wal"));
+
+    options = testOptions();
+    options.force = true;
+    createDemoDatabase(path, options);
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(path + "-shm"));
+    const RawDb db(path);
+    EXPECT_EQ(db.rows("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(db.rows("PRAGMA journal_mode"), "delete");
+    EXPECT_EQ(db.number("SELECT COUNT(*) FROM sqlite_master WHERE name = 'OLD_ONLY'"), 0);
+    EXPECT_EQ(db.number(R"(SELECT COUNT(*) FROM "NORDA_FIS.EMPRESA")"), 4);
+    EXPECT_EQ(filesIn(dir), 1u);
+}
+
+TEST(DemoDatabase, ForceRefusesADatabaseInUse)
+{
+    TempDir dir;
+    const std::string path = dir.file("demo.db");
+    auto options = testOptions();
+    options.empty = true;
+    createDemoDatabase(path, options);
+    sqlite3* holder = openRaw(path, kOldWrites);
+    options.force = true;
+    try {
+        createDemoDatabase(path, options);
+        ADD_FAILURE() << "a database in use was replaced";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("in use"), std::string::npos) << e.what();
+    }
+    sqlite3_close(holder);
+    EXPECT_EQ(RawDb(path).number("SELECT COUNT(*) FROM OLD_ONLY"), 1);  // untouched
+    createDemoDatabase(path, options);
+    EXPECT_EQ(RawDb(path).number("SELECT COUNT(*) FROM sqlite_master WHERE name = 'OLD_ONLY'"), 0);
+}
+
+TEST(DemoDatabase, SymbolicLinkIsKeptAndOtherFileKindsRefused)
+{
+    TempDir dir;
+    auto options = testOptions();
+    options.empty = true;
+    options.force = true;
+    std::filesystem::create_symlink("real.db", dir.path() / "link.db");
+    createDemoDatabase(dir.file("link.db"), options);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "link.db"));
+    EXPECT_EQ(RawDb(dir.file("real.db")).number(R"(SELECT COUNT(*) FROM "SYS.ROLES")"), 1);
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    EXPECT_THROW(createDemoDatabase(dir.file("pipe"), options), Error);
+    EXPECT_EQ(filesIn(dir), 3u);
 }
 
 } // namespace

@@ -254,6 +254,28 @@ TEST_F(HostDatabase, RoleNeedsItsPassword)
     }
 }
 
+TEST(RolePassword, AnyPasswordOracleCanTakeWorksQuoted)
+{
+    registerHostRoutines();
+    TempDir dir;
+    for (const std::string password : {"p@ss word", "it's -- not a comment", "Mixed/Case;1", "senha ção"}) {
+        const std::string path = dir.file("role.db");
+        auto options = testOptions();
+        options.empty = true;
+        options.force = true;
+        options.rolePassword = password;
+        createDemoDatabase(path, options);
+        auto c = oradb::openEngine(path, {});
+        EXPECT_NO_THROW(c->execute("SET ROLE NORDA_USER IDENTIFIED BY \"" + password + "\"", {})) << password;
+        try {
+            c->execute("SET ROLE NORDA_USER IDENTIFIED BY " + password, {});  // unquoted: cut short
+            ADD_FAILURE() << "unquoted password accepted: " << password;
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(std::string(e.what()).find(password), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST_F(HostDatabase, SessionDateFormatAndCompany)
 {
     auto c = connect();

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 typedef void (*DBSyncFn)(void*, void*, void*);
 typedef void (*ExportFn)(void*, unsigned char);
@@ -16,6 +17,44 @@ static int check(int ok, const char* what)
     if (!ok)
         fprintf(stderr, "host_sequence: %s\n", what);
     return ok;
+}
+
+/* Calls DBSync with standard error caught in a file: DBSync returns nothing, and a failure
+ * shows only there ("r206: DBSync failed: ..."). Returns 1 when DBSync succeeded. */
+static int syncedCleanly(DBSyncFn dbSync, void* db)
+{
+    char caught[4096];
+    size_t n;
+    int saved;
+    FILE* log = tmpfile();
+    if (!check(log != NULL, "no temporary file"))
+        return 0;
+    fflush(stderr);
+    saved = dup(fileno(stderr));
+    dup2(fileno(log), fileno(stderr));
+    dbSync(NULL, db, NULL);
+    fflush(stderr);
+    dup2(saved, fileno(stderr));
+    close(saved);
+    rewind(log);
+    n = fread(caught, 1, sizeof caught - 1, log);
+    caught[n] = '\0';
+    fclose(log);
+    fputs(caught, stderr);
+    return check(strstr(caught, "DBSync failed") == NULL, "DBSync failed");
+}
+
+/* The "*BDE*" rows are gone: copying them with a NULL name into the table, whose NAME is
+ * NOT NULL, fails (ORA-01400) as soon as one is left. */
+static int rowsConsumed(void* db)
+{
+    char error[512];
+    return check(r206db_execute(db,
+                                "insert into norda.norda_session (name, c_value, n_value) "
+                                "select null, c_value, n_value from norda.norda_session where name like '*BDE*%'",
+                                error, sizeof error)
+                     == 0,
+                 "the *BDE* rows were not consumed by DBSync");
 }
 
 int main(int argc, char** argv)
@@ -48,11 +87,15 @@ int main(int argc, char** argv)
     if (!check(dbSync && openReport && libExit, "an export is missing"))
         return 1;
 
-    dbSync(NULL, db, NULL);
-    /* The rows were consumed: inserting the same keys again must not clash with them. */
+    /* The probe itself must see rows that are there. */
+    if (!check(!rowsConsumed(db), "the probe does not see the *BDE* rows"))
+        return 1;
+    if (!syncedCleanly(dbSync, db) || !rowsConsumed(db))
+        return 1;
     if (!check(r206db_execute(db, "insert into norda.norda_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '1', 1)", error, sizeof error) == 0, error))
         return 1;
-    dbSync(NULL, db, NULL); /* a second hand-over, as hosts may do */
+    if (!syncedCleanly(dbSync, db) || !rowsConsumed(db)) /* a second hand-over, as hosts may do */
+        return 1;
     openReport(NULL, 0);    /* without blocking: the window is released by LibExit */
     libExit();
     if (!check(dlclose(library) == 0, "dlclose failed"))

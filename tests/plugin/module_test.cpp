@@ -21,6 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
+#include <cstdlib>
+#include <utility>
+
 using namespace r206;
 using namespace r206::db;
 using r206::db::testing::FakeConnection;
@@ -156,6 +161,9 @@ TEST_F(PluginModule, LanguageThatIsNotANumberOrMissingMeansPortuguese)
     const struct { std::vector<std::pair<std::string, Variant>> rows; int language; } cases[] = {
         {{{"LANGUAGE", Variant("3")}}, 3},
         {{{"LANGUAGE", Variant("x")}}, 1},
+        {{{"LANGUAGE", Variant("4294967298")}}, 1},   // 2 beyond the integer range
+        {{{"LANGUAGE", Variant("-4294967293")}}, 1},  // 3 below it
+        {{{"LANGUAGE", Variant("2147483648")}}, 1},
         {{{"LANGUAGE", Variant()}}, 1},
         {{{"USER NAME", Variant("NORDA")}}, 1},
     };
@@ -338,6 +346,118 @@ TEST_F(PluginModule, AfterDBSyncEscapedErrorsReachTheErrorWindow)
     app::application().handleException(std::make_exception_ptr(Error("depois")));
     ASSERT_EQ(messages->shown().size(), 1u);
     EXPECT_EQ(messages->shown()[0].text.toStdString(), "depois");
+}
+
+TEST_F(PluginModule, ModelessWindowsClosedByTheUserAreReleased)
+{
+    plugin::Module::setReportWindowFactory([] { return new TestWindow(false); });
+    host.results[kSessionQuery] = sessionRows({});
+    plugin::module().DBSync(&host);
+    const std::size_t before = app::application().ownedCount();
+    for (int i = 0; i < 10; ++i) {
+        plugin::module().openReport(false);
+        QPointer<QWidget> window = plugin::module().F_RRelatorioEmbarqueRastreabilidade_v2();
+        ASSERT_TRUE(window && window->isVisible());
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull()) << i;
+    }
+    EXPECT_EQ(TestWindow::destroyed, 10);
+    EXPECT_EQ(app::application().ownedCount(), before);
+    plugin::module().LibExit();
+    EXPECT_EQ(TestWindow::destroyed, 10);
+}
+
+TEST_F(PluginModule, LibExitInsideTheModalLoopReleasesTheWindowOnce)
+{
+    plugin::Module::setReportWindowFactory([] {
+        auto* window = new TestWindow(false);
+        QTimer::singleShot(0, window, [] { plugin::module().LibExit(); });
+        return window;
+    });
+    host.results[kSessionQuery] = sessionRows({});
+    plugin::module().DBSync(&host);
+    plugin::module().openReport(true);
+    EXPECT_EQ(TestWindow::shown, 1);
+    EXPECT_EQ(TestWindow::destroyed, 1);
+}
+
+TEST_F(PluginModule, UnloadWithoutLibExitLetsNoExceptionOut)
+{
+    static bool failOnce = true;
+    app::ComponentPack::instance().addFinalization([] {
+        if (std::exchange(failOnce, false))
+            throw Error("finalisation failed");
+    });
+    ::testing::internal::CaptureStderr();
+    plugin::unloadModule();  // ~Module runs LibExit, whose failure must not escape
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(plugin::moduleLoaded());
+    EXPECT_NE(err.find("r206: error while releasing the library: finalisation failed"), std::string::npos) << err;
+}
+
+TEST_F(PluginModule, DBSyncFailuresAreNamedAndLoggedForTheHost)
+{
+    const struct {
+        bool withHandle;
+        const char* failure;
+        const char* expected;
+    } cases[] = {
+        {false, nullptr, "DBSync: the host gave no database connection handle (NULL)"},
+        {true, "ORA-00942: table or view does not exist", "ORA-00942: table or view does not exist"},
+    };
+    for (const auto& c : cases) {
+        host.failWith = c.failure ? c.failure : "";
+        std::vector<std::string> handled;
+        const auto record = [&handled](const std::exception& e) { handled.push_back(e.what()); };
+        app::application().setOnException(record);
+        plugin::Module::setErrorWindowInstaller([record] { app::application().setOnException(record); });
+        ::testing::internal::CaptureStderr();
+        const bool ok = plugin::exportDBSync(c.withHandle ? &host : nullptr);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(ok) << c.expected;
+        EXPECT_EQ(err, std::string("r206: DBSync failed: ") + c.expected + "\n");
+        ASSERT_FALSE(handled.empty()) << c.expected;
+        EXPECT_EQ(handled.back(), c.expected);
+        plugin::Module::setErrorWindowInstaller(nullptr);
+        app::application().setOnException(nullptr);
+    }
+    host.failWith.clear();
+    host.results[kSessionQuery] = sessionRows({});
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(plugin::exportDBSync(&host));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(PluginModule, EmbeddedDriverLibraryIsLoadedByPathOrNamedInTheError)
+{
+    registerDriver("ORACLE", nullptr);
+    ::setenv("R206_DB_LIBRARY", "/nonexistent/libr206db.so", 1);
+    EXPECT_EQ(plugin::embeddedDriverPath(), "/nonexistent/libr206db.so");
+    plugin::loadEmbeddedDriver();
+    try {
+        connectDriver("ORACLE", {{"SERVER NAME", "sqlite:/nonexistent/demo.db"}});
+        ADD_FAILURE() << "connected without the driver";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("The embedded database driver library /nonexistent/libr206db.so "
+                                              "could not be loaded: ",
+                                              0),
+                  0u)
+            << e.what();
+    }
+#ifdef R206DB_LIBRARY
+    registerDriver("ORACLE", nullptr);
+    ::setenv("R206_DB_LIBRARY", R206DB_LIBRARY, 1);
+    plugin::loadEmbeddedDriver();
+    ::unsetenv("R206_DB_LIBRARY");
+    ASSERT_TRUE(hasDriver("ORACLE"));
+    try {
+        connectDriver("ORACLE", {{"SERVER NAME", "sqlite:/nonexistent/demo.db"}});
+        ADD_FAILURE() << "opened a database that does not exist";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("ORA-12154: ", 0), 0u) << e.what();  // the engine's own answer
+    }
+#endif
 }
 
 int main(int argc, char** argv)

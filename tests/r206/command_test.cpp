@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -71,7 +73,8 @@ TEST(ReportArguments, ValuesAreReadAndChecked)
 TEST(ReportArguments, HelpNamesEveryOption)
 {
     for (const char* option : {"--db", "--company", "--manifest", "--layout", "--report-number", "--issue-date",
-                               "--certificate", "--language", "--pdf", "--png", "--tsv", "--xlsx", "--help"})
+                               "--certificate", "--language", "--pdf", "--png", "--tsv", "--xlsx", "--force",
+                               "--help"})
         EXPECT_NE(reportUsage().find(option), std::string::npos) << option;
 }
 
@@ -221,6 +224,118 @@ TEST(ReportProgram, FailuresAreMessagesWithStatus1Or2)
     printed = run("--company 1", &status);
     EXPECT_EQ(status, 2);
     EXPECT_NE(printed.find("Usage: r206 report"), std::string::npos);
+}
+
+std::string listing(const std::filesystem::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string all;
+    for (const auto& n : names)
+        all += (all.empty() ? "" : " ") + n;
+    return all;
+}
+
+TEST(ReportProgram, OutputsThatAreTheDatabaseOrEachOtherAreRefused)
+{
+    const auto& db = DemoDatabase::instance();
+    TempDir out;
+    std::ofstream(out.file("keep.tsv")) << "precious";
+    std::filesystem::create_symlink(db.path(), out.path() / "db-link.pdf");
+    const std::string dbBefore = testing::runProgram("sha256sum < '" + db.path() + "'");
+    const struct {
+        std::string outputs;
+        std::string message;
+    } cases[] = {
+        {"--pdf '" + db.path() + "'", "--pdf " + db.path() + " is the database itself"},
+        {"--tsv '" + out.file("db-link.pdf") + "'", "is the database itself"},
+        {"--pdf '" + out.file("keep.tsv") + "' --tsv '" + out.file("keep.tsv") + "'", "--pdf and --tsv name the same file"},
+        {"--pdf '" + out.file("x.pdf") + "' --tsv '" + out.path().string() + "/./x.pdf'", "--pdf and --tsv name the same file"},
+        {"--png '" + out.file("keep.tsv") + "'", "is not a folder"},
+    };
+    for (const auto& c : cases) {
+        int status = -1;
+        const std::string printed =
+            run("--db '" + db.path() + "' --company 1 --manifest 1003 " + c.outputs, &status);
+        EXPECT_EQ(status, 1) << c.outputs;
+        EXPECT_NE(printed.find(c.message), std::string::npos) << printed;
+    }
+    EXPECT_EQ(testing::runProgram("sha256sum < '" + db.path() + "'"), dbBefore);
+    EXPECT_EQ(testing::runProgram("cat '" + out.file("keep.tsv") + "'"), "precious");
+    EXPECT_EQ(listing(out.path()), "db-link.pdf keep.tsv");
+}
+
+TEST(ReportProgram, LinksAreWrittenThroughAndPipesDirectly)
+{
+    const auto& db = DemoDatabase::instance();
+    TempDir out;
+    std::filesystem::create_directory(out.path() / "real");
+    std::filesystem::create_symlink("real/r.pdf", out.path() / "r.pdf");
+    ASSERT_EQ(::mkfifo(out.file("rows.fifo").c_str(), 0600), 0);
+    int status = -1;
+    // The FIFO's reader is the shell's cat, started before the report opens it.
+    const std::string printed = testing::runProgram(
+        "cat '" + out.file("rows.fifo") + "' > '" + out.file("rows.tsv") + "' & " + std::string(R206_CLI_PATH) +
+            " report --db '" + db.path() + "' --company 1 --manifest 1003 --pdf '" + out.file("r.pdf") + "' --tsv '" +
+            out.file("rows.fifo") + "' 2>&1; wait",
+        &status);
+    ASSERT_EQ(status, 0) << printed;
+    EXPECT_TRUE(std::filesystem::is_symlink(out.path() / "r.pdf"));
+    EXPECT_EQ(testing::runProgram("head -c 5 '" + out.file("real/r.pdf") + "'"), "%PDF-");
+    EXPECT_TRUE(std::filesystem::is_fifo(out.path() / "rows.fifo"));
+    EXPECT_EQ(testing::runProgram("head -n 1 '" + out.file("rows.tsv") + "' | cut -f 1,2"), "EMPRESA\tSEQUENCIAL_ROMANEIO\n");
+    EXPECT_EQ(listing(out.path()), "r.pdf real rows.fifo rows.tsv");
+    EXPECT_EQ(listing(out.path() / "real"), "r.pdf");
+}
+
+TEST(ReportProgram, PngFolderHoldsOneRunsPages)
+{
+    const auto& db = DemoDatabase::instance();
+    TempDir out;
+    const std::string png = out.file("png");
+    int status = -1;
+    // An earlier, longer report left more pages than this one has.
+    std::filesystem::create_directory(png);
+    for (const char* name : {"page-0001.png", "page-0002.png", "page-0003.png", "page-0004.png", "page-0005.png",
+                             "page-0006.png", "page-0007.png", "page-0008.png", "page-0009.png"})
+        std::ofstream(png + "/" + name) << "old";
+    const std::string refused = run("--db '" + db.path() + "' --company 1 --manifest 1003 --png '" + png + "'", &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(refused.find("is not empty; use --force"), std::string::npos) << refused;
+    EXPECT_EQ(listing(png).size(), 9 * 14 - 1u);  // untouched
+
+    const std::string printed =
+        run("--db '" + db.path() + "' --company 1 --manifest 1003 --png '" + png + "' --force", &status);
+    ASSERT_EQ(status, 0) << printed;
+    const std::string pages = listing(png);
+    EXPECT_EQ(pages.find("page-0009.png"), std::string::npos) << pages;
+    EXPECT_EQ(pages.rfind("page-0001.png", 0), 0u) << pages;
+    EXPECT_EQ(testing::runProgram("head -c 4 '" + png + "/page-0001.png' | tail -c 3"), "PNG");
+    EXPECT_EQ(listing(out.path()), "png");
+
+    std::ofstream(png + "/notes.txt") << "mine";
+    const std::string foreign = run("--db '" + db.path() + "' --company 1 --manifest 1003 --png '" + png + "' --force", &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(foreign.find("holds notes.txt, which is not a report page"), std::string::npos) << foreign;
+    EXPECT_EQ(testing::runProgram("cat '" + png + "/notes.txt'"), "mine");
+}
+
+TEST(ReportProgram, InterruptedRunLeavesNoTemporaryFile)
+{
+    const auto& db = DemoDatabase::instance();
+    TempDir out;
+    // Stopped by SIGTERM as soon as the first temporary file is there.
+    const std::string script = std::string(R206_CLI_PATH) + " report --db '" + db.path() +
+                               "' --company 1 --manifest 900000 --pdf '" + out.file("r.pdf") + "' --png '" +
+                               out.file("png") + "' >/dev/null 2>&1 & pid=$!; "
+                               "while ! ls '" + out.path().string() + "' | grep -q tmp-; do "
+                               "kill -0 $pid 2>/dev/null || break; sleep 0.02; done; "
+                               "kill -TERM $pid; wait $pid; echo $?";
+    const std::string status = testing::runProgram(script);
+    EXPECT_EQ(status, "143\n");  // ended by the signal, not finished
+    EXPECT_EQ(listing(out.path()), "");
 }
 
 } // namespace

@@ -44,7 +44,7 @@ Result sessionRows(std::vector<std::pair<Variant, Variant>> rows)
 
 struct DataModule : ::testing::Test {
     FakeConnection host;
-    TDataModule_Library dm{session::ModuleSettings{"sqlite:/nowhere.db", "NORDA", "secret", "role-secret"},
+    TDataModule_Library dm{session::ModuleSettings{"sqlite:/nowhere.db", "NORDA", "secret", "role-secret", ""},
                            freshDir("plain").string()};
 };
 
@@ -117,7 +117,7 @@ TEST_F(DataModule, AfterConnectSetsRoleLanguageAndDefaultCompany)
         dm.Database1.connection();
         ASSERT_NE(opened, nullptr);
         ASSERT_EQ(opened->calls.size(), 3u);
-        EXPECT_EQ(opened->calls[0].sql, "SET ROLE NORDA_USER IDENTIFIED BY role-secret\n");
+        EXPECT_EQ(opened->calls[0].sql, "SET ROLE NORDA_USER IDENTIFIED BY \"role-secret\"\n");
         EXPECT_EQ(opened->calls[1].sql, "BEGIN NORDA.SET_NLS_PARAMETERS; END;\n");
         EXPECT_EQ(opened->calls[2].sql, "BEGIN NORDA.PKG_NORDA.SET_EMPRESA(:empresa); END;\n");
         EXPECT_EQ(opened->calls[2].bindings.at(0).value, Variant(c.expected)) << c.defaultCompany;
@@ -171,6 +171,61 @@ TEST(DataModuleTranslationFile, UnreadableFileGoesToTheErrorHandlerAndLoadingGoe
     EXPECT_FALSE(dm.cxLocalizer.active());
     EXPECT_NE(shown.find("traducaodevexpress.ini"), std::string::npos);
     EXPECT_EQ(dm.Database1.databaseName(), "Data_Base");
+}
+
+TEST(RolePassword, QuotedAsOracleQuotesAPassword)
+{
+    for (const std::string password : {"norda_demo", "p@ss word", "it's", "a--b", "Mixed Case 1", "ção"})
+        EXPECT_EQ(session::setRoleStatement(password), "SET ROLE NORDA_USER IDENTIFIED BY \"" + password + "\"");
+    for (const std::string& password : {std::string(), std::string("say \"hi\""), std::string("a\0b", 3)}) {
+        try {
+            session::setRoleStatement(password);
+            ADD_FAILURE() << "accepted";
+        } catch (const DatabaseError& e) {
+            const std::string text = e.what();
+            EXPECT_EQ(text.rfind("ORA-00988: ", 0), 0u) << text;
+            if (!password.empty()) {
+                EXPECT_EQ(text.find(password), std::string::npos) << "the password is in the message";
+            }
+        }
+    }
+}
+
+TEST(DataModuleSettings, UnreadableFileIsReportedOnceAndAnOwnConnectionSaysWhy)
+{
+    const auto dir = freshDir("settings");
+    std::filesystem::create_directory(dir / "r206.conf");  // exists, cannot be read
+    ::setenv("R206_CONFIG", (dir / "r206.conf").c_str(), 1);
+    std::vector<std::string> shown;
+    app::application().setOnException([&](const std::exception& e) { shown.push_back(e.what()); });
+    {
+        TDataModule_Library dm(session::ModuleSettings::load(), dir.string());
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find("r206.conf"), std::string::npos) << shown[0];
+        int connects = 0;
+        registerDriver("ORACLE", [&](const ParamList&) -> std::unique_ptr<Connection> {
+            ++connects;
+            return std::make_unique<FakeConnection>();
+        });
+        Query q("Data_Base");
+        q.SQL().add("select 1 from dual");
+        try {
+            q.Open();
+            ADD_FAILURE() << "connected without settings";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("ORA-12154: ", 0), 0u) << e.what();
+            EXPECT_NE(std::string(e.what()).find("r206.conf"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(connects, 0);
+        // A host's connection works as ever.
+        FakeConnection host;
+        dm.Database1.setHandle(&host);
+        EXPECT_NO_THROW(q.Open());
+        dm.Database1.setHandle(nullptr);
+    }
+    app::application().setOnException(nullptr);
+    ::unsetenv("R206_CONFIG");
+    EXPECT_EQ(shown.size(), 1u);
 }
 
 int main(int argc, char** argv)
