@@ -1,11 +1,11 @@
 #include "render.h"
 
 #include "common/errors.h"
+#include "reportengine/pdfwriter.h"
 
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrinter>
 #include <QSaveFile>
 
@@ -123,35 +123,18 @@ int writePdf(Generator& generator, const Layout& layout, const QString& path)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         failWrite(path, file.errorString());
-    int pages = 0;
-    {
-        QPdfWriter writer(&file);
-        writer.setResolution(1200);
-        writer.setPageLayout(QPageLayout(pageSizeOf(layout), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-        writer.setTitle(QString::fromStdString(layout.documentName));
-        writer.setCreator(QStringLiteral("r206"));
-        QPainter painter;
-        const double scale = writer.resolution() / kUmPerInch;
-        while (auto page = generator.nextPage()) {
-            if (pages == 0) {
-                if (!painter.begin(&writer))
-                    failWrite(path, QStringLiteral("o gerador de PDF não iniciou"));
-            } else if (!writer.newPage()) {
-                failWrite(path, QStringLiteral("falha ao criar nova página"));
-            }
-            painter.save();
-            painter.scale(scale, scale);
-            renderPage(painter, *page);
-            painter.restore();
-            ++pages;
-        }
-        if (pages == 0 && !painter.begin(&writer))
-            failWrite(path, QStringLiteral("o gerador de PDF não iniciou"));
-        painter.end();
-    }
+    PdfWriter writer(
+        [&](std::string_view bytes) {
+            if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
+                failWrite(path, file.errorString());
+        },
+        layout.documentName, "r206");
+    while (auto page = generator.nextPage())
+        writer.addPage(*page);
+    writer.finish(layout.paper.pageWidth(), layout.paper.pageHeight());
     if (!file.commit())
         failWrite(path, file.errorString());
-    return pages;
+    return writer.pageCount();
 }
 
 void setUpPrinter(QPrinter& printer, const Layout& layout)

@@ -1,6 +1,6 @@
 // The PDF file of `r206 report`: its text, page by page, as pdftotext reads it in content
 // order, equals the text recorded in tests/r206/pdftext for the same manifest and titles;
-// the file passes qpdf's structural check and embeds its fonts.
+// the file passes qpdf's structural check and embeds its fonts as subsets.
 
 #include "fixture.h"
 
@@ -92,7 +92,7 @@ TEST(ReportPdfText, LongReportKeepsEveryPage)
     }
 }
 
-TEST(ReportPdfText, ValidFileWithEmbeddedFonts)
+TEST(ReportPdfText, ValidFileWithEmbeddedFontSubsets)
 {
     TempDir out;
     const std::string pdf = writePdf(out, "1004", "sif");
@@ -108,7 +108,7 @@ TEST(ReportPdfText, ValidFileWithEmbeddedFonts)
         if (n < 2)
             continue;
         ++listed;
-        EXPECT_NE(line.find("Identity-H       yes"), std::string::npos) << line;
+        EXPECT_NE(line.find("yes yes yes"), std::string::npos) << line; // embedded, subset, Unicode map
         EXPECT_NE(line.find("LiberationSans"), std::string::npos) << line;
     }
     EXPECT_EQ(listed, 2); // regular and bold
