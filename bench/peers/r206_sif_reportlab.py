@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The comparison peer of the R206 benchmark: the SIF layout's pages drawn with ReportLab.
 
 Reads the data set's rows as `r206 report --tsv` writes them and draws the same pages with
