@@ -1,5 +1,6 @@
 #include "render.h"
 
+#include "common/atomicfile.h"
 #include "common/errors.h"
 #include "reportengine/pdfwriter.h"
 
@@ -120,20 +121,12 @@ int writePdf(Generator& generator, const Layout& layout, const QString& path)
 {
     if (path.isEmpty())
         throw Error("O nome do arquivo PDF não foi informado");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        failWrite(path, file.errorString());
-    PdfWriter writer(
-        [&](std::string_view bytes) {
-            if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
-                failWrite(path, file.errorString());
-        },
-        layout.documentName, "r206");
+    AtomicFile file(path.toStdString());
+    PdfWriter writer([&](std::string_view bytes) { file.write(bytes); }, layout.documentName, "r206");
     while (auto page = generator.nextPage())
         writer.addPage(*page);
     writer.finish(layout.paper.pageWidth(), layout.paper.pageHeight());
-    if (!file.commit())
-        failWrite(path, file.errorString());
+    file.commit();
     return writer.pageCount();
 }
 
