@@ -75,10 +75,24 @@ void appendHex4(std::string& out, unsigned v)
     out += digits[v & 0xF];
 }
 
+/// A glyph id as the two bytes of a literal string, escaped where the string's syntax needs it.
+void appendGlyphCode(std::string& out, unsigned id)
+{
+    for (const unsigned byte : {(id >> 8) & 0xFF, id & 0xFF}) {
+        const char b = static_cast<char>(byte);
+        if (b == '(' || b == ')' || b == '\\')
+            out += '\\';
+        if (b == '\r')
+            out += "\\r";
+        else
+            out += b;
+    }
+}
+
 } // namespace
 
 struct PdfWriter::Compressor {
-    libdeflate_compressor* c = libdeflate_alloc_compressor(6);
+    libdeflate_compressor* c = libdeflate_alloc_compressor(1);
     std::string out;
     ~Compressor() { libdeflate_free_compressor(c); }
     std::string_view compress(std::string_view data)
@@ -293,7 +307,7 @@ void PdfWriter::addPage(const Page& page)
             appendInt(c, x);
             c += ' ';
             appendInt(c, baseline);
-            c += " Tm <";
+            c += " Tm (";
             const QChar* p = t->text.constData();
             const QChar* end = p + t->text.size();
             while (p < end) {
@@ -306,9 +320,9 @@ void PdfWriter::addPage(const Page& page)
                 const FontFace::Glyph g = face.glyph(ch);
                 if (g.id != 0)
                     font.used.emplace(g.id, ch);
-                appendHex4(c, g.id);
+                appendGlyphCode(c, g.id);
             }
-            c += "> Tj\n";
+            c += ") Tj\n";
             if (t->font.underline) {
                 endText();
                 setFill(t->font.color);
