@@ -173,6 +173,7 @@ void Query::Open()
     cursor_ = std::move(cursor);
     rows_.clear();
     current_ = 0;
+    position_ = 0;
     exhausted_ = false;
     active_ = true;
     openOn_ = &db;
@@ -197,8 +198,10 @@ void Query::Close()
     }
     cursor_.reset();
     rows_.clear();
+    spare_.clear();
     fields_.clear();
     current_ = 0;
+    position_ = 0;
     active_ = false;
     eof_ = true;
     exhausted_ = true;
@@ -214,6 +217,19 @@ bool Query::fetchOne()
 {
     if (exhausted_)
         return false;
+    if (UniDirectional) {
+        // The row is read beside the current one, which stays when the rows end.
+        if (!cursor_->fetch(spare_)) {
+            exhausted_ = true;
+            cursor_.reset();
+            return false;
+        }
+        if (rows_.empty())
+            rows_.emplace_back();
+        rows_[0].swap(spare_);
+        ++position_;
+        return true;
+    }
     std::vector<Variant> row;
     if (!cursor_->fetch(row)) {
         exhausted_ = true;
@@ -228,6 +244,8 @@ void Query::First()
 {
     if (!active_)
         throw Error("Cannot perform this operation on a closed dataset");
+    if (UniDirectional && position_ > 1)
+        throw Error("Operation not allowed on a unidirectional dataset: its rows have been passed");
     current_ = 0;
     eof_ = rows_.empty();
 }
@@ -238,6 +256,11 @@ void Query::Next()
         throw Error("Cannot perform this operation on a closed dataset");
     if (eof_)
         return;
+    if (UniDirectional) {
+        if (!fetchOne())
+            eof_ = true;  // the cursor stays on the last row
+        return;
+    }
     if (current_ + 1 < rows_.size() || fetchOne())
         ++current_;
     else
@@ -256,6 +279,8 @@ bool Query::IsEmpty() const
 
 std::size_t Query::RecNo() const
 {
+    if (UniDirectional)
+        return position_;
     return rows_.empty() ? 0 : current_ + 1;
 }
 

@@ -85,6 +85,12 @@ public:
 
     std::string DatabaseName;
 
+    /// Forward-only reading for pipelines that pass over the rows once (a report to a file):
+    /// only the current row is kept, so memory does not grow with the rows. First() is
+    /// refused once the cursor has left the first row; open the query again for another
+    /// pass. Set it while the query is closed.
+    bool UniDirectional = false;
+
     /// The statement's lines. Changing them closes the query and re-reads its parameters.
     StringList& SQL() { return sql_; }
     const StringList& SQL() const { return sql_; }
@@ -134,8 +140,10 @@ private:
     std::vector<Param> params_;
     std::vector<Field> fields_;
     std::unique_ptr<Cursor> cursor_;
-    std::vector<std::vector<Variant>> rows_;
+    std::vector<std::vector<Variant>> rows_;   ///< every row read; unidirectional: the current one
+    std::vector<Variant> spare_;               ///< unidirectional: the row being read
     std::size_t current_ = 0;
+    std::size_t position_ = 0;                 ///< unidirectional: number of the current row
     bool active_ = false;
     bool eof_ = true;
     bool exhausted_ = true;

@@ -5,14 +5,36 @@
 
 namespace r206::report {
 
+namespace {
+
+struct Substitution {
+    const char* family;
+    const char* drawnWith;
+};
+
+constexpr Substitution kSubstitutions[] = {
+    {"Arial", "Liberation Sans"},
+    {"Helvetica", "Liberation Sans"},
+    {"Times New Roman", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},
+};
+
+} // namespace
+
+std::string substituteFamily(const std::string& family)
+{
+    for (const Substitution& s : kSubstitutions)
+        if (family == s.family)
+            return s.drawnWith;
+    return family;
+}
+
 void registerFontSubstitutions()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
-        QFont::insertSubstitution(QStringLiteral("Helvetica"), QStringLiteral("Liberation Sans"));
-        QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
-        QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+        for (const Substitution& s : kSubstitutions)
+            QFont::insertSubstitution(QString::fromLatin1(s.family), QString::fromLatin1(s.drawnWith));
     });
 }
 

@@ -22,6 +22,9 @@ struct FontSpec {
     friend bool operator==(const FontSpec&, const FontSpec&) = default;
 };
 
+/// The family that draws a layout's family ("Arial" → "Liberation Sans"); itself when none.
+std::string substituteFamily(const std::string& family);
+
 /// Registers the font substitutions ("Arial" → "Liberation Sans", …) once per process.
 void registerFontSubstitutions();
 

@@ -2,7 +2,7 @@
 
 #include "common/errors.h"
 
-#include <QTextLayout>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -106,6 +106,10 @@ void Generator::start()
             }
         }
     }
+    for (const Group& group : layout_.groups)
+        for (const Element& e : group.footer.elements)
+            if (e.kind == ElementKind::DBText && source_)
+                footerFields_.push_back(elementField_.at(&e));
     limit_ = layout_.paper.pageHeight() - layout_.margins.bottom - (layout_.pageFooter ? layout_.pageFooter->height : 0);
     started_ = DateTime::now();
 
@@ -170,8 +174,9 @@ void Generator::processRow()
     if (layout_.detail)
         placeBand(*layout_.detail, false, true);
     ++rowsPrinted_;
+    // Group footers print with the values of their group's last row: keep the fields they read.
     snapshot_.resize(static_cast<std::size_t>(source_->fieldCount()));
-    for (int i = 0; i < source_->fieldCount(); ++i)
+    for (const int i : footerFields_)
         snapshot_[static_cast<std::size_t>(i)] = source_->value(i);
     firstRow_ = false;
     source_->next();
@@ -338,34 +343,61 @@ const Generator::Metrics& Generator::metricsFor(const FontSpec& spec)
     for (const auto& [s, m] : fonts_)
         if (s == spec)
             return *m;
-    QFont font = toQFont(spec);
-    fonts_.emplace_back(spec, std::make_unique<Metrics>(Metrics{font, QFontMetricsF(font)}));
+    const FontFace& face = FontFace::of(spec);
+    const double em = emSize(spec);
+    const double unit = em / face.unitsPerEm();
+    fonts_.emplace_back(spec, std::make_unique<Metrics>(Metrics{&face, em, face.ascender() * unit,
+                                                                (face.ascender() + face.descender()) * unit}));
     return *fonts_.back().second;
 }
 
-std::vector<QString> Generator::wrap(const QString& text, const Element& e, double width)
+std::vector<Generator::Line> Generator::wrap(const QString& text, const Metrics& m, double width) const
 {
-    const Metrics& m = metricsFor(e.font);
-    std::vector<QString> lines;
+    // Lines break after the blanks that end a word; a word wider than the line breaks
+    // where the line is full. Blanks at the end of a line are dropped.
+    std::vector<Line> lines;
     const QStringList paragraphs = text.split(QLatin1Char('\n'));
     for (const QString& para : paragraphs) {
-        if (para.isEmpty() || m.metrics.horizontalAdvance(para) <= width) {
-            lines.push_back(para);
+        const double whole = para.isEmpty() ? 0.0 : m.width(para);
+        if (para.isEmpty() || whole <= width) {
+            lines.push_back(Line{para, whole});
             continue;
         }
-        QTextLayout tl(para, m.font);
-        QTextOption opt;
-        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        tl.setTextOption(opt);
-        tl.beginLayout();
-        for (QTextLine line = tl.createLine(); line.isValid(); line = tl.createLine()) {
-            line.setLineWidth(width);
-            QString part = para.mid(line.textStart(), line.textLength());
-            while (part.endsWith(QLatin1Char(' ')))
-                part.chop(1);
-            lines.push_back(part);
+        const qsizetype n = para.size();
+        qsizetype start = 0;
+        while (start < n) {
+            // Take words while they fit; `end` is the end of the last word that fits.
+            qsizetype end = start;
+            qsizetype pos = start;
+            double lineWidth = 0;
+            while (pos < n) {
+                qsizetype wordEnd = pos;
+                while (wordEnd < n && para[wordEnd] != QLatin1Char(' '))
+                    ++wordEnd;
+                const double w = m.width(para.mid(start, wordEnd - start));
+                if (w > width && end > start)
+                    break;
+                if (w > width) {
+                    // A word longer than the line: as many characters as fit, at least one.
+                    qsizetype cut = pos + 1;
+                    while (cut < wordEnd && m.width(para.mid(start, cut + 1 - start)) <= width)
+                        ++cut;
+                    end = cut;
+                    lineWidth = m.width(para.mid(start, cut - start));
+                    pos = cut;
+                    break;
+                }
+                end = wordEnd;
+                lineWidth = w;
+                pos = wordEnd;
+                while (pos < n && para[pos] == QLatin1Char(' '))
+                    ++pos;
+            }
+            lines.push_back(Line{para.mid(start, end - start), lineWidth});
+            start = end;
+            while (start < n && para[start] == QLatin1Char(' '))
+                ++start;
         }
-        tl.endLayout();
     }
     return lines;
 }
@@ -375,8 +407,9 @@ Generator::Laid Generator::layoutBand(const Band& band)
     struct TextBox {
         const Element* element;
         Um left, width, height;
-        std::vector<QString> lines;
+        std::vector<Line> lines;
         double lineHeight;
+        double ascent;
         bool clip;
     };
     std::vector<TextBox> boxes;
@@ -387,24 +420,31 @@ Generator::Laid Generator::layoutBand(const Band& band)
             continue;
         const Metrics& m = metricsFor(e.font);
         const QString text = QString::fromStdString(elementText(e));
-        TextBox box{&e, e.left, e.width, e.height, {}, m.metrics.height(), false};
-        if (e.autoSize && !e.wordWrap && !text.contains(QLatin1Char('\n'))) {
-            const Um w = ceilUm(m.metrics.horizontalAdvance(text));
+        TextBox box{&e, e.left, e.width, e.height, {}, m.height, m.ascent, false};
+        const bool oneLine = !text.contains(QLatin1Char('\n'));
+        const double textWidth = oneLine ? m.width(text) : 0.0;
+        if (e.autoSize && !e.wordWrap && oneLine) {
+            const Um w = ceilUm(textWidth);
             if (e.alignment == HAlign::Right)
                 box.left = e.left + e.width - w;
             else if (e.alignment == HAlign::Center)
                 box.left = e.left + (e.width - w) / 2;
             box.width = w;
         }
-        if (e.wordWrap || e.kind == ElementKind::Memo) {
-            box.lines = wrap(text, e, box.width);
+        if ((e.wordWrap || e.kind == ElementKind::Memo) && oneLine && textWidth <= box.width) {
+            box.lines.push_back(Line{text, textWidth});
+        } else if (e.wordWrap || e.kind == ElementKind::Memo) {
+            box.lines = wrap(text, m, box.width);
+        } else if (oneLine) {
+            box.lines.push_back(Line{text, textWidth});
         } else {
             for (const QString& line : text.split(QLatin1Char('\n')))
-                box.lines.push_back(line);
-            for (const QString& line : box.lines)
-                if (m.metrics.horizontalAdvance(line) > box.width + 1)
-                    box.clip = true;
+                box.lines.push_back(Line{line, m.width(line)});
         }
+        if (!e.wordWrap && e.kind != ElementKind::Memo)
+            for (const Line& line : box.lines)
+                if (line.width > box.width + 1)
+                    box.clip = true;
         const Um needed = ceilUm(box.lineHeight * static_cast<double>(box.lines.size()));
         if (e.stretch && needed > box.height) {
             box.height = needed;
@@ -454,10 +494,12 @@ Generator::Laid Generator::layoutBand(const Band& band)
                 const Um y = e.top + static_cast<Um>(std::lround(box.lineHeight * static_cast<double>(i)));
                 if (i > 0 && y >= e.top + box.height)
                     break; // lines below a box that does not stretch are cut off
-                if (box.lines[i].isEmpty())
+                if (box.lines[i].text.isEmpty())
                     continue;
-                laid.items.emplace_back(
-                    PageText{box.left, y, box.width, lineH, box.lines[i], e.font, e.alignment, box.clip});
+                laid.items.emplace_back(PageText{box.left, y, box.width, lineH, std::move(box.lines[i].text), e.font,
+                                                 e.alignment, box.clip,
+                                                 static_cast<Um>(std::lround(box.lines[i].width)),
+                                                 static_cast<Um>(std::lround(box.ascent))});
             }
         }
     }

@@ -1,6 +1,6 @@
 #pragma once
 // Generation of a banded report into pages, a page at a time. A plain class: it needs a
-// QGuiApplication for font metrics but no window.
+// font files (found through fontconfig) but no window or GUI application.
 //
 // Order of printing: the report's BeforePrint, the page header, the title; for every row
 // the footers of the groups that end and the headers of the groups that start (each group
@@ -12,11 +12,9 @@
 
 #include "reportengine/datasource.h"
 #include "reportengine/displayformat.h"
+#include "reportengine/fontface.h"
 #include "reportengine/layout.h"
 #include "reportengine/pagemodel.h"
-
-#include <QFont>
-#include <QFontMetricsF>
 
 #include <deque>
 #include <functional>
@@ -53,9 +51,17 @@ private:
         std::vector<PageItem> items;
         Um height = 0;
     };
+    /// A font's measures at its size, from the face's width tables.
     struct Metrics {
-        QFont font;
-        QFontMetricsF metrics;
+        const FontFace* face;
+        double em;        ///< size of the em, µm
+        double ascent;    ///< µm
+        double height;    ///< ascent + descent, µm
+        double width(const QString& text) const { return face->advance(text, em); }
+    };
+    struct Line {
+        QString text;
+        double width;     ///< as measured, µm
     };
     struct Calc {
         const Element* element;
@@ -80,7 +86,7 @@ private:
     r206::Variant fieldValue(int index) const;
     std::string elementText(const Element& e) const;
     const Metrics& metricsFor(const FontSpec& spec);
-    std::vector<QString> wrap(const QString& text, const Element& e, double width);
+    std::vector<Line> wrap(const QString& text, const Metrics& m, double width) const;
 
     Layout& layout_;
     DataSource* source_;
@@ -96,6 +102,7 @@ private:
     std::vector<int> breakFields_;
     std::vector<r206::Variant> breakValues_;
     std::vector<r206::Variant> snapshot_;
+    std::vector<int> footerFields_;   ///< fields that group footers print
     bool useSnapshot_ = false;
     bool firstRow_ = true;
     int openGroups_ = 0;

@@ -23,6 +23,8 @@ struct PageText {
     FontSpec font;
     HAlign alignment = HAlign::Left;
     bool clip = false;   ///< the text is wider than its box: draw only what fits
+    Um advance = -1;     ///< the text's width as the layout measured it (-1: not measured)
+    Um ascent = -1;      ///< from the top of the box to the baseline (-1: not measured)
 };
 
 struct PageRect {

@@ -3,13 +3,13 @@
 #include "common/atomicfile.h"
 #include "common/errors.h"
 #include "reportengine/paper.h"
+#include "reportengine/pdfwriter.h"
 
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
-#include <QPrinter>
 #include <QFile>
+#include <QPrinter>
 
 #include <cmath>
 
@@ -44,12 +44,6 @@ Qt::Alignment toQt(HAlign a)
         return Qt::AlignRight;
     }
     return Qt::AlignLeft;
-}
-
-QPageSize pageSizeOf(const Layout& layout)
-{
-    return QPageSize(QSizeF(layout.paper.pageWidth() / 1000.0, layout.paper.pageHeight() / 1000.0),
-                     QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
 }
 
 [[noreturn]] void failWrite(const QString& path, const QString& reason)
@@ -141,33 +135,17 @@ int writePdf(Generator& generator, const Layout& layout, const QString& path)
 {
     if (path.isEmpty())
         throw Error("O nome do arquivo PDF não foi informado");
-    int pages = 0;
-    writeAtomically(path, [&](QFile& file) {
-        QPdfWriter writer(&file);
-        writer.setResolution(1200);
-        writer.setPageLayout(QPageLayout(pageSizeOf(layout), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-        writer.setTitle(QString::fromStdString(layout.documentName));
-        writer.setCreator(QStringLiteral("r206"));
-        QPainter painter;
-        const double scale = writer.resolution() / kUmPerInch;
-        while (auto page = generator.nextPage()) {
-            if (pages == 0) {
-                if (!painter.begin(&writer))
-                    failWrite(path, QStringLiteral("o gerador de PDF não iniciou"));
-            } else if (!writer.newPage()) {
-                failWrite(path, QStringLiteral("falha ao criar nova página"));
-            }
-            painter.save();
-            painter.scale(scale, scale);
-            renderPage(painter, *page);
-            painter.restore();
-            ++pages;
-        }
-        if (pages == 0 && !painter.begin(&writer))
-            failWrite(path, QStringLiteral("o gerador de PDF não iniciou"));
-        painter.end();
-    });
-    return pages;
+    try {
+        AtomicFile file(path.toStdString());
+        PdfWriter writer([&](std::string_view bytes) { file.write(bytes); }, layout.documentName, "r206");
+        while (auto page = generator.nextPage())
+            writer.addPage(*page);
+        writer.finish(layout.paper.pageWidth(), layout.paper.pageHeight());
+        file.commit();
+        return writer.pageCount();
+    } catch (const FileWriteError& e) {
+        failWrite(path, QString::fromStdString(e.reason()));
+    }
 }
 
 void setUpPrinter(QPrinter& printer, const Layout& layout)

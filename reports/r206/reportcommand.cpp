@@ -330,6 +330,10 @@ int runReport(const ReportRequest& request, std::ostream& out, std::ostream& err
         database.setHandle(connection.get());
 
         TRelatorioEmbarqueRastreabilidade r206("Data_Base");
+        // Each output passes over the rows once: the data set keeps only the current row,
+        // and is opened again for the next output.
+        db::Query& q = r206.Q_RelatorioEmbarque;
+        q.UniDirectional = true;
         progress.show("reading the data set...");
         if (!r206.abrir(static_cast<double>(request.company), static_cast<double>(request.manifest))) {
             progress.done();
@@ -339,27 +343,21 @@ int runReport(const ReportRequest& request, std::ostream& out, std::ostream& err
         }
         r206.definirTitulos(request.reportNumber, request.issueDate, request.certificate);
         report::Report& layout = r206.escolher(request.layout);
+        auto rewind = [&] {
+            if (q.RecNo() > 1 || q.Eof())
+                r206.abrir(static_cast<double>(request.company), static_cast<double>(request.manifest));
+        };
 
-        std::size_t rows = 0;
-        if (progressLine) {
-            // Count the rows first so that the progress line can say how far printing is.
-            db::Query& q = r206.Q_RelatorioEmbarque;
-            for (q.First(); !q.Eof(); q.Next())
-                if (++rows % 5000 == 0)
-                    progress.show("reading the data set: " + std::to_string(rows) + " rows");
-        }
         auto track = [&](const std::string& what) {
+            rewind();
             QueryDataSource& pipeline = request.layout == ModeloImpressao::SIF ? r206.ppDBPipeline1 : r206.ppDBPipeline2;
-            pipeline.setProgress(
-                [&progress, what, rows](std::size_t row) {
-                    progress.show(what + ": row " + std::to_string(row) + " of " + std::to_string(rows) + " (" +
-                                  std::to_string(rows ? row * 100 / rows : 0) + "%)");
-                },
-                500);
+            pipeline.setProgress([&progress, what](std::size_t row) { progress.show(what + ": row " + std::to_string(row)); },
+                                 500);
         };
 
         if (!request.tsv.empty()) {
             progress.show("writing " + request.tsv);
+            rewind();
             const std::size_t written = writeTsvFile(r206.Q_RelatorioEmbarque, request.tsv);
             progress.done();
             out << request.tsv << ": " << written << " rows\n";

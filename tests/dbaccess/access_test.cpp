@@ -227,3 +227,42 @@ TEST_F(AccessLayer, AfterOpenRunsAndUnknownAliasFails)
     lost.SQL().add("select 1 from dual");
     EXPECT_THROW(lost.Open(), Error);
 }
+
+TEST_F(AccessLayer, UniDirectionalKeepsOneRowAndRefusesFirstOncePassed)
+{
+    db.setHandle(&host);
+    const std::string sql = "select n from t\n";
+    answer(sql, {{"N", ColumnType::Number}}, {{Variant(1.0)}, {Variant(2.0)}, {Variant(3.0)}});
+    Query q;
+    q.UniDirectional = true;
+    q.SQL().setText(sql);
+    q.Open();
+    EXPECT_FALSE(q.IsEmpty());
+    EXPECT_EQ(q.RecNo(), 1u);
+    EXPECT_NO_THROW(q.First()); // still on the first row
+    std::vector<double> seen;
+    std::vector<std::size_t> numbers;
+    for (; !q.Eof(); q.Next()) {
+        seen.push_back(q.FieldByName("N").AsFloat());
+        numbers.push_back(q.RecNo());
+    }
+    EXPECT_EQ(seen, (std::vector<double>{1.0, 2.0, 3.0}));
+    EXPECT_EQ(numbers, (std::vector<std::size_t>{1, 2, 3}));
+    EXPECT_EQ(q.Fields(0).AsFloat(), 3.0); // stays on the last row
+    EXPECT_THROW(q.First(), Error);
+    // Opening again starts another pass.
+    q.Close();
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsFloat(), 1.0);
+
+    answer("select n from nothing\n", {{"N", ColumnType::Number}}, {});
+    Query empty;
+    empty.UniDirectional = true;
+    empty.SQL().setText("select n from nothing");
+    empty.Open();
+    EXPECT_TRUE(empty.Eof());
+    EXPECT_TRUE(empty.IsEmpty());
+    EXPECT_EQ(empty.RecNo(), 0u);
+    EXPECT_NO_THROW(empty.First());
+    EXPECT_TRUE(empty.Eof());
+}

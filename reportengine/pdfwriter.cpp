@@ -1,0 +1,561 @@
+#include "pdfwriter.h"
+
+#include "common/errors.h"
+
+#include <hb-subset.h>
+#include <hb.h>
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace r206::report {
+
+namespace {
+
+constexpr double kPointsPerUm = 72.0 / kUmPerInch;
+
+void appendInt(std::string& out, std::int64_t v)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+/// A number with up to `decimals` decimals, trailing zeros dropped.
+void appendReal(std::string& out, double v, int decimals = 3)
+{
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf));
+    if (s.find('.') != std::string_view::npos) {
+        while (s.back() == '0')
+            s.remove_suffix(1);
+        if (s.back() == '.')
+            s.remove_suffix(1);
+    }
+    if (s == "-0")
+        s = "0";
+    out.append(s);
+}
+
+void appendColor(std::string& out, std::uint32_t c, const char* op)
+{
+    appendReal(out, ((c >> 16) & 0xFF) / 255.0, 4);
+    out += ' ';
+    appendReal(out, ((c >> 8) & 0xFF) / 255.0, 4);
+    out += ' ';
+    appendReal(out, (c & 0xFF) / 255.0, 4);
+    out += ' ';
+    out += op;
+    out += '\n';
+}
+
+/// A PDF text string (document information): UTF-16BE with its byte-order mark, in hex.
+std::string textString(const std::string& utf8)
+{
+    const QString s = QString::fromStdString(utf8);
+    std::string out = "<FEFF";
+    char buf[8];
+    for (const QChar c : s) {
+        std::snprintf(buf, sizeof buf, "%04X", c.unicode());
+        out += buf;
+    }
+    return out + ">";
+}
+
+void appendHex4(std::string& out, unsigned v)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    out += digits[(v >> 12) & 0xF];
+    out += digits[(v >> 8) & 0xF];
+    out += digits[(v >> 4) & 0xF];
+    out += digits[v & 0xF];
+}
+
+/// A glyph id as the two bytes of a literal string, escaped where the string's syntax needs it.
+void appendGlyphCode(std::string& out, unsigned id)
+{
+    for (const unsigned byte : {(id >> 8) & 0xFF, id & 0xFF}) {
+        const char b = static_cast<char>(byte);
+        if (b == '(' || b == ')' || b == '\\')
+            out += '\\';
+        if (b == '\r')
+            out += "\\r";
+        else
+            out += b;
+    }
+}
+
+} // namespace
+
+struct PdfWriter::Compressor {
+    libdeflate_compressor* c = libdeflate_alloc_compressor(1);
+    std::string out;
+    ~Compressor() { libdeflate_free_compressor(c); }
+    std::string_view compress(std::string_view data)
+    {
+        out.resize(libdeflate_zlib_compress_bound(c, data.size()));
+        const std::size_t n = libdeflate_zlib_compress(c, data.data(), data.size(), out.data(), out.size());
+        if (n == 0)
+            throw Error("Falha ao comprimir o PDF");
+        return std::string_view(out.data(), n);
+    }
+};
+
+struct PdfWriter::UsedFont {
+    const FontFace* face;
+    std::string name;                       ///< resource name, "F1"
+    int type0 = 0;                          ///< object number of the font dictionary
+    std::map<std::uint16_t, char32_t> used; ///< glyph id -> the character it shows
+};
+
+PdfWriter::PdfWriter(Sink sink, std::string title, std::string creator)
+    : sink_(std::move(sink)), title_(std::move(title)), creator_(std::move(creator)),
+      compressor_(std::make_unique<Compressor>())
+{
+    if (!compressor_->c)
+        throw Error("Falha ao iniciar a compressão do PDF");
+    // Objects 1 to 4: catalog, page tree, shared resources, document information.
+    for (int i = 0; i < 4; ++i)
+        newObject();
+    write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+}
+
+PdfWriter::~PdfWriter() = default;
+
+int PdfWriter::newObject()
+{
+    offsets_.push_back(0);
+    return static_cast<int>(offsets_.size());
+}
+
+void PdfWriter::write(std::string_view bytes)
+{
+    buffer_.append(bytes);
+    offset_ += bytes.size();
+    if (buffer_.size() >= (1u << 20)) {
+        sink_(buffer_);
+        buffer_.clear();
+    }
+}
+
+void PdfWriter::beginObject(int number)
+{
+    offsets_[static_cast<std::size_t>(number - 1)] = offset_;
+    std::string head;
+    appendInt(head, number);
+    head += " 0 obj\n";
+    write(head);
+}
+
+void PdfWriter::writeStream(int number, const std::string& dictionary, std::string_view data, bool compress,
+                            std::int64_t length1)
+{
+    const std::string_view body = compress ? compressor_->compress(data) : data;
+    beginObject(number);
+    std::string head = "<<" + dictionary + "/Length ";
+    appendInt(head, static_cast<std::int64_t>(body.size()));
+    if (compress)
+        head += "/Filter/FlateDecode";
+    if (length1 >= 0) {
+        head += "/Length1 ";
+        appendInt(head, length1);
+    }
+    head += ">>\nstream\n";
+    write(head);
+    write(body);
+    write("\nendstream\nendobj\n");
+}
+
+PdfWriter::UsedFont& PdfWriter::fontFor(const FontSpec& spec)
+{
+    for (const auto& [known, used] : specs_)
+        if (known.bold == spec.bold && known.italic == spec.italic && known.family == spec.family)
+            return *used;
+    const FontFace& face = FontFace::of(spec);
+    for (auto& f : fonts_)
+        if (f->face == &face) {
+            specs_.emplace_back(spec, f.get());
+            return *f;
+        }
+    auto f = std::make_unique<UsedFont>();
+    f->face = &face;
+    f->name = "F" + std::to_string(fonts_.size() + 1);
+    f->type0 = newObject();
+    f->used.emplace(0, 0);
+    fonts_.push_back(std::move(f));
+    specs_.emplace_back(spec, fonts_.back().get());
+    return *fonts_.back();
+}
+
+void PdfWriter::addPage(const Page& page)
+{
+    if (finished_)
+        throw Error("O PDF já foi concluído");
+    std::string& c = content_;
+    c.clear();
+    // The sheet in whole points, as printers and viewers size pages; user space in
+    // thousandths of a millimetre from its top left corner, y downwards.
+    const double widthPt = std::round(page.width * kPointsPerUm);
+    const double heightPt = std::round(page.height * kPointsPerUm);
+    appendReal(c, kPointsPerUm, 12);
+    c += " 0 0 ";
+    appendReal(c, -kPointsPerUm, 12);
+    c += " 0 ";
+    appendReal(c, heightPt, 4);
+    c += " cm\n0 w\n2 J\n0 j\n";
+
+    bool inText = false;
+    const UsedFont* currentFont = nullptr;
+    double currentSize = -1;
+    std::uint32_t fill = 0, stroke = 0;
+    Um lineWidth = 0;
+    auto setFill = [&](std::uint32_t color) {
+        if (color != fill) {
+            appendColor(c, color, "rg");
+            fill = color;
+        }
+    };
+    auto endText = [&] {
+        if (inText) {
+            c += "ET\n";
+            inText = false;
+        }
+    };
+    auto setPen = [&](const Pen& pen) {
+        if (pen.color != stroke) {
+            appendColor(c, pen.color, "RG");
+            stroke = pen.color;
+        }
+        if (pen.width != lineWidth) {
+            appendInt(c, pen.width);
+            c += " w\n";
+            lineWidth = pen.width;
+        }
+    };
+    auto rect = [&](Um x, Um y, Um w, Um h) {
+        appendInt(c, x);
+        c += ' ';
+        appendInt(c, y);
+        c += ' ';
+        appendInt(c, w);
+        c += ' ';
+        appendInt(c, h);
+        c += " re ";
+    };
+
+    for (const PageItem& item : page.items) {
+        if (const auto* r = std::get_if<PageRect>(&item)) {
+            if (!r->pen.visible && !r->fill)
+                continue;
+            endText();
+            if (r->fill)
+                setFill(*r->fill);
+            if (r->pen.visible)
+                setPen(r->pen);
+            rect(r->x, r->y, r->width, r->height);
+            c += r->fill ? (r->pen.visible ? "B\n" : "f\n") : "S\n";
+        } else if (const auto* l = std::get_if<PageLine>(&item)) {
+            if (!l->pen.visible)
+                continue;
+            endText();
+            setPen(l->pen);
+            appendInt(c, l->x1);
+            c += ' ';
+            appendInt(c, l->y1);
+            c += " m ";
+            appendInt(c, l->x2);
+            c += ' ';
+            appendInt(c, l->y2);
+            c += " l S\n";
+        } else if (const auto* t = std::get_if<PageText>(&item)) {
+            if (t->text.isEmpty())
+                continue;
+            UsedFont& font = fontFor(t->font);
+            const FontFace& face = *font.face;
+            const double em = emSize(t->font);
+            const Um advance = t->advance >= 0 ? t->advance
+                                               : static_cast<Um>(std::lround(face.advance(t->text, em)));
+            const Um ascent = t->ascent >= 0 ? t->ascent
+                                             : static_cast<Um>(std::lround(face.ascender() * em / face.unitsPerEm()));
+            Um x = t->x;
+            if (t->alignment == HAlign::Center)
+                x += (t->width - advance) / 2;
+            else if (t->alignment == HAlign::Right)
+                x += t->width - advance;
+            const Um baseline = t->y + ascent;
+            std::uint32_t savedFill = fill, savedStroke = stroke;
+            Um savedWidth = lineWidth;
+            if (t->clip) {
+                endText();
+                c += "q ";
+                rect(t->x, t->y, t->width, t->height);
+                c += "W n\n";
+            }
+            if (!inText) {
+                c += "BT\n";
+                inText = true;
+            }
+            setFill(t->font.color);
+            if (&font != currentFont || em != currentSize) {
+                c += '/';
+                c += font.name;
+                c += ' ';
+                appendReal(c, em, 2);
+                c += " Tf\n";
+                currentFont = &font;
+                currentSize = em;
+            }
+            c += "1 0 0 -1 ";
+            appendInt(c, x);
+            c += ' ';
+            appendInt(c, baseline);
+            c += " Tm (";
+            const QChar* p = t->text.constData();
+            const QChar* end = p + t->text.size();
+            while (p < end) {
+                char32_t ch = p->unicode();
+                if (p->isHighSurrogate() && p + 1 < end && (p + 1)->isLowSurrogate()) {
+                    ch = QChar::surrogateToUcs4(*p, *(p + 1));
+                    ++p;
+                }
+                ++p;
+                const FontFace::Glyph g = face.glyph(ch);
+                if (g.id != 0)
+                    font.used.emplace(g.id, ch);
+                appendGlyphCode(c, g.id);
+            }
+            c += ") Tj\n";
+            if (t->font.underline) {
+                endText();
+                setFill(t->font.color);
+                const Um thick = std::max<Um>(1, static_cast<Um>(std::lround(face.underlineThickness() * em / face.unitsPerEm())));
+                const Um below = static_cast<Um>(std::lround(face.underlinePosition() * em / face.unitsPerEm()));
+                rect(x, baseline + below - thick / 2, advance, thick);
+                c += "f\n";
+            }
+            if (t->clip) {
+                endText();
+                c += "Q\n";
+                currentFont = nullptr; // colours and width return to those before q
+                fill = savedFill;
+                stroke = savedStroke;
+                lineWidth = savedWidth;
+            }
+        }
+    }
+    endText();
+
+    const int pageObject = newObject();
+    const int contents = newObject();
+    writeStream(contents, "", c, true);
+    beginObject(pageObject);
+    std::string dict = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 ";
+    appendReal(dict, widthPt, 4);
+    dict += ' ';
+    appendReal(dict, heightPt, 4);
+    dict += "]/Resources 3 0 R/Contents ";
+    appendInt(dict, contents);
+    dict += " 0 R>>\nendobj\n";
+    write(dict);
+    pages_.push_back(pageObject);
+}
+
+void PdfWriter::writeFont(UsedFont& font)
+{
+    const FontFace& face = *font.face;
+    // The subset keeps the glyph ids, so the ids written in the pages stay valid.
+    hb_blob_t* blob = hb_blob_create(face.data().data(), static_cast<unsigned>(face.data().size()),
+                                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    hb_face_t* hbFace = hb_face_create(blob, 0);
+    hb_blob_destroy(blob);
+    hb_subset_input_t* input = hb_subset_input_create_or_fail();
+    if (!input) {
+        hb_face_destroy(hbFace);
+        throw Error("Falha ao preparar a fonte " + face.postscriptName() + " para o PDF");
+    }
+    hb_set_t* glyphs = hb_subset_input_glyph_set(input);
+    for (const auto& [gid, ch] : font.used)
+        hb_set_add(glyphs, gid);
+    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
+    hb_face_t* subset = hb_subset_or_fail(hbFace, input);
+    hb_subset_input_destroy(input);
+    hb_face_destroy(hbFace);
+    if (!subset)
+        throw Error("Falha ao gerar o subconjunto da fonte " + face.postscriptName());
+    hb_blob_t* subsetBlob = hb_face_reference_blob(subset);
+    unsigned subsetSize = 0;
+    const char* subsetData = hb_blob_get_data(subsetBlob, &subsetSize);
+    const std::string fontFile(subsetData ? subsetData : "", subsetData ? subsetSize : 0);
+    hb_blob_destroy(subsetBlob);
+    hb_face_destroy(subset);
+
+    // The subset's tag: six capitals drawn from the glyphs it holds.
+    std::uint32_t hash = 2166136261u;
+    for (const auto& [gid, ch] : font.used)
+        hash = (hash ^ gid) * 16777619u;
+    std::string tag;
+    for (int i = 0; i < 6; ++i) {
+        tag += static_cast<char>('A' + hash % 26);
+        hash /= 26;
+    }
+    const std::string baseFont = tag + "+" + face.postscriptName();
+    const auto scaled = [&](double units) { return static_cast<std::int64_t>(std::lround(units * 1000.0 / face.unitsPerEm())); };
+
+    const int cidFont = newObject();
+    const int descriptor = newObject();
+    const int fontFileObject = newObject();
+    const int toUnicode = newObject();
+
+    std::string d = "<</Type/Font/Subtype/Type0/BaseFont/" + baseFont + "/Encoding/Identity-H/DescendantFonts[";
+    appendInt(d, cidFont);
+    d += " 0 R]/ToUnicode ";
+    appendInt(d, toUnicode);
+    d += " 0 R>>\nendobj\n";
+    beginObject(font.type0);
+    write(d);
+
+    d = "<</Type/Font/Subtype/CIDFontType2/BaseFont/" + baseFont +
+        "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor ";
+    appendInt(d, descriptor);
+    d += " 0 R/CIDToGIDMap/Identity/DW ";
+    appendInt(d, scaled(face.glyphAdvance(0)));
+    d += "/W[";
+    for (const auto& [gid, ch] : font.used) {
+        appendInt(d, gid);
+        d += '[';
+        appendInt(d, scaled(face.glyphAdvance(gid)));
+        d += "]";
+    }
+    d += "]>>\nendobj\n";
+    beginObject(cidFont);
+    write(d);
+
+    d = "<</Type/FontDescriptor/FontName/" + baseFont + "/Flags ";
+    appendInt(d, 32 + (face.italic() ? 64 : 0) + (face.bold() ? 262144 : 0));
+    d += "/FontBBox[";
+    for (int i = 0; i < 4; ++i) {
+        if (i)
+            d += ' ';
+        appendInt(d, scaled(face.bbox()[i]));
+    }
+    d += "]/ItalicAngle ";
+    appendInt(d, face.italicAngle());
+    d += "/Ascent ";
+    appendInt(d, scaled(face.ascender()));
+    d += "/Descent ";
+    appendInt(d, -scaled(face.descender()));
+    d += "/CapHeight ";
+    appendInt(d, scaled(face.capHeight()));
+    d += face.bold() ? "/StemV 120" : "/StemV 80";
+    d += "/FontFile2 ";
+    appendInt(d, fontFileObject);
+    d += " 0 R>>\nendobj\n";
+    beginObject(descriptor);
+    write(d);
+
+    writeStream(fontFileObject, "", fontFile, true, static_cast<std::int64_t>(fontFile.size()));
+
+    std::string cmap =
+        "/CIDInit/ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo<</Registry(Adobe)/Ordering(UCS)/"
+        "Supplement 0>>def\n/CMapName/Adobe-Identity-UCS def\n/CMapType 2 def\n1 begincodespacerange\n<0000><FFFF>\n"
+        "endcodespacerange\n";
+    std::vector<std::pair<std::uint16_t, char32_t>> pairs;
+    for (const auto& [gid, ch] : font.used)
+        if (gid != 0)
+            pairs.emplace_back(gid, ch);
+    for (std::size_t i = 0; i < pairs.size(); i += 100) {
+        const std::size_t n = std::min<std::size_t>(100, pairs.size() - i);
+        appendInt(cmap, static_cast<std::int64_t>(n));
+        cmap += " beginbfchar\n";
+        for (std::size_t k = i; k < i + n; ++k) {
+            cmap += '<';
+            appendHex4(cmap, pairs[k].first);
+            cmap += "><";
+            const char32_t ch = pairs[k].second;
+            if (ch > 0xFFFF) {
+                const char32_t v = ch - 0x10000;
+                appendHex4(cmap, 0xD800 + static_cast<unsigned>(v >> 10));
+                appendHex4(cmap, 0xDC00 + static_cast<unsigned>(v & 0x3FF));
+            } else {
+                appendHex4(cmap, static_cast<unsigned>(ch));
+            }
+            cmap += ">\n";
+        }
+        cmap += "endbfchar\n";
+    }
+    cmap += "endcmap\nCMapName currentdict/CMap defineresource pop\nend\nend\n";
+    writeStream(toUnicode, "", cmap, true);
+}
+
+void PdfWriter::finish(Um emptyWidth, Um emptyHeight)
+{
+    if (finished_)
+        return;
+    if (pages_.empty()) {
+        Page empty;
+        empty.width = emptyWidth;
+        empty.height = emptyHeight;
+        addPage(empty);
+    }
+    for (auto& font : fonts_)
+        writeFont(*font);
+
+    std::string d = "<</ProcSet[/PDF/Text]/Font<<";
+    for (const auto& font : fonts_) {
+        d += '/' + font->name + ' ';
+        appendInt(d, font->type0);
+        d += " 0 R";
+    }
+    d += ">>>>\nendobj\n";
+    beginObject(3);
+    write(d);
+
+    beginObject(2);
+    d = "<</Type/Pages/Count ";
+    appendInt(d, static_cast<std::int64_t>(pages_.size()));
+    d += "/Kids[";
+    for (std::size_t i = 0; i < pages_.size(); ++i) {
+        if (i)
+            d += i % 16 ? " " : "\n";
+        appendInt(d, pages_[i]);
+        d += " 0 R";
+    }
+    d += "]>>\nendobj\n";
+    write(d);
+
+    beginObject(1);
+    write("<</Type/Catalog/Pages 2 0 R>>\nendobj\n");
+
+    beginObject(4);
+    write("<</Title" + textString(title_) + "/Creator" + textString(creator_) + "/Producer" + textString("r206") +
+          ">>\nendobj\n");
+
+    const std::uint64_t xref = offset_;
+    std::string x = "xref\n0 ";
+    appendInt(x, static_cast<std::int64_t>(offsets_.size() + 1));
+    x += "\n0000000000 65535 f \n";
+    char entry[24];
+    for (const std::uint64_t o : offsets_) {
+        std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(o));
+        x += entry;
+        if (x.size() > (1u << 16)) {
+            write(x);
+            x.clear();
+        }
+    }
+    x += "trailer\n<</Size ";
+    appendInt(x, static_cast<std::int64_t>(offsets_.size() + 1));
+    x += "/Root 1 0 R/Info 4 0 R>>\nstartxref\n";
+    appendInt(x, static_cast<std::int64_t>(xref));
+    x += "\n%%EOF\n";
+    write(x);
+    sink_(buffer_);
+    buffer_.clear();
+    finished_ = true;
+}
+
+} // namespace r206::report

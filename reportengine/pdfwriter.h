@@ -1,0 +1,65 @@
+#pragma once
+// The PDF device: writes the page model straight into a PDF file, a page at a time. One
+// content stream per page (deflated), one text command per text line, rectangles as `re`;
+// texts are set in the fonts' own glyph ids (Identity-H) with the advances the layout
+// measured, and each font is embedded at the end as a subset of the glyphs the pages used,
+// with the map back to Unicode that text extraction needs. Nothing of a page is kept once it
+// is written but the glyphs it used and the object offsets.
+
+#include "reportengine/fontface.h"
+#include "reportengine/pagemodel.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace r206::report {
+
+class PdfWriter {
+public:
+    /// Bytes go to `sink` in order (a file, a buffer); the sink reports a failure by throwing.
+    using Sink = std::function<void(std::string_view bytes)>;
+
+    PdfWriter(Sink sink, std::string title, std::string creator);
+    ~PdfWriter();
+    PdfWriter(const PdfWriter&) = delete;
+    PdfWriter& operator=(const PdfWriter&) = delete;
+
+    /// Writes one page (its own size); pages appear in the order they are added.
+    void addPage(const Page& page);
+    /// Writes the fonts, the page tree, the document information and the cross-reference
+    /// table; a document without pages gets one empty page of `emptyWidth` × `emptyHeight`.
+    void finish(Um emptyWidth = 210000, Um emptyHeight = 297000);
+
+    int pageCount() const { return static_cast<int>(pages_.size()); }
+
+private:
+    struct UsedFont;
+
+    int newObject();
+    void beginObject(int number);
+    void write(std::string_view bytes);
+    void writeStream(int number, const std::string& dictionary, std::string_view data, bool compress,
+                     std::int64_t length1 = -1);
+    UsedFont& fontFor(const FontSpec& spec);
+    void writeFont(UsedFont& font);
+
+    Sink sink_;
+    std::string title_, creator_;
+    std::string buffer_;
+    std::uint64_t offset_ = 0;
+    std::vector<std::uint64_t> offsets_;   ///< by object number - 1
+    std::vector<int> pages_;               ///< page object numbers
+    std::vector<std::unique_ptr<UsedFont>> fonts_;
+    std::vector<std::pair<FontSpec, UsedFont*>> specs_;  ///< the font of each spec met so far
+    std::string content_;                  ///< the page being written
+    struct Compressor;
+    std::unique_ptr<Compressor> compressor_;
+    bool finished_ = false;
+};
+
+} // namespace r206::report
