@@ -93,16 +93,18 @@ TEST_F(Limits, TooDeepSaysWhatAndHowDeep)
 TEST_F(Limits, NulCharacterIsAnInvalidCharacter)
 {
     using namespace std::string_literals;
-    const Case cases[] = {
-        {"SELECT 'a\0b' FROM DUAL", "ORA-00911: invalid character (NUL in a text literal)"},
-        {"SELECT 1 AS \"a\0\" FROM DUAL", "ORA-00911: invalid character (NUL in a quoted name)"},
-        {"SELECT 1 \0 FROM DUAL", "ORA-00911: invalid character"},
+    struct Nul {
+        std::string sql;
+        const char* expected;
     };
-    const std::size_t lengths[] = {25, 29, 21};
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        const std::string sql(cases[i].sql, lengths[i]);
-        ASSERT_NE(sql.find('\0'), std::string::npos);
-        EXPECT_EQ(error(sql), cases[i].expected) << i;
+    const Nul cases[] = {
+        {"SELECT 'a\0b' FROM DUAL"s, "ORA-00911: invalid character (NUL in a text literal)"},
+        {"SELECT 1 AS \"a\0\" FROM DUAL"s, "ORA-00911: invalid character (NUL in a quoted name)"},
+        {"SELECT 1 \0 FROM DUAL"s, "ORA-00911: invalid character"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(c.sql.find('\0'), std::string::npos);
+        EXPECT_EQ(error(c.sql), c.expected) << c.sql.size();
     }
 }
 
