@@ -284,6 +284,16 @@ public:
         }
         if (msg.rfind("no such function: ", 0) == 0)
             fail("ORA-00904: \"" + upper(msg.substr(18)) + "\": invalid identifier");
+        // The translated statement nests deeper than SQLite's parser or expression tree allow.
+        if (msg == "parser stack overflow" || msg.rfind("Expression tree is too large", 0) == 0)
+            fail("ORA-03095: expression level is too deep for the embedded database (nested functions, CASE "
+                 "expressions or subqueries)");
+        if (msg.rfind("at most 64 tables in a join", 0) == 0)
+            fail("ORA-03095: expression level is too deep for the embedded database (more than 64 tables in one "
+                 "query)");
+        if (msg.rfind("too many terms in compound SELECT", 0) == 0)
+            fail("ORA-03095: expression level is too deep for the embedded database (UNION, INTERSECT and MINUS "
+                 "in one query)");
         if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
             fail("ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired");
         if ((code & 0xff) == SQLITE_READONLY) fail("ORA-16000: database or pluggable database open for read-only access");
@@ -708,6 +718,18 @@ void EngineConnectionImpl::runBlock(const ast::Statement& block, std::string_vie
     try {
         for (const auto& inner : block.body) {
             if (inner->kind == StatementKind::Null) continue;
+            // Statements outside a block commit on their own, so the block's work since it
+            // began (or since its last COMMIT) is all that is pending: COMMIT keeps it even if
+            // the block fails later, ROLLBACK undoes it.
+            if (inner->kind == StatementKind::Commit) {
+                run("RELEASE " + savepoint);
+                run("SAVEPOINT " + savepoint);
+                continue;
+            }
+            if (inner->kind == StatementKind::Rollback) {
+                run("ROLLBACK TO " + savepoint);
+                continue;
+            }
             if (inner->kind == StatementKind::Call) {
                 std::string name;
                 for (const auto& part : inner->callName) name += (name.empty() ? "" : ".") + part;

@@ -1,6 +1,10 @@
 #pragma once
 // The embedded Oracle-dialect database: an SQLite file behind a layer that reads Oracle
 // SQL and PL/SQL blocks and answers as Oracle would.
+//
+// Precision: arithmetic runs in binary floating point, about 15 significant digits, where
+// Oracle's NUMBER keeps 38; results that need more digits (round(1/3, 30)) differ from
+// Oracle's. The reports' weights, counts and amounts are far inside the limit.
 
 #include "dbaccess/driver.h"
 #include "oradb/session.h"

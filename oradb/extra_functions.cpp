@@ -40,12 +40,43 @@ void checkLength(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_text(ctx, reinterpret_cast<const char*>(text), bytes, SQLITE_TRANSIENT);
 }
 
+// ora_single_row(value): the one value of a scalar subquery; ORA-01427 at its second row,
+// NULL when it has none.
+void singleRowStep(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto** slot = static_cast<sqlite3_value**>(sqlite3_aggregate_context(ctx, sizeof(sqlite3_value*)));
+    if (!slot) {
+        sqlite3_result_error_nomem(ctx);
+        return;
+    }
+    if (*slot) {
+        sqlite3_result_error(ctx, "ORA-01427: single-row subquery returns more than one row", -1);
+        return;
+    }
+    *slot = sqlite3_value_dup(argv[0]);
+    if (!*slot) sqlite3_result_error_nomem(ctx);
+}
+
+void singleRowFinal(sqlite3_context* ctx)
+{
+    auto** slot = static_cast<sqlite3_value**>(sqlite3_aggregate_context(ctx, 0));
+    if (!slot || !*slot) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_value(ctx, *slot);
+    sqlite3_value_free(*slot);
+    *slot = nullptr;
+}
+
 } // namespace
 
 void registerExtraFunctions(sqlite3* db, SessionState* /*session*/)
 {
     sqlite3_create_function_v2(db, "ora_check_length", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &checkLength,
                                nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_single_row", 1, SQLITE_UTF8, nullptr, nullptr, &singleRowStep, &singleRowFinal,
+                               nullptr);
 }
 
 } // namespace r206::oradb

@@ -78,6 +78,7 @@ std::vector<Token> tokenize(std::string_view sql)
             t.kind = TokenKind::QuotedIdentifier;
             t.text = std::string(sql.substr(i + 1, close - i - 1));
             if (t.text.empty()) fail("ORA-01741: illegal zero-length identifier");
+            if (t.text.find('\0') != std::string::npos) fail("ORA-00911: invalid character (NUL in a quoted name)");
             t.raw = std::string(sql.substr(i, close + 1 - i));
             i = close + 1;
         } else if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(sql[i + 1])))) {
@@ -112,6 +113,7 @@ std::vector<Token> tokenize(std::string_view sql)
                 value += sql[j++];
             }
             if (!closed) fail("ORA-01756: quoted string not properly terminated");
+            if (value.find('\0') != std::string::npos) fail("ORA-00911: invalid character (NUL in a text literal)");
             t.kind = TokenKind::String;
             t.text = std::move(value);
             t.raw = std::string(sql.substr(i, j - i));
@@ -188,13 +190,35 @@ private:
     int depth_ = 0;
     bool inBlock_ = false;
 
-    static constexpr int kMaxNesting = 40;
+    // Nesting of the statement: parentheses, function calls, CASE, subqueries and each link
+    // of an operator, join or set-operator chain count one level. Every recursive pass over
+    // the tree (this parser, the translator, the tree's destruction) is bounded by it; the
+    // limit keeps the deepest statement far inside a thread's stack, also under the
+    // sanitizers (see the limits test).
+public:
+    static constexpr int kMaxNesting = kStatementNestingLimit;
+
+private:
+    enum class Nest { Expression, Subquery, Join, SetOperator };
+    [[noreturn]] static void tooDeep(Nest what)
+    {
+        const std::string max = std::to_string(kMaxNesting);
+        switch (what) {
+        case Nest::Subquery: fail("ORA-01778: maximum subquery nesting level exceeded (" + max + ")");
+        case Nest::Join: fail("ORA-03095: expression level is too deep, maximum " + max + " (joins in one FROM clause)");
+        case Nest::SetOperator:
+            fail("ORA-03095: expression level is too deep, maximum " + max + " (UNION, INTERSECT and MINUS in one query)");
+        case Nest::Expression: break;
+        }
+        fail("ORA-03095: expression level is too deep, maximum " + max + " (parentheses, functions and operators)");
+    }
+    // A subquery or a link of a join or set-operator chain keeps room for the two
+    // expression levels its own select list or condition needs, so that the error names it.
+    static int reserve(Nest what) { return what == Nest::Expression ? 0 : 2; }
     struct DepthGuard {
-        explicit DepthGuard(int& d) : d_(d)
+        DepthGuard(int& d, Nest what = Nest::Expression) : d_(d)
         {
-            // Deep enough for any statement people write, shallow enough that the translated
-            // statement always fits SQLite's parser stack.
-            if (++d_ > kMaxNesting) fail("ORA-01000: maximum nesting of the statement exceeded");
+            if (++d_ + reserve(what) > kMaxNesting) tooDeep(what);
         }
         ~DepthGuard() { --d_; }
         int& d_;
@@ -202,14 +226,15 @@ private:
     // Each operator of a chain such as a + b + c nests the tree one level deeper, so it
     // counts against the same limit as parentheses.
     struct ChainGuard {
-        explicit ChainGuard(int& d) : d_(d) {}
+        ChainGuard(int& d, Nest what = Nest::Expression) : d_(d), what_(what) {}
         void next()
         {
             ++links_;
-            if (++d_ > kMaxNesting) fail("ORA-01000: maximum nesting of the statement exceeded");
+            if (++d_ + reserve(what_) > kMaxNesting) tooDeep(what_);
         }
         ~ChainGuard() { d_ -= links_; }
         int& d_;
+        Nest what_;
         int links_ = 0;
     };
 
@@ -568,8 +593,9 @@ private:
 
     QueryP query()
     {
-        DepthGuard guard(depth_);
+        DepthGuard guard(depth_, Nest::Subquery);
         auto q = queryTerm();
+        ChainGuard chain(depth_, Nest::SetOperator);
         for (;;) {
             SetOp op = SetOp::None;
             if (isWord("UNION")) {
@@ -582,6 +608,7 @@ private:
             } else {
                 break;
             }
+            chain.next();
             auto right = queryTerm();
             auto node = std::make_shared<Query>();
             node->op = op;
@@ -677,6 +704,7 @@ private:
     {
         DepthGuard guard(depth_);
         auto left = fromPrimary();
+        ChainGuard chain(depth_, Nest::Join);
         for (;;) {
             JoinType type;
             if (acceptWord("NATURAL")) fail("ORA-03001: unimplemented feature: NATURAL JOIN");
@@ -691,6 +719,7 @@ private:
             } else {
                 break;
             }
+            chain.next();
             auto j = std::make_shared<FromItem>();
             j->kind = FromItem::Kind::Join;
             j->joinType = type;

@@ -11,6 +11,10 @@
 
 namespace r206::oradb {
 
+/// How deeply a statement may nest (parentheses, calls, CASE, subqueries, operator, join and
+/// set-operator chains); deeper statements are refused with ORA-03095 or ORA-01778.
+inline constexpr int kStatementNestingLimit = 200;
+
 enum class TokenKind { End, Identifier, QuotedIdentifier, Number, String, Bind, Symbol };
 
 struct Token {

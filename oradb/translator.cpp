@@ -344,6 +344,7 @@ private:
     std::map<std::string, RoutineUse> routines_;
     int aliasCounter_ = 0;
     int aggregateSeen_ = 0;
+    bool rownumAllowed_ = false;    // translating a select-list item of the current block
 
     struct Result {
         std::string sql;
@@ -590,51 +591,106 @@ private:
         case ExprKind::SubQuery: {
             auto r = compound(*e.query, &scope);
             if (r.cols.size() != 1) fail("ORA-00913: too many values");
-            return {"(" + r.sql + ")", r.cols[0].type};
+            // SQLite answers a scalar subquery's first row; Oracle refuses a second one.
+            return {"(SELECT ora_single_row(c1) FROM (" + r.sql + "))", r.cols[0].type};
         }
         }
         fail("ORA-00936: missing expression");
     }
 
+    // The operands of a left-associative chain such as a + b - c, in order, with the
+    // operator before each (none before the first). Walks the tree's left spine without
+    // recursion.
+    static std::vector<std::pair<std::string, const Expr*>> chain(const Expr& e, bool (*member)(const std::string&))
+    {
+        std::vector<std::pair<std::string, const Expr*>> links;
+        const Expr* x = &e;
+        while (x->kind == ExprKind::Binary && member(x->text)) {
+            links.emplace_back(x->text, x->args[1].get());
+            x = x->args[0].get();
+        }
+        links.emplace_back("", x);
+        std::reverse(links.begin(), links.end());
+        return links;
+    }
+    static constexpr std::size_t kMaxArguments = 100;
+    static bool isConcat(const std::string& op) { return op == "||"; }
+    static bool isAdditive(const std::string& op) { return op == "+" || op == "-"; }
+    static bool isMultiplicative(const std::string& op) { return op == "*" || op == "/"; }
+
+    // Chains are written flat, so that a long chain nests the translated statement no deeper
+    // than one operation: a || b || c as one variadic ora_concat, a + b - c and a * b * c as
+    // SQLite's own left-associative operators, a / b / c as one variadic ora_div.
     T binary(const Expr& e, const Scope& scope)
     {
         if (e.text == "||") {
-            std::vector<const Expr*> operands;
-            std::function<void(const Expr&)> flatten = [&](const Expr& x) {
-                if (x.kind == ExprKind::Binary && x.text == "||") {
-                    flatten(*x.args[0]);
-                    flatten(*x.args[1]);
-                } else {
-                    operands.push_back(&x);
-                }
-            };
-            flatten(e);
             std::string s = "ora_concat(";
-            for (std::size_t i = 0; i < operands.size(); ++i)
-                s += (i ? ", " : "") + toText(value(*operands[i], scope)).sql;
+            std::size_t count = 0;
+            for (const auto& [op, operand] : chain(e, isConcat)) {
+                T v = value(*operand, scope);
+                // ora_concat writes a number as TO_CHAR does; only dates need converting.
+                if (v.type != Ty::Number) v = toText(std::move(v));
+                // SQLite takes at most 127 arguments: every 100 operands nest one call deeper.
+                if (count > 0 && count % kMaxArguments == 0) s = "ora_concat(" + s + ")";
+                s += (count ? ", " : "") + v.sql;
+                ++count;
+            }
             return {s + ")", Ty::Text};
         }
-        T a = value(*e.args[0], scope), b = value(*e.args[1], scope);
-        if (e.text == "*" || e.text == "/") {
-            a = toNumber(a);
-            b = toNumber(b);
-            if (e.text == "/") return {"ora_div(" + a.sql + ", " + b.sql + ")", Ty::Number};
-            return {"(" + a.sql + " * " + b.sql + ")", Ty::Number};
+        if (isMultiplicative(e.text)) {
+            std::string s;
+            bool openDivision = false;
+            std::size_t divisors = 0;
+            for (const auto& [op, operand] : chain(e, isMultiplicative)) {
+                const std::string v = toNumber(value(*operand, scope)).sql;
+                if (op.empty()) {
+                    s = v;
+                } else if (op == "/") {
+                    if (openDivision && divisors < kMaxArguments) {
+                        s += ", " + v;
+                        ++divisors;
+                    } else {
+                        // SQLite takes at most 127 arguments: every 100 divisors nest one call.
+                        if (openDivision) s += ")";
+                        s = "ora_div(" + s + ", " + v;
+                        divisors = 1;
+                    }
+                    openDivision = true;
+                } else {
+                    if (openDivision) s += ")";
+                    openDivision = false;
+                    s += " * " + v;
+                }
+            }
+            if (openDivision) s += ")";
+            return {"(" + s + ")", Ty::Number};
         }
         // + and -: numbers, or date arithmetic
-        if (a.type == Ty::Text) a = toNumber(a);
-        if (b.type == Ty::Text) b = toNumber(b);
-        Ty result = Ty::Number;
-        if (a.type == Ty::Date && b.type == Ty::Date) {
-            if (e.text == "+") fail("ORA-00975: date + date not allowed");
-            result = Ty::Number;
-        } else if (a.type == Ty::Date) {
-            result = Ty::Date;
-        } else if (b.type == Ty::Date) {
-            if (e.text == "-") inconsistent(Ty::Number, Ty::Date);
-            result = Ty::Date;
+        std::string s;
+        Ty result = Ty::Null;
+        for (const auto& [op, operand] : chain(e, isAdditive)) {
+            T b = value(*operand, scope);
+            if (b.type == Ty::Text) b = toNumber(b);
+            if (op.empty()) {
+                s = b.sql;
+                result = b.type;
+                continue;
+            }
+            const Ty a = result;
+            if (a == Ty::Date && b.type == Ty::Date) {
+                if (op == "+") fail("ORA-00975: date + date not allowed");
+                result = Ty::Number;
+            } else if (a == Ty::Date) {
+                result = Ty::Date;
+            } else if (b.type == Ty::Date) {
+                if (op == "-") inconsistent(Ty::Number, Ty::Date);
+                result = Ty::Date;
+            } else {
+                result = Ty::Number;
+            }
+            s += " " + op + " " + b.sql;
         }
-        return {"(" + a.sql + " " + e.text + " " + b.sql + ")", result};
+        return {"(" + s + ")", result};
     }
 
     T caseExpr(const Expr& e, const Scope& scope)
@@ -746,7 +802,12 @@ private:
             const std::string& n = e.names[0];
             if (n == "SYSDATE") return {"ora_sysdate()", Ty::Date};
             if (n == "USER") return {literal(ctx_.user), Ty::Text};
-            if (n == "ROWNUM") fail("ORA-03001: unimplemented feature: ROWNUM");
+            if (n == "ROWNUM") {
+                // In the select list: the row's number in the order the rows are produced,
+                // before ORDER BY. Elsewhere only the limits of WHERE are read.
+                if (!rownumAllowed_) fail("ORA-03001: unimplemented feature: ROWNUM outside the select list and simple limits");
+                return {"row_number() OVER ()", Ty::Number};
+            }
         }
         if (auto t = routineCall(e.names, {}, scope, true); t.type != Ty::Bool) return t;
         fail(invalidName(e.names));
@@ -859,6 +920,16 @@ private:
             return {"NULLIF(" + a.sql + ", " + b.sql + ")", t};
         }
         if (f == "DECODE") return decode(e, scope);
+        if (f == "CONCAT") {
+            arity(e, 2, 2);
+            std::string s = "ora_concat(";
+            for (std::size_t i = 0; i < 2; ++i) {
+                T v = value(*e.args[i], scope);
+                if (v.type != Ty::Number) v = toText(std::move(v));
+                s += (i ? ", " : "") + v.sql;
+            }
+            return {s + ")", Ty::Text};
+        }
         if (f == "TO_CHAR") {
             arity(e, 1, 3);
             T v = value(*e.args[0], scope);
@@ -923,9 +994,15 @@ private:
         if (f == "LAST_DAY") return simple("ora_last_day", 1, 1, {D}, D);
         if (f == "GREATEST" || f == "LEAST") {
             if (e.args.empty()) fail("ORA-00938: not enough arguments for function");
-            T first = value(*e.args[0], scope);
-            Ty t = first.type == Ty::Null ? X : first.type;
-            return simple(f == "GREATEST" ? "ora_greatest" : "ora_least", 1, 255, {t}, t);
+            arity(e, 1, 255);
+            std::string s = f == "GREATEST" ? "ora_greatest(" : "ora_least(";
+            Ty t = X;
+            for (std::size_t i = 0; i < e.args.size(); ++i) {
+                T v = value(*e.args[i], scope);
+                if (i == 0 && v.type != Ty::Null) t = v.type;
+                s += (i ? ", " : "") + convert(std::move(v), t).sql;
+            }
+            return {s + ")", t};
         }
         return routineCall(e.names, e.args, scope, false);
     }
@@ -954,24 +1031,26 @@ private:
     T decode(const Expr& e, const Scope& scope)
     {
         if (e.args.size() < 3) fail("ORA-00938: not enough arguments for function");
-        T subject = value(*e.args[0], scope);
+        // Each argument is translated once: a DECODE nested in another's result costs no more
+        // than the outer one.
+        std::vector<T> a;
+        a.reserve(e.args.size());
+        for (const auto& arg : e.args) a.push_back(value(*arg, scope));
+        T subject = a[0];
         std::size_t pairs = (e.args.size() - 1) / 2;
         bool hasDefault = (e.args.size() - 1) % 2 == 1;
-        T firstSearch = value(*e.args[1], scope);
-        Ty cmp = firstSearch.type == Ty::Null ? subject.type : firstSearch.type;
+        Ty cmp = a[1].type == Ty::Null ? subject.type : a[1].type;
         if (cmp != Ty::Null) subject = convert(subject, cmp);
-        T firstResult = value(*e.args[2], scope);
-        Ty result = firstResult.type == Ty::Null ? Ty::Text : firstResult.type;
+        Ty result = a[2].type == Ty::Null ? Ty::Text : a[2].type;
         std::string s = "(CASE";
         for (std::size_t i = 0; i < pairs; ++i) {
-            T search = value(*e.args[1 + 2 * i], scope);
-            T res = value(*e.args[2 + 2 * i], scope);
+            T search = a[1 + 2 * i];
             if (cmp != Ty::Null) search = convert(search, cmp);
             if (search.type == Ty::Null) s += " WHEN " + subject.sql + " IS NULL";
             else s += " WHEN " + subject.sql + " IS " + search.sql;
-            s += " THEN " + convert(res, result).sql;
+            s += " THEN " + convert(a[2 + 2 * i], result).sql;
         }
-        if (hasDefault) s += " ELSE " + convert(value(*e.args.back(), scope), result).sql;
+        if (hasDefault) s += " ELSE " + convert(a.back(), result).sql;
         return {s + " END)", result};
     }
 
@@ -1111,6 +1190,12 @@ private:
 
     Result block(const QueryBlock& b, const std::vector<OrderItem>& orderBy, const Scope* parent)
     {
+        struct Restore {
+            bool& flag;
+            bool saved;
+            ~Restore() { flag = saved; }
+        } restore{rownumAllowed_, rownumAllowed_};
+        rownumAllowed_ = false;
         Scope scope;
         scope.parent = parent;
         for (auto& f : b.from) addSources(*f, scope, parent);
@@ -1130,7 +1215,11 @@ private:
                 ++it;
                 continue;
             }
-            if (!rowLimit.empty()) rowLimit = "min(" + rowLimit + ", " + limit + ")";
+            if (!rowLimit.empty()) {
+                // -1 (no limit) must not win over a real one.
+                rowLimit = "(CASE WHEN " + rowLimit + " < 0 THEN " + limit + " WHEN " + limit + " < 0 THEN " + rowLimit
+                           + " ELSE min(" + rowLimit + ", " + limit + ") END)";
+            }
             else rowLimit = limit;
             it = conjuncts.erase(it);
         }
@@ -1225,7 +1314,9 @@ private:
                                                               : invalidName(item.starQualifier));
                 continue;
             }
+            rownumAllowed_ = !grouped(b);
             T v = value(*item.expr, selectScope);
+            rownumAllowed_ = false;
             std::string name = item.alias;
             if (name.empty()) {
                 if (item.expr->kind == ExprKind::Name) name = item.expr->names.back();
@@ -1322,6 +1413,10 @@ private:
         return out;
     }
 
+    // ROWNUM in the select list of a grouped or DISTINCT block numbers groups in Oracle
+    // (before grouping it is not a group expression): not offered there.
+    static bool grouped(const QueryBlock& b) { return !b.groupBy.empty() || b.having || b.distinct; }
+
     // Every term of an ORDER BY list is a select-list position ("2 DESC NULLS FIRST, 1 ASC …").
     static bool orderByPositions(const std::string& order)
     {
@@ -1355,9 +1450,14 @@ private:
         }
         if (bound->kind != ExprKind::Number && bound->kind != ExprKind::Bind) return "";
         std::string n = toNumber(value(*bound, scope)).sql;
-        if (op == "<=") return "CAST(ora_floor(" + n + ") AS INTEGER)";
-        if (op == "<") return "(CAST(ora_ceil(" + n + ") AS INTEGER) - 1)";
+        // A negative LIMIT is SQLite's "no limit": ROWNUM < 0 is no row in Oracle.
+        if (op == "<=") return "max(0, CAST(ora_floor(" + n + ") AS INTEGER))";
+        if (op == "<") return "max(0, CAST(ora_ceil(" + n + ") AS INTEGER) - 1)";
         if (op == "=") return "(CASE WHEN " + n + " = 1 THEN 1 ELSE 0 END)";
+        // The first candidate row is numbered 1; a row that fails keeps the next one at 1, so
+        // ROWNUM > n passes every row or none (-1 is SQLite's "no limit").
+        if (op == ">") return "(CASE WHEN " + n + " < 1 THEN -1 ELSE 0 END)";
+        if (op == ">=") return "(CASE WHEN " + n + " <= 1 THEN -1 ELSE 0 END)";
         return "";
     }
 

@@ -365,6 +365,22 @@ void numberBinary(const Args& a)
     a.resultNumber(F(*x, *y));
 }
 
+// x op y1 op y2 …, left to right; NULL as soon as an operand is NULL.
+template <Number (*F)(Number, Number)>
+void numberFold(const Args& a)
+{
+    auto x = a.number(0);
+    for (int i = 1; x && i < a.argc; ++i) {
+        const auto y = a.number(i);
+        if (!y)
+            return a.resultNull();
+        x = F(*x, *y);
+    }
+    if (!x)
+        return a.resultNull();
+    a.resultNumber(*x);
+}
+
 template <bool Greatest>
 void extreme(const Args& a)
 {
@@ -588,7 +604,7 @@ const Definition kFunctions[] = {
     {"ora_floor", 1, 1, call<numberUnary<fn::floorNumber>>},
     {"ora_abs", 1, 1, call<numberUnary<fn::absNumber>>},
     {"ora_sign", 1, 1, call<numberUnary<fn::signNumber>>},
-    {"ora_div", 2, 2, call<numberBinary<fn::divide>>},
+    {"ora_div", 2, -1, call<numberFold<fn::divide>>},
     {"ora_mod", 2, 2, call<numberBinary<fn::mod>>},
     {"ora_power", 2, 2, call<numberBinary<fn::power>>},
     {"ora_sysdate", 0, 0, call<sysdate>, false},

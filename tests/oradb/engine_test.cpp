@@ -54,6 +54,26 @@ TEST_F(Schema, NullRules)
     for (const auto& c : cases) EXPECT_EQ(query(c.sql), c.expected) << c.sql;
 }
 
+// DECODE (Oracle Database SQL Language Reference): "Oracle considers two nulls to be
+// equivalent" — also a search value that evaluates to NULL, not only the literal NULL.
+TEST_F(Schema, DecodeMatchesNullsThatEvaluateToNull)
+{
+    const Case cases[] = {
+        {"SELECT DECODE(CIDADE, NULLIF('a', 'a'), 'nula', 'outra') FROM NORDA_VEN.CLIENTE ORDER BY CODIGO",
+         "outra\nnula\noutra\nnula"},
+        {"SELECT DECODE(CIDADE, TRIM(' '), 'nula', 'outra') FROM NORDA_VEN.CLIENTE ORDER BY CODIGO",
+         "outra\nnula\noutra\nnula"},
+        {"SELECT DECODE(CIDADE, CIDADE, 'igual', 'diferente') FROM NORDA_VEN.CLIENTE ORDER BY CODIGO",
+         "igual\nigual\nigual\nigual"},
+        {"SELECT DECODE(LIMITE, (SELECT LIMITE FROM NORDA_VEN.CLIENTE WHERE CODIGO = 2), 'sem', 'com') "
+         "FROM NORDA_VEN.CLIENTE ORDER BY CODIGO",
+         "com\nsem\ncom\nsem"},
+        {"SELECT DECODE(NULLIF('a', 'a'), 'a', 'x', NULL, 'n', 'y') FROM DUAL", "n"},
+        {"SELECT DECODE(TRIM(' '), 'a', 'x', 'y') FROM DUAL", "y"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(query(c.sql), c.expected) << c.sql;
+}
+
 TEST_F(Schema, Ordering)
 {
     const Case cases[] = {
@@ -383,7 +403,9 @@ TEST_F(Schema, Rownum)
         {"SELECT count(*), max(CODIGO) - min(CODIGO) FROM (SELECT CODIGO FROM NORDA_VEN.CLIENTE WHERE CODIGO > 2 AND ROWNUM <= 2 ORDER BY CODIGO DESC)", "2|1"},
     };
     for (const auto& c : cases) EXPECT_EQ(query(c.sql, {{"N", Variant(10)}}), c.expected) << c.sql;
-    EXPECT_EQ(error("SELECT ROWNUM FROM NORDA_VEN.CLIENTE").substr(0, 10), "ORA-03001:");
+    // ROWNUM in the select list numbers the rows (ROWNUM Pseudocolumn, SQL Language Reference).
+    EXPECT_EQ(query("SELECT ROWNUM FROM NORDA_VEN.CLIENTE"), "1\n2\n3\n4");
+    EXPECT_EQ(error("SELECT CODIGO FROM NORDA_VEN.CLIENTE WHERE ROWNUM + 0 < 3").substr(0, 10), "ORA-03001:");
     EXPECT_EQ(error("SELECT count(*) FROM NORDA_VEN.CLIENTE WHERE ROWNUM < 3").substr(0, 10), "ORA-03001:");
 }
 

@@ -64,7 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static World world;
     const std::string sql(reinterpret_cast<const char*>(data), size);
-    if (sql.find('\0') != std::string::npos) return 0;
     try {
         auto st = oradb::parseStatement(sql);
         oradb::TranslateContext ctx;
@@ -81,6 +80,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Routines other than the one registered on the checking database are not resolvable.
         if (sqlite3_prepare_v2(world.db, t.sql.c_str(), -1, &prepared, nullptr) != SQLITE_OK) {
             std::string msg = sqlite3_errmsg(world.db);
+            // Deeper than SQLite's parser takes: the engine must refuse it as too deep.
+            if (msg == "parser stack overflow" || msg.rfind("Expression tree is too large", 0) == 0
+                || msg.rfind("too many terms in compound SELECT", 0) == 0) {
+                std::string engineError;
+                try {
+                    world.engine->open(sql, {{"1", Variant(1)}, {"N", Variant("x")}, {"D", Variant(DateTime(45000.0))}});
+                } catch (const DatabaseError& e) {
+                    engineError = e.what();
+                }
+                if (engineError.rfind("ORA-03095", 0) != 0 && engineError.rfind("ORA-00942", 0) != 0) {
+                    std::fprintf(stderr, "too deep for SQLite, but the engine answered: %s\n  input: %s\n", engineError.c_str(),
+                                 sql.c_str());
+                    std::abort();
+                }
+                return 0;
+            }
             if (msg.rfind("no such function: rt_", 0) != 0) {
                 std::fprintf(stderr, "translation SQLite rejects: %s\n  input: %s\n  sql: %s\n", msg.c_str(), sql.c_str(),
                              t.sql.c_str());

@@ -1,0 +1,208 @@
+// How deep a statement may nest, and what the user reads when it nests deeper: never a crash,
+// never an internal error.
+
+#include "engine_fixture.h"
+
+#include "oradb/parser.h"
+
+#include <pthread.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace r206::oradb::test {
+namespace {
+
+struct Case {
+    const char* sql;
+    const char* expected;
+};
+
+std::string repeat(const std::string& text, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i) out += text;
+    return out;
+}
+
+class Limits : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        // The tables the translator's fuzz target runs its inputs against.
+        exec("CREATE TABLE NORDA.T (A NUMBER, B VARCHAR2(10), C DATE)");
+        exec("CREATE TABLE NORDA_VEN.U (A NUMBER, D VARCHAR2(10), E DATE)");
+        exec("CREATE TABLE V (X NUMBER, Y VARCHAR2(5))");
+        exec("INSERT INTO NORDA.T VALUES (1, 'b', SYSDATE)");
+    }
+};
+
+TEST_F(Limits, LongChainsAndDeepParenthesesAnswer)
+{
+    std::string sum = "1", concat = "'a'", divide = "1E30", mixed = "1";
+    for (int i = 2; i <= 150; ++i) sum += " + " + std::to_string(i);
+    for (int i = 2; i <= 150; ++i) concat += i % 2 ? " || 'a'" : " || 1";
+    for (int i = 0; i < 30; ++i) divide += " / 10";
+    for (int i = 0; i < 10; ++i) mixed += " * 2 / 2";
+    struct Chain {
+        std::string sql;
+        std::string expected;
+    };
+    const Chain cases[] = {
+        {"SELECT " + sum + " FROM DUAL", "11325"},
+        {"SELECT length(" + concat + ") FROM DUAL", "150"},
+        {"SELECT " + divide + " FROM DUAL", "1"},
+        {"SELECT " + mixed + " FROM DUAL", "1"},
+        {"SELECT " + repeat("(", 90) + "7" + repeat(")", 90) + " FROM DUAL", "7"},
+        {"SELECT 1 FROM DUAL" + repeat(" UNION ALL SELECT 1 FROM DUAL", 150) + " ORDER BY 1", repeat("1\n", 150) + "1"},
+        {"SELECT 8 - 2 - 1, 2 * 3 - 4 / 2 + 1, 100 / 5 / 2 * 3, '1' + 2 - '3' FROM DUAL", "5|5|30|0"},
+        {"SELECT (DATE '2024-03-10' - 1 + 2) - DATE '2024-03-01', 1 || 2 + 3 || 4 FROM DUAL", "10|154"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(query(c.sql), c.expected) << c.sql.substr(0, 80);
+}
+
+TEST_F(Limits, TooDeepSaysWhatAndHowDeep)
+{
+    struct Deep {
+        std::string sql;
+        const char* expected;
+    };
+    const std::string max = std::to_string(kStatementNestingLimit);
+    const Deep cases[] = {
+        {"SELECT 1 FROM DUAL" + repeat(" UNION ALL SELECT 1 FROM DUAL", 20000),
+         "ORA-03095: expression level is too deep, maximum 200 (UNION, INTERSECT and MINUS in one query)"},
+        {"SELECT 1 FROM DUAL D" + repeat(" JOIN DUAL ON 1 = 1", 20000),
+         "ORA-03095: expression level is too deep, maximum 200 (joins in one FROM clause)"},
+        {"SELECT " + repeat("(", 300) + "1" + repeat(")", 300) + " FROM DUAL",
+         "ORA-03095: expression level is too deep, maximum 200 (parentheses, functions and operators)"},
+        {"SELECT 1" + repeat(" + 1", 20000) + " FROM DUAL",
+         "ORA-03095: expression level is too deep, maximum 200 (parentheses, functions and operators)"},
+        {"SELECT " + repeat("(SELECT ", 150) + "1" + repeat(" FROM DUAL)", 150) + " FROM DUAL",
+         "ORA-01778: maximum subquery nesting level exceeded (200)"},
+        // Deeper than the embedded database's own SQL parser takes, though within the limit.
+        {"SELECT " + repeat("abs(", 60) + "1" + repeat(")", 60) + " FROM DUAL",
+         "ORA-03095: expression level is too deep for the embedded database (nested functions, CASE expressions "
+         "or subqueries)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(error(c.sql), c.expected) << c.sql.substr(0, 80);
+    EXPECT_EQ(max, "200");
+}
+
+TEST_F(Limits, NulCharacterIsAnInvalidCharacter)
+{
+    using namespace std::string_literals;
+    struct Nul {
+        std::string sql;
+        const char* expected;
+    };
+    const Nul cases[] = {
+        {"SELECT 'a\0b' FROM DUAL"s, "ORA-00911: invalid character (NUL in a text literal)"},
+        {"SELECT 1 AS \"a\0\" FROM DUAL"s, "ORA-00911: invalid character (NUL in a quoted name)"},
+        {"SELECT 1 \0 FROM DUAL"s, "ORA-00911: invalid character"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(c.sql.find('\0'), std::string::npos);
+        EXPECT_EQ(error(c.sql), c.expected) << c.sql.size();
+    }
+}
+
+// Inputs the translator's fuzz target found: long mixed chains of +, /, || and CASE lists.
+// Each answers, or is refused with an Oracle error that is not an internal one.
+TEST_F(Limits, FuzzFindingsAnswerOrAreRefusedCleanly)
+{
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(R206_FUZZ_CORPUS)) {
+        if (entry.path().filename().string().rfind("deep-translation-", 0) != 0) continue;
+        ++files;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string sql = text.str();
+        std::string message;
+        try {
+            auto cursor = db_->open(sql, {{"1", Variant(1)}, {"N", Variant("x")}, {"D", Variant(DateTime(45000.0))}});
+            std::vector<Variant> row;
+            while (cursor->fetch(row)) {}
+        } catch (const DatabaseError& e) {
+            message = e.what();
+        }
+        if (message.empty()) continue;
+        EXPECT_EQ(message.rfind("ORA-", 0), 0u) << entry.path() << ": " << message;
+        EXPECT_EQ(message.find("ORA-00600"), std::string::npos) << entry.path() << ": " << message;
+    }
+    EXPECT_GE(files, 14);
+}
+
+// The deepest statement of each kind the parser accepts is parsed, translated and prepared on
+// a thread with a quarter of the main thread's usual 8 MiB stack, also under the sanitizers.
+TEST_F(Limits, DeepestStatementsFitInATwoMegabyteStack)
+{
+    using Make = std::function<std::string(int)>;
+    const Make kinds[] = {
+        [](int n) { return "SELECT " + repeat("(", n) + "1" + repeat(")", n) + " FROM DUAL"; },
+        [](int n) { return "SELECT " + repeat("abs(", n) + "1" + repeat(")", n) + " FROM DUAL"; },
+        [](int n) { return "SELECT " + repeat("nvl(1, ", n) + "1" + repeat(")", n) + " FROM DUAL"; },
+        [](int n) { return "SELECT " + repeat("- ", n) + "1 FROM DUAL"; },
+        [](int n) { return "SELECT 1 FROM DUAL WHERE " + repeat("NOT ", n) + "1 = 1"; },
+        [](int n) { return "SELECT " + repeat("CASE WHEN 1 = 1 THEN ", n) + "1" + repeat(" END", n) + " FROM DUAL"; },
+        [](int n) { return "SELECT " + repeat("decode(1, 1, ", n) + "1" + repeat(")", n) + " FROM DUAL"; },
+        [](int n) { return "SELECT " + repeat("(SELECT ", n) + "1" + repeat(" FROM DUAL)", n) + " FROM DUAL"; },
+        [](int n) { return "SELECT * FROM " + repeat("(SELECT * FROM ", n) + "NORDA.T" + repeat(")", n); },
+        [](int n) { return "SELECT 1 FROM DUAL WHERE " + repeat("EXISTS (SELECT 1 FROM DUAL WHERE ", n) + "1 = 1" + repeat(")", n); },
+        [](int n) { return "SELECT 1 FROM DUAL WHERE 1 IN " + repeat("(SELECT 1 FROM DUAL WHERE 1 IN ", n) + "(1)" + repeat(")", n); },
+        [](int n) { return "SELECT 1 FROM DUAL" + repeat(" UNION ALL SELECT 1 FROM DUAL", n); },
+        [](int n) { return "SELECT 1 FROM DUAL" + repeat(" UNION (SELECT 1 FROM DUAL", n) + repeat(")", n); },
+        [](int n) { return "SELECT 1 FROM NORDA.T T0" + repeat(" LEFT JOIN NORDA.T ON 1 = 1", n); },
+        [](int n) { return "SELECT 1 FROM " + repeat("(", n) + "NORDA.T" + repeat(")", n); },
+        [](int n) { return "SELECT 1" + repeat(" || 1 + 1", n) + " FROM DUAL"; },
+        [](int n) { return "SELECT 1" + repeat(" / 1 * 1", n) + " FROM DUAL"; },
+        [](int n) { return "SELECT count(*) FROM NORDA.T WHERE A = 1" + repeat(" AND (B = 'x' OR A", n) + " = 1" + repeat(")", n); },
+    };
+    for (std::size_t k = 0; k < std::size(kinds); ++k) {
+        // The deepest of this kind the parser still accepts.
+        int n = 1;
+        auto tooDeep = [&](int depth) {
+            try {
+                parseStatement(kinds[k](depth));
+            } catch (const DatabaseError& e) {
+                const std::string what = e.what();
+                return what.rfind("ORA-03095", 0) == 0 || what.rfind("ORA-01778", 0) == 0;
+            }
+            return false;
+        };
+        while (!tooDeep(n + 1)) ++n;
+        ASSERT_LE(n, kStatementNestingLimit) << k;
+        struct Job {
+            EngineConnection* db;
+            std::string sql;
+            std::string outcome;
+        } job{db_.get(), kinds[k](n), ""};
+        auto run = [](void* p) -> void* {
+            auto* j = static_cast<Job*>(p);
+            try {
+                auto cursor = j->db->open(j->sql, {});
+                std::vector<Variant> row;
+                cursor->fetch(row);
+                j->outcome = "ok";
+            } catch (const DatabaseError& e) {
+                j->outcome = e.what();
+            }
+            return nullptr;
+        };
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_attr_setstacksize(&attr, 2u << 20);
+        pthread_t thread;
+        ASSERT_EQ(pthread_create(&thread, &attr, run, &job), 0);
+        pthread_join(thread, nullptr);
+        pthread_attr_destroy(&attr);
+        EXPECT_FALSE(job.outcome.empty()) << k;
+        EXPECT_TRUE(job.outcome == "ok" || job.outcome.rfind("ORA-", 0) == 0) << k << " at " << n << ": " << job.outcome;
+        EXPECT_EQ(job.outcome.find("ORA-00600"), std::string::npos) << k << " at " << n << ": " << job.outcome;
+    }
+}
+
+} // namespace
+} // namespace r206::oradb::test
