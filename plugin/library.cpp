@@ -3,6 +3,7 @@
 #include "appframework/application.h"
 #include "appframework/componentpack.h"
 #include "common/errors.h"
+#include "contracts/units.h"
 #include "i18n/standardtexts.h"
 #include "common/formatsettings.h"
 #include "errors/erro.h"
@@ -188,6 +189,9 @@ Module& module()
 
 void loadModule()
 {
+    // Load step 1: the web-service runtime and the ten contract units register, before the
+    // component pack and the module-level instances (and so before any export can run).
+    contracts::registerContracts();
     if (!instance())
         instance() = std::make_unique<Module>();
 }
