@@ -119,8 +119,9 @@ void TXSDecimal::XSToNative(std::string_view t)
 IXMLDocument::IXMLDocument(std::string_view xml)
 {
     pugi::xml_document doc;
-    // parse_default without parse_doctype: a DTD is refused, entities stay unexpanded.
-    const auto result = doc.load_buffer(xml.data(), xml.size(), pugi::parse_default & ~pugi::parse_doctype);
+    // pugixml never expands entities a document declares; a document type declaration is
+    // refused outright.
+    const auto result = doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_doctype);
     if (!result || !doc.document_element())
         throw std::invalid_argument(std::string("not an XML document: ") + (result ? "no element" : result.description()));
     for (auto node : doc.children())

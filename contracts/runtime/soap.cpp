@@ -1,30 +1,945 @@
 #include "contracts/runtime/soap.h"
 
+#include <pugixml.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <typeinfo>
+
 namespace r206::ws {
+
+namespace {
+
+// ─── Shared helpers ─────────────────────────────────────────────────────────────────────────
+
+/// The namespace a class's own properties are written in: the one it is registered with.
+std::string_view classNs(const TypeInfo& cls, std::string_view fallback)
+{
+    if (const XSEntry* e = RemClassRegistry().find(cls))
+        return e->uri;
+    return fallback;
+}
+
+/// The XML name of a type: the registered one, the built-in XSD name of a scalar, else its
+/// C++ name.
+std::string_view xmlNameOf(const TypeInfo& type)
+{
+    switch (type.kind) {
+    case Kind::Text: return "string";
+    case Kind::Int32: return "int";
+    case Kind::Int16: return "short";
+    case Kind::Int64: return "long";
+    case Kind::Byte: return "unsignedByte";
+    case Kind::Double: return "double";
+    case Kind::Boolean: return "boolean";
+    case Kind::DateTime: return "dateTime";
+    case Kind::Decimal: return "decimal";
+    case Kind::Variant: return "anyType";
+    default: break;
+    }
+    if (const XSEntry* e = RemClassRegistry().find(type))
+        return e->xmlName();
+    return type.name;
+}
+
+std::string childPath(const std::string& path, std::string_view name)
+{
+    std::string out = path;
+    out += '/';
+    out += name;
+    return out;
+}
+
+std::string itemPath(const std::string& path, std::string_view name, std::size_t index)
+{
+    return childPath(path, name) + '[' + std::to_string(index + 1) + ']';
+}
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string base64(const std::vector<std::uint8_t>& bytes)
+{
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const unsigned n = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+        out += kBase64[(n >> 18) & 63];
+        out += kBase64[(n >> 12) & 63];
+        out += kBase64[(n >> 6) & 63];
+        out += kBase64[n & 63];
+    }
+    if (i < bytes.size()) {
+        const unsigned n = (bytes[i] << 16) | (i + 1 < bytes.size() ? bytes[i + 1] << 8 : 0);
+        out += kBase64[(n >> 18) & 63];
+        out += kBase64[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? kBase64[(n >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+bool unbase64(std::string_view text, std::vector<std::uint8_t>& out)
+{
+    unsigned buffer = 0;
+    int bits = 0;
+    std::size_t padding = 0;
+    for (char c : text) {
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t')
+            continue;
+        if (c == '=') {
+            ++padding;
+            continue;
+        }
+        if (padding)
+            return false;  // data after padding
+        const char* p = std::strchr(kBase64, c);
+        if (!p || c == '\0')
+            return false;
+        buffer = (buffer << 6) | static_cast<unsigned>(p - kBase64);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<std::uint8_t>((buffer >> bits) & 0xFF));
+        }
+    }
+    return padding <= 2;
+}
+
+std::string doubleText(double d)
+{
+    if (std::isnan(d))
+        return "NaN";
+    if (std::isinf(d))
+        return d > 0 ? "INF" : "-INF";
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, d);
+    return std::string(buf, r.ptr);
+}
+
+struct StringWriter : pugi::xml_writer {
+    std::string out;
+    void write(const void* data, std::size_t size) override { out.append(static_cast<const char*>(data), size); }
+};
+
+std::string print(const pugi::xml_document& doc)
+{
+    StringWriter w;
+    w.out.reserve(4096);
+    doc.save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    // A carriage return in a value would reach the reader as a line feed (XML end-of-line
+    // handling): it is written as a character reference. Raw output holds no other CR.
+    std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+    out.reserve(w.out.size() + out.size());
+    for (char c : w.out) {
+        if (c == '\r')
+            out += "&#13;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// ─── Writer ─────────────────────────────────────────────────────────────────────────────────
+
+class Writer {
+public:
+    /// Appends an element named `name` in namespace `ns` under `parent` (whose default
+    /// namespace is `parentNs`), declaring the default namespace where it changes.
+    static pugi::xml_node element(pugi::xml_node parent, std::string_view parentNs, std::string_view name,
+                                  std::string_view ns)
+    {
+        pugi::xml_node node = parent.append_child(pugi::node_element);
+        node.set_name(std::string(name).c_str());
+        if (ns != parentNs)
+            node.append_attribute("xmlns").set_value(std::string(ns).c_str());
+        return node;
+    }
+
+    static void nil(pugi::xml_node node) { node.append_attribute("xsi:nil").set_value("true"); }
+
+    /// Writes one value of `type` as the element `name` (or, for an inline array, as one
+    /// element per item). `itemName`/`itemNs` override the item name and namespace of arrays.
+    void value(pugi::xml_node parent, std::string_view parentNs, std::string_view name, std::string_view ns,
+               const TypeInfo& type, ParamFlags flags, const Value& v, std::string_view itemName,
+               std::string_view itemNs, const std::string& path)
+    {
+        const bool isNull = std::holds_alternative<std::monostate>(v.v);
+        switch (type.kind) {
+        case Kind::Object: {
+            auto* const* obj = std::get_if<TRemotable*>(&v.v);
+            if (!obj || !*obj) {
+                if (flags & IS_NLBL)
+                    nil(element(parent, parentNs, name, ns));
+                return;
+            }
+            pugi::xml_node node = element(parent, parentNs, name, ns);
+            object(node, ns, **obj, type, path);
+            return;
+        }
+        case Kind::Array:
+            array(parent, parentNs, name, ns, type, flags, v, itemName, itemNs, path);
+            return;
+        case Kind::DateTime:
+        case Kind::Decimal:
+        case Kind::XmlDocument:
+        case Kind::Variant:
+            if (isNull) {
+                if (flags & IS_NLBL)
+                    nil(element(parent, parentNs, name, ns));
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+        pugi::xml_node node = element(parent, parentNs, name, ns);
+        scalar(node, type, v, path);
+    }
+
+    void object(pugi::xml_node node, std::string_view nodeNs, const TRemotable& obj, const TypeInfo& declared,
+                const std::string& path)
+    {
+        const TypeInfo* actual = &declared;
+        if (declared.cppType && typeid(obj) != *declared.cppType) {
+            const XSEntry* e = RemClassRegistry().findClass(typeid(obj));
+            if (!e || !e->type->isA(declared))
+                throw SoapError(path, std::string("the object is not a registered ") + std::string(declared.name));
+            actual = e->type;
+            // An element class shares its type class's XML name; the reader resolves that
+            // name to the type class, so no xsi:type is written when it names the declared one.
+            const XSEntry* named = RemClassRegistry().find(e->uri, e->xmlName());
+            if (!named || named->type != &declared) {
+                node.append_attribute("xmlns:t").set_value(e->uri.c_str());
+                node.append_attribute("xsi:type").set_value(("t:" + e->xmlName()).c_str());
+            }
+        }
+        properties(node, nodeNs, obj, *actual, path);
+    }
+
+    void properties(pugi::xml_node node, std::string_view nodeNs, const TRemotable& obj, const TypeInfo& cls,
+                    const std::string& path)
+    {
+        if (cls.parent)
+            properties(node, nodeNs, obj, cls.parent(), path);
+        const std::string_view ns = classNs(cls, nodeNs);
+        for (const PropInfo& p : cls.props) {
+            if ((p.flags & IS_OPTN) && !p.specified(obj))
+                continue;
+            const std::string_view propNs = (p.flags & IS_UNQL) ? std::string_view() : ns;
+            std::string item;
+            if (p.kind == Kind::Array)
+                item = RemClassRegistry().itemName(cls, p.name);
+            value(node, nodeNs, p.name, propNs, p.type(), p.flags, p.get(obj), item, {}, childPath(path, p.name));
+        }
+    }
+
+    void array(pugi::xml_node parent, std::string_view parentNs, std::string_view name, std::string_view ns,
+               const TypeInfo& type, ParamFlags flags, const Value& v, std::string_view itemName,
+               std::string_view itemNs, const std::string& path)
+    {
+        static const ValueList none;
+        const auto* items = std::get_if<ValueList>(&v.v);
+        if (!items)
+            items = &none;
+        const TypeInfo& itemType = type.element();
+        if (flags & IS_UNBD) {  // inline: one element per item, named after the property
+            for (std::size_t i = 0; i < items->size(); ++i)
+                value(parent, parentNs, name, ns, itemType, IS_NLBL, (*items)[i], {}, {}, itemPath(path, name, i));
+            return;
+        }
+        pugi::xml_node wrapper = element(parent, parentNs, name, ns);
+        if (items->empty()) {
+            if (flags & IS_NLBL)
+                nil(wrapper);
+            return;
+        }
+        const std::string_view item = itemName.empty() ? xmlNameOf(itemType) : itemName;
+        std::string_view inner = ns;
+        if (const XSEntry* e = RemClassRegistry().find(type))
+            inner = e->uri;
+        else if (!itemNs.empty())
+            inner = itemNs;
+        for (std::size_t i = 0; i < items->size(); ++i)
+            value(wrapper, ns, item, inner, itemType, IS_NLBL, (*items)[i], {}, {}, itemPath(path, item, i));
+    }
+
+    void scalar(pugi::xml_node node, const TypeInfo& type, const Value& v, const std::string& path)
+    {
+        const auto wrong = [&] { return SoapError(path, "the value is not a " + std::string(kindName(type.kind))); };
+        switch (type.kind) {
+        case Kind::Text:
+        case Kind::DateTime:
+        case Kind::Decimal: {
+            if (std::holds_alternative<std::monostate>(v.v))
+                return;
+            const auto* s = std::get_if<std::string>(&v.v);
+            if (!s)
+                throw wrong();
+            if (!s->empty())
+                node.text().set(s->c_str());
+            return;
+        }
+        case Kind::Int32:
+        case Kind::Int16:
+        case Kind::Int64:
+        case Kind::Byte: {
+            const auto* i = std::get_if<std::int64_t>(&v.v);
+            if (!i && !std::holds_alternative<std::monostate>(v.v))
+                throw wrong();
+            node.text().set(std::to_string(i ? *i : 0).c_str());
+            return;
+        }
+        case Kind::Double: {
+            double d = 0;
+            if (const auto* x = std::get_if<double>(&v.v))
+                d = *x;
+            else if (const auto* i = std::get_if<std::int64_t>(&v.v))
+                d = static_cast<double>(*i);
+            else if (!std::holds_alternative<std::monostate>(v.v))
+                throw wrong();
+            node.text().set(doubleText(d).c_str());
+            return;
+        }
+        case Kind::Boolean: {
+            const auto* b = std::get_if<bool>(&v.v);
+            if (!b && !std::holds_alternative<std::monostate>(v.v))
+                throw wrong();
+            node.text().set(b && *b ? "true" : "false");
+            return;
+        }
+        case Kind::Enumeration: {
+            const auto* i = std::get_if<std::int64_t>(&v.v);
+            const std::int64_t ordinal = i ? *i : 0;
+            if (ordinal < 0 || static_cast<std::size_t>(ordinal) >= type.enumValues.size())
+                throw SoapError(path, "the value " + std::to_string(ordinal) + " is outside the enumeration "
+                                          + std::string(type.name));
+            node.text().set(std::string(type.enumValues[static_cast<std::size_t>(ordinal)]).c_str());
+            return;
+        }
+        case Kind::Variant:
+            if (const auto* s = std::get_if<std::string>(&v.v)) {
+                node.append_attribute("xsi:type").set_value("xsd:string");
+                node.text().set(s->c_str());
+            } else if (const auto* i = std::get_if<std::int64_t>(&v.v)) {
+                node.append_attribute("xsi:type").set_value("xsd:long");
+                node.text().set(std::to_string(*i).c_str());
+            } else if (const auto* d = std::get_if<double>(&v.v)) {
+                node.append_attribute("xsi:type").set_value("xsd:double");
+                node.text().set(doubleText(*d).c_str());
+            } else if (const auto* b = std::get_if<bool>(&v.v)) {
+                node.append_attribute("xsi:type").set_value("xsd:boolean");
+                node.text().set(*b ? "true" : "false");
+            } else {
+                throw wrong();
+            }
+            return;
+        case Kind::XmlDocument: {
+            const auto* d = std::get_if<IXMLDocumentRef>(&v.v);
+            if (!d || !*d)
+                throw wrong();
+            pugi::xml_document inner;
+            if (!inner.load_buffer((*d)->XML().data(), (*d)->XML().size()))
+                throw SoapError(path, "the XML document cannot be written");
+            node.append_copy(inner.document_element());
+            return;
+        }
+        case Kind::StreamBody: {
+            static const std::vector<std::uint8_t> empty;
+            const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&v.v);
+            if (!bytes && !std::holds_alternative<std::monostate>(v.v))
+                throw wrong();
+            node.text().set(base64(bytes ? *bytes : empty).c_str());
+            return;
+        }
+        case Kind::Object:
+        case Kind::Array:
+            break;
+        }
+        throw wrong();
+    }
+};
+
+pugi::xml_node rootElement(pugi::xml_document& doc, std::string_view name, std::string_view ns)
+{
+    pugi::xml_node root = Writer::element(doc, {}, name, ns);
+    root.append_attribute("xmlns:xsi").set_value(std::string(kXsiNs).c_str());
+    root.append_attribute("xmlns:xsd").set_value(std::string(kXsdNs).c_str());
+    return root;
+}
+
+// ─── Reader ─────────────────────────────────────────────────────────────────────────────────
+
+/// Namespace declarations in scope of one element.
+struct Scope {
+    const Scope* outer = nullptr;
+    std::vector<std::pair<std::string_view, std::string_view>> decls;  // prefix ("" default), URI
+
+    Scope(const Scope* o, pugi::xml_node node) : outer(o)
+    {
+        for (pugi::xml_attribute a : node.attributes()) {
+            const std::string_view n = a.name();
+            if (n == "xmlns")
+                decls.emplace_back("", a.value());
+            else if (n.substr(0, 6) == "xmlns:")
+                decls.emplace_back(n.substr(6), a.value());
+        }
+    }
+    std::optional<std::string_view> resolve(std::string_view prefix) const
+    {
+        for (const Scope* s = this; s; s = s->outer)
+            for (const auto& [p, uri] : s->decls)
+                if (p == prefix)
+                    return uri;
+        if (prefix.empty())
+            return std::string_view();
+        return std::nullopt;
+    }
+};
+
+struct QName {
+    std::string_view ns;
+    std::string_view local;
+};
+
+QName qname(const Scope& scope, std::string_view raw, const std::string& path)
+{
+    const std::size_t colon = raw.find(':');
+    const std::string_view prefix = colon == std::string_view::npos ? std::string_view() : raw.substr(0, colon);
+    const std::string_view local = colon == std::string_view::npos ? raw : raw.substr(colon + 1);
+    const auto uri = scope.resolve(prefix);
+    if (!uri)
+        throw SoapError(path, "undeclared namespace prefix '" + std::string(prefix) + "'");
+    return {*uri, local};
+}
+
+/// xsi:nil / xsi:type of an element, by namespace (whatever the prefix).
+struct XsiAttrs {
+    bool nil = false;
+    const char* type = nullptr;
+};
+
+XsiAttrs xsiAttrs(const Scope& scope, pugi::xml_node node, const std::string& path)
+{
+    XsiAttrs out;
+    for (pugi::xml_attribute a : node.attributes()) {
+        const std::string_view n = a.name();
+        const std::size_t colon = n.find(':');
+        if (colon == std::string_view::npos || n.substr(0, colon) == "xmlns")
+            continue;
+        const auto uri = scope.resolve(n.substr(0, colon));
+        if (!uri || *uri != kXsiNs)
+            continue;
+        if (n.substr(colon + 1) == "nil") {
+            const std::string_view v = a.value();
+            if (v == "true" || v == "1")
+                out.nil = true;
+            else if (v != "false" && v != "0")
+                throw SoapError(path, "xsi:nil must be true or false");
+        } else if (n.substr(colon + 1) == "type") {
+            out.type = a.value();
+        }
+    }
+    return out;
+}
+
+class Reader {
+public:
+    explicit Reader(std::vector<std::unique_ptr<TRemotable>>& created) : created_(created) {}
+
+    /// The text content of a simple element; an element child is an error.
+    static std::string text(pugi::xml_node node, const std::string& path)
+    {
+        std::string out;
+        for (pugi::xml_node c : node.children()) {
+            if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
+                out += c.value();
+            else if (c.type() == pugi::node_element)
+                throw SoapError(path, "unexpected element '" + std::string(c.name()) + "' in a simple value");
+        }
+        return out;
+    }
+
+    template <class Int>
+    static std::int64_t integer(const std::string& s, const std::string& path, const char* what)
+    {
+        std::string_view t = s;
+        while (!t.empty() && (t.front() == ' ' || t.front() == '\n' || t.front() == '\t' || t.front() == '\r'))
+            t.remove_prefix(1);
+        while (!t.empty() && (t.back() == ' ' || t.back() == '\n' || t.back() == '\t' || t.back() == '\r'))
+            t.remove_suffix(1);
+        if (!t.empty() && t.front() == '+')
+            t.remove_prefix(1);
+        Int v{};
+        const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+        if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size())
+            throw SoapError(path, "'" + s.substr(0, 64) + "' is not " + what);
+        return static_cast<std::int64_t>(v);
+    }
+
+    static double real(const std::string& s, const std::string& path)
+    {
+        if (s == "INF")
+            return std::numeric_limits<double>::infinity();
+        if (s == "-INF")
+            return -std::numeric_limits<double>::infinity();
+        if (s == "NaN")
+            return std::numeric_limits<double>::quiet_NaN();
+        double v = 0;
+        const char* begin = s.data() + (!s.empty() && s[0] == '+' ? 1 : 0);
+        const auto r = std::from_chars(begin, s.data() + s.size(), v);
+        if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size())
+            throw SoapError(path, "'" + s.substr(0, 64) + "' is not a double");
+        return v;
+    }
+
+    /// Reads the value of one element of `type`.
+    Value value(const Scope& outer, pugi::xml_node node, const TypeInfo& type, std::string_view itemName,
+                std::string_view itemNs, const std::string& path)
+    {
+        const Scope scope(&outer, node);
+        const XsiAttrs xsi = xsiAttrs(scope, node, path);
+        if (xsi.nil)
+            return Value{};
+        switch (type.kind) {
+        case Kind::Object:
+            return Value{object(scope, node, type, xsi, path)};
+        case Kind::Array: {
+            ValueList items;
+            const TypeInfo& element = type.element();
+            const std::string_view item = itemName.empty() ? xmlNameOf(element) : itemName;
+            std::string_view inner = qname(scope, node.name(), path).ns;
+            if (const XSEntry* e = RemClassRegistry().find(type))
+                inner = e->uri;
+            else if (!itemNs.empty())
+                inner = itemNs;
+            std::size_t index = 0;
+            for (pugi::xml_node c : node.children()) {
+                if (c.type() != pugi::node_element) {
+                    noText(c, path);
+                    continue;
+                }
+                const std::string p = itemPath(path, item, index++);
+                const Scope itemScope(&scope, c);
+                const QName q = qname(itemScope, c.name(), p);
+                if (q.local != item || q.ns != inner)
+                    throw SoapError(p, "unknown element '" + std::string(q.local) + "' in namespace '"
+                                           + std::string(q.ns) + "'; expected '" + std::string(item) + "'");
+                items.push_back(value(scope, c, element, {}, {}, p));
+            }
+            return Value{std::move(items)};
+        }
+        default:
+            return scalar(scope, node, type, xsi, path);
+        }
+    }
+
+    static void noText(pugi::xml_node c, const std::string& path)
+    {
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
+            for (const char* p = c.value(); *p; ++p)
+                if (*p != ' ' && *p != '\n' && *p != '\r' && *p != '\t')
+                    throw SoapError(path, "unexpected text in a structured element");
+        }
+    }
+
+    Value scalar(const Scope& scope, pugi::xml_node node, const TypeInfo& type, const XsiAttrs& xsi,
+                 const std::string& path)
+    {
+        switch (type.kind) {
+        case Kind::Text:
+            return Value{text(node, path)};
+        case Kind::Int32:
+            return Value{integer<std::int32_t>(text(node, path), path, "an int32")};
+        case Kind::Int16:
+            return Value{integer<std::int16_t>(text(node, path), path, "an int16")};
+        case Kind::Int64:
+            return Value{integer<std::int64_t>(text(node, path), path, "an int64")};
+        case Kind::Byte:
+            return Value{integer<std::uint8_t>(text(node, path), path, "a byte")};
+        case Kind::Double:
+            return Value{real(text(node, path), path)};
+        case Kind::Boolean: {
+            const std::string t = text(node, path);
+            if (t == "true" || t == "1")
+                return Value{true};
+            if (t == "false" || t == "0")
+                return Value{false};
+            throw SoapError(path, "'" + t.substr(0, 64) + "' is not a boolean");
+        }
+        case Kind::DateTime:
+        case Kind::Decimal: {
+            std::string t = text(node, path);
+            try {
+                if (type.kind == Kind::DateTime)
+                    TXSDateTime{t};
+                else
+                    TXSDecimal{t};
+            } catch (const std::invalid_argument& e) {
+                throw SoapError(path, e.what());
+            }
+            return Value{std::move(t)};
+        }
+        case Kind::Enumeration: {
+            const std::string t = text(node, path);
+            for (std::size_t i = 0; i < type.enumValues.size(); ++i)
+                if (type.enumValues[i] == t)
+                    return Value{static_cast<std::int64_t>(i)};
+            throw SoapError(path, "'" + t.substr(0, 64) + "' is not a value of the enumeration " + std::string(type.name));
+        }
+        case Kind::Variant: {
+            std::string t = text(node, path);
+            if (!xsi.type)
+                return Value{std::move(t)};
+            const QName q = qname(scope, xsi.type, path);
+            if (q.ns != kXsdNs)
+                throw SoapError(path, "unknown variant type '" + std::string(xsi.type) + "'");
+            if (q.local == "string")
+                return Value{std::move(t)};
+            if (q.local == "long" || q.local == "int" || q.local == "short" || q.local == "byte")
+                return Value{integer<std::int64_t>(t, path, "an integer")};
+            if (q.local == "double" || q.local == "float")
+                return Value{real(t, path)};
+            if (q.local == "boolean") {
+                if (t == "true" || t == "1")
+                    return Value{true};
+                if (t == "false" || t == "0")
+                    return Value{false};
+                throw SoapError(path, "'" + t.substr(0, 64) + "' is not a boolean");
+            }
+            throw SoapError(path, "unknown variant type '" + std::string(xsi.type) + "'");
+        }
+        case Kind::XmlDocument: {
+            pugi::xml_node child;
+            for (pugi::xml_node c : node.children()) {
+                if (c.type() != pugi::node_element) {
+                    noText(c, path);
+                    continue;
+                }
+                if (child)
+                    throw SoapError(path, "an XML document has one root element");
+                child = c;
+            }
+            if (!child)
+                throw SoapError(path, "the XML document is empty");
+            StringWriter w;
+            child.print(w, "", pugi::format_raw);
+            try {
+                return Value{std::make_shared<const IXMLDocument>(w.out)};
+            } catch (const std::invalid_argument& e) {
+                throw SoapError(path, e.what());
+            }
+        }
+        case Kind::StreamBody: {
+            std::vector<std::uint8_t> bytes;
+            if (!unbase64(text(node, path), bytes))
+                throw SoapError(path, "the content is not base64");
+            return Value{std::move(bytes)};
+        }
+        case Kind::Object:
+        case Kind::Array:
+            break;
+        }
+        throw SoapError(path, "unexpected type");
+    }
+
+    /// Reads a contract object; the new object is kept in created_ until its owner takes it.
+    TRemotable* object(const Scope& scope, pugi::xml_node node, const TypeInfo& declared, const XsiAttrs& xsi,
+                       const std::string& path)
+    {
+        const TypeInfo* type = &declared;
+        if (xsi.type) {
+            const QName q = qname(scope, xsi.type, path);
+            const XSEntry* e = RemClassRegistry().find(q.ns, q.local);
+            if (!e || !e->isClass || !e->type->isA(declared))
+                throw SoapError(path, "xsi:type '" + std::string(xsi.type) + "' is not a registered "
+                                          + std::string(xmlNameOf(declared)));
+            type = e->type;
+        }
+        if (!type->create)
+            throw SoapError(path, "the type " + std::string(type->name) + " cannot be created");
+        std::unique_ptr<TRemotable> obj(type->create());
+        const std::string_view nodeNs = qname(scope, node.name(), path).ns;
+
+        // The properties of the chain with the namespace of the class that declares each.
+        struct Slot {
+            const PropInfo* prop;
+            const TypeInfo* owner;
+            std::string_view ns;
+            std::vector<pugi::xml_node> nodes;
+        };
+        std::vector<Slot> slots;
+        std::vector<const TypeInfo*> chain;
+        for (const TypeInfo* t = type; t; t = t->parent ? &t->parent() : nullptr)
+            chain.insert(chain.begin(), t);
+        for (const TypeInfo* t : chain) {
+            const std::string_view ns = classNs(*t, nodeNs);
+            for (const PropInfo& p : t->props)
+                slots.push_back(Slot{&p, t, (p.flags & IS_UNQL) ? std::string_view() : ns, {}});
+        }
+        for (pugi::xml_node c : node.children()) {
+            if (c.type() != pugi::node_element) {
+                noText(c, path);
+                continue;
+            }
+            const Scope childScope(&scope, c);
+            const QName q = qname(childScope, c.name(), path);
+            Slot* slot = nullptr;
+            for (Slot& s : slots)
+                if (s.prop->name == q.local && s.ns == q.ns) {
+                    slot = &s;
+                    break;
+                }
+            if (!slot)
+                throw SoapError(childPath(path, q.local), "unknown element '" + std::string(q.local) + "' in namespace '"
+                                                              + std::string(q.ns) + "'");
+            const bool repeats = slot->prop->kind == Kind::Array && (slot->prop->flags & IS_UNBD);
+            if (!slot->nodes.empty() && !repeats)
+                throw SoapError(childPath(path, q.local), "the element appears more than once");
+            slot->nodes.push_back(c);
+        }
+        for (Slot& s : slots) {
+            if (s.nodes.empty())
+                continue;
+            const PropInfo& p = *s.prop;
+            const std::string p_path = childPath(path, p.name);
+            const std::size_t mark = created_.size();
+            Value v;
+            if (p.kind == Kind::Array && (p.flags & IS_UNBD)) {
+                ValueList items;
+                const TypeInfo& element = p.type().element();
+                for (std::size_t i = 0; i < s.nodes.size(); ++i)
+                    items.push_back(value(scope, s.nodes[i], element, {}, {}, itemPath(path, p.name, i)));
+                v.v = std::move(items);
+            } else {
+                const std::string item = p.kind == Kind::Array ? RemClassRegistry().itemName(*s.owner, p.name) : std::string();
+                v = value(scope, s.nodes.front(), p.type(), item, {}, p_path);
+            }
+            try {
+                p.set(*obj, std::move(v));
+            } catch (const std::invalid_argument& e) {
+                throw SoapError(p_path, e.what());
+            }
+            // The objects made for this property now belong to obj.
+            for (std::size_t i = mark; i < created_.size(); ++i)
+                (void)created_[i].release();
+            created_.resize(mark);
+            if (p.markSpecified)
+                p.markSpecified(*obj);
+        }
+        created_.push_back(std::move(obj));
+        return created_.back().get();
+    }
+
+private:
+    std::vector<std::unique_ptr<TRemotable>>& created_;
+};
+
+/// Parses a message within the limits: no DTD, bounded size and depth.
+void parse(pugi::xml_document& doc, std::string_view xml, const ReadLimits& limits)
+{
+    if (xml.size() > limits.maxBytes)
+        throw SoapError({}, "the message has " + std::to_string(xml.size()) + " bytes, more than the limit of "
+                                + std::to_string(limits.maxBytes));
+    const pugi::xml_parse_result r =
+        doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_doctype | pugi::parse_ws_pcdata,
+                       pugi::encoding_utf8);
+    if (!r)
+        throw SoapError({}, std::string("malformed XML at byte ") + std::to_string(r.offset) + ": " + r.description());
+    for (pugi::xml_node n : doc.children())
+        if (n.type() == pugi::node_doctype)
+            throw SoapError({}, "a document type declaration is not accepted (entities are never expanded)");
+    if (!doc.document_element())
+        throw SoapError({}, "the message has no element");
+    // Depth, without recursion (pugixml walks the tree iteratively).
+    struct DepthWalker : pugi::xml_tree_walker {
+        std::size_t limit = 0;
+        bool tooDeep = false;
+        bool for_each(pugi::xml_node&) override
+        {
+            if (static_cast<std::size_t>(depth()) >= limit) {
+                tooDeep = true;
+                return false;
+            }
+            return true;
+        }
+    } walker;
+    walker.limit = limits.maxDepth;
+    doc.document_element().traverse(walker);
+    if (walker.tooDeep)
+        throw SoapError({}, "elements nested deeper than " + std::to_string(limits.maxDepth));
+}
+
+const InterfaceEntry& documentInterface(const InterfaceInfo& iface)
+{
+    const InterfaceEntry* entry = InvRegistry().find(iface);
+    if (!entry)
+        throw SoapError({}, "the interface " + std::string(iface.name) + " is not registered");
+    if (!(InvRegistry().options(iface) & ioDocument))
+        throw SoapError({}, "the interface " + std::string(iface.name)
+                                + " is not registered for document/literal messages");
+    return *entry;
+}
+
+const MethodDecl& methodOf(const InterfaceInfo& iface, std::string_view operation)
+{
+    const MethodDecl* m = iface.method(operation);
+    if (!m)
+        throw SoapError({}, "the interface " + std::string(iface.name) + " has no operation " + std::string(operation));
+    return *m;
+}
+
+void takeOwnership(const Value& v, std::vector<std::unique_ptr<TRemotable>>& created, ReadResult& out)
+{
+    // `created` holds exactly the roots of the trees in v (each nested object already belongs
+    // to its parent); they move to the result.
+    (void)v;
+    for (auto& o : created)
+        out.owned.push_back(std::move(o));
+    created.clear();
+}
+
+} // namespace
 
 std::string SOAPAction(const InterfaceInfo& iface, std::string_view operation)
 {
     return InvRegistry().soapAction(iface, operation);
 }
 
-std::string BuildRequest(const InterfaceInfo&, std::string_view, const std::vector<Value>&)
+std::string BuildRequest(const InterfaceInfo& iface, std::string_view operation, const std::vector<Value>& args)
 {
-    throw SoapError({}, "not implemented");
+    const InterfaceEntry& entry = documentInterface(iface);
+    const MethodDecl& m = methodOf(iface, operation);
+    if (args.size() > m.params.size())
+        throw SoapError({}, "the operation " + std::string(operation) + " takes " + std::to_string(m.params.size())
+                                + " parameters");
+    pugi::xml_document doc;
+    pugi::xml_node envelope = doc.append_child("s:Envelope");
+    envelope.append_attribute("xmlns:s").set_value(std::string(kSoapEnvelopeNs).c_str());
+    envelope.append_attribute("xmlns:xsi").set_value(std::string(kXsiNs).c_str());
+    envelope.append_attribute("xmlns:xsd").set_value(std::string(kXsdNs).c_str());
+    pugi::xml_node body = envelope.append_child("s:Body");
+    const std::string path = "/Envelope/Body/" + std::string(operation);
+    pugi::xml_node wrapper = Writer::element(body, {}, operation, entry.ns);
+    Writer writer;
+    static const Value empty;
+    for (std::size_t i = 0; i < m.params.size(); ++i) {
+        const ParamDecl& p = m.params[i];
+        const ParamEntry* info = InvRegistry().paramInfo(iface, operation, p.name);
+        const ParamFlags flags = info ? info->flags : 0;
+        const std::string_view name = info && !info->externalName.empty() ? std::string_view(info->externalName) : p.name;
+        const std::string_view ns = (flags & IS_UNQL) ? std::string_view() : std::string_view(entry.ns);
+        const TypeInfo& type = p.type();
+        // A parameter's contract object lives in its type's namespace (the hint names it).
+        const std::string itemNs = info ? info->ns : std::string();
+        const Value& v = i < args.size() ? args[i] : empty;
+        writer.value(wrapper, entry.ns, name, ns, type, flags, v, info ? std::string_view(info->itemName) : std::string_view(),
+                     itemNs, childPath(path, name));
+    }
+    return print(doc);
 }
 
-ReadResult ReadResponse(const InterfaceInfo&, std::string_view, std::string_view, const ReadLimits&)
+ReadResult ReadResponse(const InterfaceInfo& iface, std::string_view operation, std::string_view xml,
+                        const ReadLimits& limits)
 {
-    throw SoapError({}, "not implemented");
+    const InterfaceEntry& entry = documentInterface(iface);
+    const MethodDecl& m = methodOf(iface, operation);
+    pugi::xml_document doc;
+    parse(doc, xml, limits);
+    const Scope top(nullptr, pugi::xml_node());
+    pugi::xml_node envelope = doc.document_element();
+    const Scope envScope(&top, envelope);
+    const QName e = qname(envScope, envelope.name(), "/");
+    if (e.ns != kSoapEnvelopeNs || e.local != "Envelope")
+        throw SoapError("/" + std::string(e.local), "not a SOAP 1.1 envelope");
+    pugi::xml_node body;
+    for (pugi::xml_node c : envelope.children()) {
+        if (c.type() != pugi::node_element)
+            continue;
+        const Scope s(&envScope, c);
+        const QName q = qname(s, c.name(), "/Envelope");
+        if (q.ns == kSoapEnvelopeNs && q.local == "Body")
+            body = c;
+    }
+    if (!body)
+        throw SoapError("/Envelope", "the envelope has no Body");
+    const Scope bodyScope(&envScope, body);
+    pugi::xml_node response;
+    for (pugi::xml_node c : body.children())
+        if (c.type() == pugi::node_element) {
+            response = c;
+            break;
+        }
+    if (!response)
+        throw SoapError("/Envelope/Body", "the body is empty");
+    const Scope responseScope(&bodyScope, response);
+    const QName r = qname(responseScope, response.name(), "/Envelope/Body");
+    const std::string responsePath = "/Envelope/Body/" + std::string(r.local);
+    if (r.ns == kSoapEnvelopeNs && r.local == "Fault") {
+        const pugi::xml_node fault = response.child("faultstring");
+        throw SoapError(responsePath, std::string("SOAP fault: ") + (fault ? fault.text().get() : "(no text)"));
+    }
+    const std::string expected = std::string(operation) + "Response";
+    if (r.local != expected || r.ns != entry.ns)
+        throw SoapError(responsePath, "unknown element '" + std::string(r.local) + "'; expected '" + expected + "'");
+
+    ReadResult out;
+    if (!m.result)
+        return out;
+    const MethodEntry* mi = InvRegistry().methodInfo(iface, operation);
+    const std::string resultName = mi && !mi->returnName.empty() ? mi->returnName : std::string(operation) + "Result";
+    const ParamEntry* pi = InvRegistry().paramInfo(iface, operation, resultName);
+    const ParamFlags flags = pi ? pi->flags : 0;
+    const std::string_view resultNs = (flags & IS_UNQL) ? std::string_view() : std::string_view(entry.ns);
+    std::vector<std::unique_ptr<TRemotable>> created;
+    bool seen = false;
+    for (pugi::xml_node c : response.children()) {
+        if (c.type() != pugi::node_element) {
+            Reader::noText(c, responsePath);
+            continue;
+        }
+        const Scope s(&responseScope, c);
+        const QName q = qname(s, c.name(), responsePath);
+        const std::string path = childPath(responsePath, q.local);
+        if (q.local != resultName || q.ns != resultNs)
+            throw SoapError(path, "unknown element '" + std::string(q.local) + "' in namespace '" + std::string(q.ns) + "'");
+        if (seen)
+            throw SoapError(path, "the element appears more than once");
+        seen = true;
+        Reader reader(created);
+        out.value = reader.value(responseScope, c, m.result(), pi ? std::string_view(pi->itemName) : std::string_view(),
+                                 pi ? std::string_view(pi->ns) : std::string_view(), path);
+    }
+    takeOwnership(out.value, created, out);
+    return out;
 }
 
-std::string WriteObject(const TRemotable&, const TypeInfo&, std::string_view, std::string_view)
+std::string WriteObject(const TRemotable& object, const TypeInfo& type, std::string_view name, std::string_view ns)
 {
-    throw SoapError({}, "not implemented");
+    pugi::xml_document doc;
+    pugi::xml_node root = rootElement(doc, name, ns);
+    Writer writer;
+    writer.object(root, ns, object, type, "/" + std::string(name));
+    return print(doc);
 }
 
-std::unique_ptr<TRemotable> ReadObject(const TypeInfo&, std::string_view, const ReadLimits&)
+std::unique_ptr<TRemotable> ReadObject(const TypeInfo& type, std::string_view xml, const ReadLimits& limits)
 {
-    throw SoapError({}, "not implemented");
+    if (type.kind != Kind::Object)
+        throw SoapError({}, "ReadObject reads contract objects");
+    pugi::xml_document doc;
+    parse(doc, xml, limits);
+    const Scope top(nullptr, pugi::xml_node());
+    const pugi::xml_node root = doc.document_element();
+    std::vector<std::unique_ptr<TRemotable>> created;
+    Reader reader(created);
+    const std::string path = "/" + std::string(qname(Scope(&top, root), root.name(), "/").local);
+    Value v = reader.value(top, root, type, {}, {}, path);
+    if (created.size() != 1 || std::get<TRemotable*>(v.v) != created.front().get())
+        throw SoapError(path, "the root element is nil");
+    return std::move(created.front());
 }
 
 } // namespace r206::ws

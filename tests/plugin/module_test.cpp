@@ -7,6 +7,8 @@
 
 #include "appframework/application.h"
 #include "appframework/componentpack.h"
+#include "contracts/runtime/registry.h"
+#include "contracts/units.h"
 #include "errors/erro.h"
 #include "plugin/exibeformulario.h"
 #include "plugin/library.h"
@@ -96,6 +98,22 @@ TEST_F(PluginModule, LoadCreatesTheDataModuleAndInitialisesThePack)
     EXPECT_EQ(plugin::module().DataModule_Library(), nullptr);
     EXPECT_EQ(session::DataModule_Library, nullptr);
     EXPECT_TRUE(app::ComponentPack::instance().finalized());
+}
+
+TEST_F(PluginModule, LoadRegistersTheContractUnitsInUnitOrder)
+{
+    ASSERT_TRUE(contracts::contractsRegistered());
+    const auto units = contracts::units();
+    ASSERT_EQ(units.size(), 10u);
+    EXPECT_EQ(units.front().name, "WSIntegracaoRavex");
+    EXPECT_EQ(units.back().name, "ApisulLog");
+    // Every registration call was made by one of the units, the units one after the other.
+    std::size_t current = 0;
+    for (const auto& call : ws::registrationLog()) {
+        while (current < units.size() && units[current].name != call.unit)
+            ++current;
+        ASSERT_LT(current, units.size()) << "call " << call.sequence << " (" << call.call << ") out of unit order";
+    }
 }
 
 TEST_F(PluginModule, DBSyncTakesOverTheHostsParametersAndLanguage)

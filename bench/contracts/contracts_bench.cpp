@@ -1,0 +1,243 @@
+// The web-service runtime. Figures are ratios against a baseline measured in the same run,
+// all in CPU time (the machine may be shared):
+//
+//   BM_LoadBaseline      dlopen + dlsym of a library that does nothing at load (dlopen's own
+//                        cost), in a fresh child process per iteration;
+//   BM_LoadLibrary       dlopen of libr206.so until its first export is callable (the load
+//                        step: contract registration, component pack, module-level windows),
+//                        fresh child process per iteration; `ratio` = its time / the baseline's,
+//                        `ms` = its time;
+//   BM_RegisterUnits     the ten units' registration alone; `calls` = registration calls made;
+//   BM_WriteBaseline     pugixml writing the same 1 000-vehicle document node by node (what
+//                        the serialiser produces, with no contract or registry in the way);
+//   BM_WriteObjectArray  the serialiser writing a contract holding an array of 1 000 vehicle
+//                        objects (each with a driver); `ratio` = its time / the baseline's,
+//                        `ms` = its time;
+//   BM_ReadObjectArray   the reader turning that document into a new tree; `ratio` against
+//                        the writer's baseline.
+
+#include "testunit.h"
+
+#include "contracts/runtime/soap.h"
+#include "contracts/units.h"
+
+#include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+
+#include <sstream>
+
+#include <ctime>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace r206;
+
+/// CPU seconds of the calling thread (or process): the figures stay comparable while other
+/// work shares the machine.
+double cpuSeconds(clockid_t clock = CLOCK_THREAD_CPUTIME_ID)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+using namespace r206::contracts::TestUnit;
+
+/// Seconds from dlopen to the export found, measured in a child process (a library loads
+/// once per process).
+double loadInChild(const char* library)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        throw std::runtime_error("pipe");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const double start = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+        void* symbol = handle ? dlsym(handle, "DBSync") : nullptr;
+        double seconds = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - start;
+        if (!symbol)
+            seconds = -1;
+        (void)!write(fds[1], &seconds, sizeof seconds);
+        _exit(0);  // no unload: only the load is measured
+    }
+    close(fds[1]);
+    double seconds = -1;
+    const bool got = read(fds[0], &seconds, sizeof seconds) == static_cast<ssize_t>(sizeof seconds);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!got || seconds < 0)
+        throw std::runtime_error(std::string("cannot load ") + library);
+    return seconds;
+}
+
+double& loadBaseline()
+{
+    static double seconds = 0;
+    return seconds;
+}
+
+double& writeBaseline()
+{
+    static double seconds = 0;
+    return seconds;
+}
+
+void measureLoad(benchmark::State& state, const char* library, double* keep)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    double total = 0;
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        const double s = loadInChild(library);
+        state.SetIterationTime(s);
+        total += s;
+        ++n;
+    }
+    const double mean = total / static_cast<double>(n);
+    if (keep)
+        *keep = mean;
+    else if (loadBaseline() > 0)
+        state.counters["ratio"] = mean / loadBaseline();
+    state.counters["ms"] = mean * 1000;
+}
+
+void BM_LoadBaseline(benchmark::State& state) { measureLoad(state, R206_BENCH_BASELINE_LIBRARY, &loadBaseline()); }
+void BM_LoadLibrary(benchmark::State& state) { measureLoad(state, R206_BENCH_LIBRARY, nullptr); }
+
+void BM_RegisterUnits(benchmark::State& state)
+{
+    std::size_t calls = 0;
+    for (auto _ : state) {
+        ws::resetRegistriesForTesting();
+        for (const auto& unit : contracts::units()) {
+            ws::UnitScope scope(unit.name);
+            unit.registerUnit();
+        }
+        calls = ws::registrationLog().size();
+    }
+    state.counters["calls"] = static_cast<double>(calls);
+}
+
+std::unique_ptr<Frota> fleet(int vehicles)
+{
+    auto f = std::make_unique<Frota>();
+    f->setNome("Frota");
+    ArrayOfVeiculo vs;
+    for (int i = 0; i < vehicles; ++i) {
+        auto* v = new Veiculo2;
+        v->setPlaca("ABC" + std::to_string(1000 + i));
+        v->setEixos(i % 9);
+        v->setTipo(TipoVeiculo::Carreta);
+        auto* m = new Motorista;
+        m->setNome("Motorista " + std::to_string(i));
+        m->setCPF(10000000000 + i);
+        v->setMotoristas(ArrayOfMotorista{m});
+        vs.append(v);
+    }
+    f->setVeiculos(vs);
+    return f;
+}
+
+void registerTestUnit()
+{
+    ws::resetRegistriesForTesting();
+    register_TestUnit();
+}
+
+void BM_WriteBaseline(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const std::string ns = kNs;
+    double total = 0;
+    std::int64_t iterations = 0;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const double start = cpuSeconds();
+        pugi::xml_document doc;
+        auto root = doc.append_child("Frota");
+        root.append_attribute("xmlns").set_value(ns.c_str());
+        root.append_child("Nome").text().set("Frota");
+        auto list = root.append_child("Veiculos");
+        for (int i = 0; i < n; ++i) {
+            auto v = list.append_child("Veiculo");
+            v.append_child("Placa").text().set(("ABC" + std::to_string(1000 + i)).c_str());
+            v.append_child("Eixos").text().set(std::to_string(i % 9).c_str());
+            v.append_child("Tipo").text().set("Carreta");
+            auto m = v.append_child("Motoristas").append_child("Motorista");
+            m.append_child("Nome").text().set(("Motorista " + std::to_string(i)).c_str());
+            m.append_child("CPF").text().set(std::to_string(10000000000 + i).c_str());
+        }
+        std::ostringstream out;
+        doc.save(out, "", pugi::format_raw);
+        bytes = out.str().size();
+        const double s = cpuSeconds() - start;
+        state.SetIterationTime(s);
+        total += s;
+        ++iterations;
+    }
+    writeBaseline() = total / static_cast<double>(iterations);
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+void BM_WriteObjectArray(benchmark::State& state)
+{
+    registerTestUnit();
+    const auto f = fleet(static_cast<int>(state.range(0)));
+    double total = 0;
+    std::int64_t iterations = 0;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const double start = cpuSeconds();
+        const std::string xml = ws::WriteObject(*f, ws::typeInfoOf<Frota>(), "Frota", kNs);
+        const double s = cpuSeconds() - start;
+        bytes = xml.size();
+        state.SetIterationTime(s);
+        total += s;
+        ++iterations;
+    }
+    const double mean = total / static_cast<double>(iterations);
+    if (writeBaseline() > 0)
+        state.counters["ratio"] = mean / writeBaseline();
+    state.counters["ms"] = mean * 1000;
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+void BM_ReadObjectArray(benchmark::State& state)
+{
+    registerTestUnit();
+    const std::string xml = ws::WriteObject(*fleet(static_cast<int>(state.range(0))), ws::typeInfoOf<Frota>(), "Frota", kNs);
+    double total = 0;
+    std::int64_t iterations = 0;
+    for (auto _ : state) {
+        const double start = cpuSeconds();
+        auto tree = ws::ReadObject(ws::typeInfoOf<Frota>(), xml);
+        benchmark::DoNotOptimize(tree.get());
+        const double s = cpuSeconds() - start;
+        state.SetIterationTime(s);
+        total += s;
+        ++iterations;
+    }
+    const double mean = total / static_cast<double>(iterations);
+    if (writeBaseline() > 0)
+        state.counters["ratio"] = mean / writeBaseline();
+    state.counters["ms"] = mean * 1000;
+}
+
+BENCHMARK(BM_LoadBaseline)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLibrary)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegisterUnits)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteBaseline)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteObjectArray)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadObjectArray)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

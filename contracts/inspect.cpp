@@ -1,0 +1,411 @@
+#include "contracts/inspect.h"
+
+#include "contracts/units.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <ostream>
+#include <set>
+#include <stdexcept>
+#include <utility>
+
+namespace r206::contracts {
+
+namespace {
+
+std::string tsv(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\\': out += "\\\\"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+struct Counts {
+    std::size_t interfaces = 0, typeClasses = 0, elementClasses = 0, arrays = 0, enumerations = 0, operations = 0;
+};
+
+} // namespace
+
+std::span<const std::string_view> platformUnits()
+{
+    static constexpr std::array<std::string_view, 4> units = {"WSCargas", "WSNFe", "WSCTe", "WSMDFe"};
+    return units;
+}
+
+void writeStats(std::ostream& out, std::span<const std::string_view> unitNames,
+                std::span<const std::string_view> platform)
+{
+    out << "UNIT\tINTERFACES\tTYPE_CLASSES\tELEMENT_CLASSES\tARRAYS\tENUMERATIONS\tOPERATIONS\n";
+    const auto& types = ws::RemClassRegistry();
+    const auto& inv = ws::InvRegistry();
+    for (std::string_view unit : unitNames) {
+        Counts c;
+        for (const auto& e : inv.interfaces())
+            if (e.unit == unit) {
+                ++c.interfaces;
+                c.operations += e.info->methods.size();
+            }
+        for (const auto& e : types.entries()) {
+            if (e.unit != unit)
+                continue;
+            if (e.isClass)
+                ++(e.type->elementClass ? c.elementClasses : c.typeClasses);
+            else if (e.type->kind == ws::Kind::Array)
+                ++c.arrays;
+            else if (e.type->kind == ws::Kind::Enumeration)
+                ++c.enumerations;
+        }
+        out << tsv(unit) << '\t' << c.interfaces << '\t' << c.typeClasses << '\t' << c.elementClasses << '\t'
+            << c.arrays << '\t' << c.enumerations << '\t' << c.operations << '\n';
+    }
+    std::set<std::pair<std::string, std::string>> complexTypes, arrays, enumerations;
+    for (const auto& e : types.entries()) {
+        bool inPlatform = false;
+        for (std::string_view u : platform)
+            inPlatform = inPlatform || e.unit == u;
+        if (!inPlatform)
+            continue;
+        if (e.isClass && !e.type->elementClass)
+            complexTypes.emplace(e.uri, e.xmlName());
+        else if (!e.isClass && e.type->kind == ws::Kind::Array)
+            arrays.emplace(e.uri, e.xmlName());
+        else if (!e.isClass && e.type->kind == ws::Kind::Enumeration)
+            enumerations.emplace(e.uri, e.xmlName());
+    }
+    out << "DISTINCT_PLATFORM\t-\t" << complexTypes.size() << "\t-\t" << arrays.size() << '\t' << enumerations.size()
+        << "\t-\n";
+}
+
+void writeList(std::ostream& out, std::string_view unit)
+{
+    constexpr std::size_t argColumns = 6;
+    for (const auto& call : ws::registrationLog()) {
+        if (!unit.empty() && call.unit != unit)
+            continue;
+        out << call.sequence << '\t' << tsv(call.unit) << '\t' << call.call;
+        for (std::size_t i = 0; i < argColumns; ++i)
+            out << '\t' << (i < call.args.size() ? tsv(call.args[i]) : std::string());
+        out << '\n';
+    }
+}
+
+const ws::InterfaceInfo& findInterface(std::string_view name)
+{
+    const ws::InterfaceEntry* e = ws::InvRegistry().find(name);
+    if (!e)
+        throw std::runtime_error("unknown interface '" + std::string(name) + "'");
+    return *e->info;
+}
+
+namespace {
+
+using nlohmann::json;
+
+class JsonArguments {
+public:
+    explicit JsonArguments(std::vector<std::unique_ptr<ws::TRemotable>>& owned) : owned_(owned) {}
+
+    ws::Value value(const json& j, const ws::TypeInfo& type, const std::string& path)
+    {
+        if (j.is_null())
+            return ws::Value{};
+        const auto bad = [&](const char* expected) {
+            return std::runtime_error(path + ": expected " + expected + ", got " + std::string(j.type_name()));
+        };
+        switch (type.kind) {
+        case ws::Kind::Text:
+            if (!j.is_string())
+                throw bad("text");
+            return ws::Value{j.get<std::string>()};
+        case ws::Kind::Int32:
+        case ws::Kind::Int16:
+        case ws::Kind::Int64:
+        case ws::Kind::Byte: {
+            if (!j.is_number_integer())
+                throw bad("an integer");
+            const auto limits = integerRange(type.kind);
+            if (j.is_number_unsigned() ? j.get<std::uint64_t>() > static_cast<std::uint64_t>(limits.second)
+                                       : (j.get<std::int64_t>() < limits.first || j.get<std::int64_t>() > limits.second))
+                throw std::runtime_error(path + ": " + j.dump() + " is outside the range of " + std::string(ws::kindName(type.kind)));
+            return ws::Value{j.get<std::int64_t>()};
+        }
+        case ws::Kind::Double:
+            if (!j.is_number())
+                throw bad("a number");
+            return ws::Value{j.get<double>()};
+        case ws::Kind::Boolean:
+            if (!j.is_boolean())
+                throw bad("true or false");
+            return ws::Value{j.get<bool>()};
+        case ws::Kind::DateTime:
+        case ws::Kind::Decimal: {
+            std::string text;
+            if (j.is_string())
+                text = j.get<std::string>();
+            else if (type.kind == ws::Kind::Decimal && j.is_number_integer())
+                text = j.dump();
+            else
+                throw bad(type.kind == ws::Kind::Decimal ? "a decimal as text" : "a date-time as text");
+            try {
+                if (type.kind == ws::Kind::DateTime)
+                    ws::TXSDateTime{text};
+                else
+                    ws::TXSDecimal{text};
+            } catch (const std::invalid_argument& e) {
+                throw std::runtime_error(path + ": " + e.what());
+            }
+            return ws::Value{std::move(text)};
+        }
+        case ws::Kind::Variant:
+            if (j.is_string())
+                return ws::Value{j.get<std::string>()};
+            if (j.is_boolean())
+                return ws::Value{j.get<bool>()};
+            if (j.is_number_integer())
+                return ws::Value{j.get<std::int64_t>()};
+            if (j.is_number())
+                return ws::Value{j.get<double>()};
+            throw bad("text, a number or a boolean");
+        case ws::Kind::XmlDocument:
+            if (!j.is_string())
+                throw bad("XML text");
+            try {
+                return ws::Value{std::make_shared<const ws::IXMLDocument>(j.get<std::string>())};
+            } catch (const std::invalid_argument& e) {
+                throw std::runtime_error(path + ": " + e.what());
+            }
+        case ws::Kind::StreamBody: {
+            if (!j.is_array())
+                throw bad("an array of bytes");
+            std::vector<std::uint8_t> bytes;
+            for (std::size_t i = 0; i < j.size(); ++i) {
+                if (!j[i].is_number_unsigned() || j[i].get<std::uint64_t>() > 255)
+                    throw std::runtime_error(path + "[" + std::to_string(i + 1) + "]: expected a byte (0-255)");
+                bytes.push_back(static_cast<std::uint8_t>(j[i].get<std::uint64_t>()));
+            }
+            return ws::Value{std::move(bytes)};
+        }
+        case ws::Kind::Enumeration: {
+            if (!j.is_string())
+                throw bad("one of the enumeration's values");
+            const std::string v = j.get<std::string>();
+            for (std::size_t i = 0; i < type.enumValues.size(); ++i)
+                if (type.enumValues[i] == v)
+                    return ws::Value{static_cast<std::int64_t>(i)};
+            throw std::runtime_error(path + ": '" + v + "' is not a value of " + std::string(type.name));
+        }
+        case ws::Kind::Array: {
+            if (!j.is_array())
+                throw bad("an array");
+            ws::ValueList items;
+            for (std::size_t i = 0; i < j.size(); ++i)
+                items.push_back(value(j[i], type.element(), path + "[" + std::to_string(i + 1) + "]"));
+            return ws::Value{std::move(items)};
+        }
+        case ws::Kind::Object:
+            return ws::Value{object(j, type, path)};
+        }
+        throw bad("a value");
+    }
+
+private:
+    static std::pair<std::int64_t, std::int64_t> integerRange(ws::Kind kind)
+    {
+        switch (kind) {
+        case ws::Kind::Int16: return {INT16_MIN, INT16_MAX};
+        case ws::Kind::Int32: return {INT32_MIN, INT32_MAX};
+        case ws::Kind::Byte: return {0, 255};
+        default: return {INT64_MIN, INT64_MAX};
+        }
+    }
+
+    ws::TRemotable* object(const json& j, const ws::TypeInfo& type, const std::string& path)
+    {
+        if (!j.is_object())
+            throw std::runtime_error(path + ": expected an object, got " + std::string(j.type_name()));
+        std::unique_ptr<ws::TRemotable> obj(type.create());
+        const auto props = type.allProps();
+        for (const auto& [key, item] : j.items()) {
+            const ws::PropInfo* prop = nullptr;
+            for (const ws::PropInfo* p : props)
+                if (p->name == key)
+                    prop = p;
+            const std::string p_path = path + "." + key;
+            if (!prop)
+                throw std::runtime_error(p_path + ": " + std::string(type.name) + " has no such property");
+            const std::size_t mark = owned_.size();
+            ws::Value v = value(item, prop->type(), p_path);
+            prop->set(*obj, std::move(v));
+            for (std::size_t i = mark; i < owned_.size(); ++i)
+                (void)owned_[i].release();  // now owned by obj
+            owned_.resize(mark);
+            if (prop->markSpecified)
+                prop->markSpecified(*obj);  // as the property's setter does
+        }
+        owned_.push_back(std::move(obj));
+        return owned_.back().get();
+    }
+
+    std::vector<std::unique_ptr<ws::TRemotable>>& owned_;
+};
+
+} // namespace
+
+std::vector<ws::Value> argumentsFromJson(const ws::MethodDecl& method, std::string_view text,
+                                         std::vector<std::unique_ptr<ws::TRemotable>>& owned)
+{
+    json j;
+    try {
+        j = json::parse(text);
+    } catch (const json::parse_error& e) {
+        throw std::runtime_error(std::string("the JSON is not valid: ") + e.what());
+    }
+    if (!j.is_object())
+        throw std::runtime_error("the JSON must be an object whose keys are the parameter names");
+    for (const auto& [key, item] : j.items()) {
+        bool known = false;
+        for (const auto& p : method.params)
+            known = known || p.name == key;
+        if (!known)
+            throw std::runtime_error(key + ": the operation " + std::string(method.name) + " has no such parameter");
+    }
+    std::vector<ws::Value> args;
+    JsonArguments reader(owned);
+    for (const auto& p : method.params) {
+        const auto it = j.find(std::string(p.name));
+        args.push_back(it == j.end() ? ws::Value{} : reader.value(*it, p.type(), std::string(p.name)));
+    }
+    return args;
+}
+
+} // namespace r206::contracts
+
+#include <fstream>
+#include <sstream>
+
+namespace r206::contracts {
+
+const char* const kContractsUsage =
+    "Usage: r206 contracts stats\n"
+    "       r206 contracts list [--unit NAME]\n"
+    "       r206 contracts action INTERFACE OPERATION\n"
+    "       r206 contracts envelope INTERFACE OPERATION [--json FILE]\n"
+    "\n"
+    "The web-service contracts the plug-in registers when it loads (the runtime first, then the\n"
+    "ten contract units in their order), read from the registries as the library holds them.\n"
+    "\n"
+    "  stats     one TSV line per unit in registration order, header\n"
+    "            UNIT INTERFACES TYPE_CLASSES ELEMENT_CLASSES ARRAYS ENUMERATIONS OPERATIONS,\n"
+    "            counted from the registry entries, then DISTINCT_PLATFORM with the complex\n"
+    "            types, arrays and enumerations of the four cargo-platform units counted once\n"
+    "            by namespace and XML name.\n"
+    "  list      every registration call in order, TSV: sequence, unit, call, then its six\n"
+    "            argument columns (empty where the call has fewer). --unit NAME: one unit's.\n"
+    "  action    the SOAP action of an operation, alone on a line.\n"
+    "  envelope  the SOAP 1.1 document/literal request envelope of an operation; with\n"
+    "            --json FILE its parameters come from a JSON object whose keys are the\n"
+    "            parameter names (nested objects keyed by property names, enumerations by\n"
+    "            their XML values, decimals and date-times as text); otherwise they are empty.\n"
+    "            A bad value is an error naming the parameter or property.\n"
+    "\n"
+    "Exit status: 0 on success, 1 on an error, 2 on a usage error.\n";
+
+namespace {
+
+int usage(std::ostream& err, const std::string& message)
+{
+    err << "r206 contracts: " << message << "\n\n" << kContractsUsage;
+    return 2;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read '" + path + "'");
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+        throw std::runtime_error("cannot read '" + path + "'");
+    return text.str();
+}
+
+const ws::MethodDecl& findMethod(const ws::InterfaceInfo& iface, std::string_view operation)
+{
+    const ws::MethodDecl* m = iface.method(operation);
+    if (!m)
+        throw std::runtime_error("the interface " + std::string(iface.name) + " has no operation '" + std::string(operation) + "'");
+    return *m;
+}
+
+} // namespace
+
+int runContracts(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    if (args.empty())
+        return usage(err, "a subcommand is needed");
+    const std::string& sub = args[0];
+    if (sub == "stats") {
+        if (args.size() != 1)
+            return usage(err, "stats takes no arguments");
+        std::vector<std::string_view> names;
+        for (const auto& u : units())
+            names.push_back(u.name);
+        writeStats(out, names, platformUnits());
+        return 0;
+    }
+    if (sub == "list") {
+        std::string unit;
+        if (args.size() == 3 && args[1] == "--unit")
+            unit = args[2];
+        else if (args.size() != 1)
+            return usage(err, "list takes only --unit NAME");
+        if (!unit.empty()) {
+            bool known = false;
+            for (const auto& u : units())
+                known = known || u.name == unit;
+            for (const auto& c : ws::registrationLog())
+                known = known || c.unit == unit;
+            if (!known)
+                throw std::runtime_error("unknown unit '" + unit + "'");
+        }
+        writeList(out, unit);
+        return 0;
+    }
+    if (sub == "action") {
+        if (args.size() != 3)
+            return usage(err, "action takes INTERFACE OPERATION");
+        const ws::InterfaceInfo& iface = findInterface(args[1]);
+        findMethod(iface, args[2]);
+        out << ws::SOAPAction(iface, args[2]) << '\n';
+        return 0;
+    }
+    if (sub == "envelope") {
+        std::string jsonFile;
+        if (args.size() == 5 && args[3] == "--json")
+            jsonFile = args[4];
+        else if (args.size() != 3)
+            return usage(err, "envelope takes INTERFACE OPERATION [--json FILE]");
+        const ws::InterfaceInfo& iface = findInterface(args[1]);
+        const ws::MethodDecl& method = findMethod(iface, args[2]);
+        std::vector<std::unique_ptr<ws::TRemotable>> owned;
+        std::vector<ws::Value> values;
+        if (!jsonFile.empty())
+            values = argumentsFromJson(method, readFile(jsonFile), owned);
+        out << ws::BuildRequest(iface, args[2], values) << '\n';
+        return 0;
+    }
+    return usage(err, "unknown subcommand '" + sub + "'");
+}
+
+} // namespace r206::contracts

@@ -1,0 +1,365 @@
+// The document/literal writer and reader: round trips, the wire form of each rule, errors
+// that name the element, hostile XML, and an operation's request and response.
+
+#include "testunit.h"
+
+#include "contracts/runtime/soap.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace r206;
+using namespace r206::contracts::TestUnit;
+
+class Soap : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ws::resetRegistriesForTesting();
+        ws::UnitScope unit("TestUnit");
+        register_TestUnit();
+    }
+    void TearDown() override { ws::resetRegistriesForTesting(); }
+
+    static std::string write(const Frota& f) { return ws::WriteObject(f, ws::typeInfoOf<Frota>(), "Frota", kNs); }
+    static std::unique_ptr<Frota> read(const std::string& xml)
+    {
+        auto obj = ws::ReadObject(ws::typeInfoOf<Frota>(), xml);
+        return std::unique_ptr<Frota>(static_cast<Frota*>(obj.release()));
+    }
+};
+
+Motorista* motorista(const std::string& nome, std::int64_t cpf)
+{
+    auto* m = new Motorista;
+    m->setNome(nome);
+    m->setCPF(cpf);
+    return m;
+}
+
+Veiculo2* veiculo(const std::string& placa, int motoristas)
+{
+    auto* v = new Veiculo2;
+    v->setPlaca(placa);
+    ArrayOfMotorista ms;
+    for (int i = 0; i < motoristas; ++i)
+        ms.append(motorista("Motorista " + std::to_string(i), 10000000000 + i));
+    v->setMotoristas(ms);
+    return v;
+}
+
+struct RoundTrip {
+    const char* name;
+    std::function<void(Frota&)> fill;
+    std::vector<std::string> mustContain;  ///< wire forms the case is about
+};
+
+class RoundTrips : public Soap, public testing::WithParamInterface<RoundTrip> {};
+
+TEST_P(RoundTrips, WriteReadWriteGivesTheSameBytes)
+{
+    Frota f;
+    GetParam().fill(f);
+    const std::string first = write(f);
+    for (const auto& s : GetParam().mustContain)
+        EXPECT_NE(first.find(s), std::string::npos) << s << "\nin\n" << first;
+    const auto back = read(first);
+    EXPECT_EQ(write(*back), first);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contracts, RoundTrips,
+    testing::Values(
+        RoundTrip{"Empty", [](Frota&) {}, {"<Frota xmlns=\"" + std::string(kNs) + "\"", "<Ano>0</Ano><Nivel>0</Nivel></Frota>"}},
+        RoundTrip{"NestedObjects",
+                  [](Frota& f) {
+                      auto* v = veiculo("ABC1D23", 0);
+                      v->setTitular(motorista("Ana", 123));
+                      f.setReserva(v);
+                  },
+                  {"<Reserva><Placa>ABC1D23</Placa><Motoristas xsi:nil=\"true\"/><Titular><Nome>Ana</Nome><CPF>123</CPF></Titular></Reserva>"}},
+        RoundTrip{"ObjectArrayWithItemNames",
+                  [](Frota& f) { f.setVeiculos(ArrayOfVeiculo{veiculo("AAA0001", 2), veiculo("BBB0002", 1), nullptr}); },
+                  {"<Veiculos><Veiculo><Placa>AAA0001</Placa><Motoristas><Motorista><Nome>Motorista 0</Nome>",
+                   "<Veiculo xsi:nil=\"true\"/></Veiculos>"}},
+        RoundTrip{"TextAndIntArrays",
+                  [](Frota& f) {
+                      f.setRotas(ArrayOfstring{"Sul", "", "Norte & <Leste>"});
+                      f.setCodigos(ArrayOfint{1, -2, 2147483647});
+                  },
+                  {"<Rotas><string xmlns=\"" + std::string(kArraysNs) + "\">Sul</string>",
+                   "Norte &amp; &lt;Leste&gt;", "<Codigos>1</Codigos><Codigos>-2</Codigos><Codigos>2147483647</Codigos>"}},
+        RoundTrip{"TextWithLineBreaksAndSpaces",
+                  [](Frota& f) { f.setNome("linha 1\r\nlinha 2\r"); f.setRotas(ArrayOfstring{"  espaços  ", "\t"}); },
+                  {"<Nome>linha 1&#13;\nlinha 2&#13;</Nome>", ">\t</string>", ">  espaços  </string>"}},
+        RoundTrip{"Enumerations",
+                  [](Frota& f) {
+                      auto* v = veiculo("C", 0);
+                      v->setTipo(TipoVeiculo::default_);
+                      f.setReserva(v);
+                  },
+                  {"<Tipo>default</Tipo>"}},
+        RoundTrip{"NillableAndUnqualified",
+                  [](Frota& f) {
+                      f.setNome("");
+                      f.setReserva(nullptr);
+                      f.setRotas({});
+                      f.setExtra({});
+                      f.setobs("sem namespace");
+                  },
+                  {"<Nome/>", "<Rotas xsi:nil=\"true\"/>", "<Reserva xsi:nil=\"true\"/>", "<Extra xsi:nil=\"true\"/>",
+                   "<obs xmlns=\"\">sem namespace</obs>"}},
+        RoundTrip{"DateTimeAndDecimal",
+                  [](Frota& f) {
+                      f.setValor(new ws::TXSDecimal("-12345678901234567890.000000000000000001"));
+                      auto* v = veiculo("D", 0);
+                      v->setLicenciamento(new ws::TXSDateTime("2026-02-28T23:59:59.1234567-03:00"));
+                      f.setReserva(v);
+                  },
+                  {"<Valor>-12345678901234567890.000000000000000001</Valor>",
+                   "<Licenciamento>2026-02-28T23:59:59.1234567-03:00</Licenciamento>"}},
+        RoundTrip{"OtherScalars",
+                  [](Frota& f) {
+                      f.setPeso(0.1);
+                      f.setAno(-32768);
+                      f.setNivel(255);
+                      f.setExtra(std::int64_t{-5});
+                      f.setConteudo(ws::StreamBody{0x00, 0xFF, 0x10, 0x41});
+                      f.setAnexo(std::make_shared<const ws::IXMLDocument>("<a:x xmlns:a=\"urn:a\"><a:y k=\"1\">z</a:y></a:x>"));
+                  },
+                  {"<Peso>0.1</Peso>", "<Ano>-32768</Ano>", "<Nivel>255</Nivel>", "<Extra xsi:type=\"xsd:long\">-5</Extra>",
+                   "<Conteudo>AP8QQQ==</Conteudo>", "<Anexo><a:x xmlns:a=\"urn:a\"><a:y k=\"1\">z</a:y></a:x></Anexo>"}},
+        RoundTrip{"DerivedObjectInABaseSlot",
+                  [](Frota& f) {
+                      auto* c = new Carreta2;
+                      c->setPlaca("E");
+                      c->setCapacidade(new ws::TXSDecimal("30"));
+                      f.setReserva(c);
+                  },
+                  {"<Reserva xmlns:t=\"" + std::string(kNs) + "\" xsi:type=\"t:Carreta\"><Placa>E</Placa>",
+                   "<Capacidade>30</Capacidade></Reserva>"}}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(Soap, ExactDocumentForASmallObject)
+{
+    Frota f;
+    f.setNome("Frota 1");
+    f.setCodigos(ArrayOfint{7});
+    EXPECT_EQ(write(f), "<?xml version=\"1.0\" encoding=\"utf-8\"?><Frota xmlns=\"" + std::string(kNs)
+                            + "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                              "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"><Nome>Frota 1</Nome><Codigos>7</Codigos>"
+                              "<Ano>0</Ano><Nivel>0</Nivel></Frota>");
+}
+
+TEST_F(Soap, ReadingMarksWhatWasPresentAndKeepsTheRest)
+{
+    const auto f = read("<Frota xmlns=\"" + std::string(kNs) + "\"><Peso>1.5</Peso><Reserva><Placa>X</Placa></Reserva></Frota>");
+    EXPECT_TRUE(f->Peso_Specified());
+    EXPECT_EQ(f->getPeso(), 1.5);
+    EXPECT_TRUE(f->Reserva_Specified());
+    EXPECT_FALSE(f->Nome_Specified());
+    EXPECT_FALSE(f->Valor_Specified());
+    ASSERT_NE(f->getReserva(), nullptr);
+    EXPECT_FALSE(f->getReserva()->Eixos_Specified());
+    EXPECT_EQ(f->getReserva()->getPlaca(), "X");
+}
+
+TEST_F(Soap, ReaderAcceptsAnyPrefixes)
+{
+    const auto f = read("<a:Frota xmlns:a=\"" + std::string(kNs) + "\" xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\">"
+                        "<a:Rotas xmlns:b=\"" + kArraysNs + "\"><b:string>x</b:string></a:Rotas><a:Reserva i:nil=\"true\"/></a:Frota>");
+    ASSERT_EQ(f->getRotas().size(), 1u);
+    EXPECT_EQ(f->getRotas()[0], "x");
+    EXPECT_TRUE(f->Reserva_Specified());
+    EXPECT_EQ(f->getReserva(), nullptr);
+}
+
+struct BadInput {
+    const char* name;
+    std::string xml;
+    std::string path;     ///< the element the error names
+    std::string message;  ///< part of the message
+};
+
+class BadInputs : public Soap, public testing::WithParamInterface<BadInput> {};
+
+TEST_P(BadInputs, ClearErrorNamingTheElement)
+{
+    try {
+        read(GetParam().xml);
+        FAIL() << "accepted";
+    } catch (const ws::SoapError& e) {
+        EXPECT_EQ(e.path(), GetParam().path) << e.what();
+        EXPECT_NE(std::string(e.what()).find(GetParam().message), std::string::npos) << e.what();
+    }
+}
+
+const std::string kOpen = "<Frota xmlns=\"" + std::string(kNs) + "\">";
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, BadInputs,
+    testing::Values(
+        BadInput{"Malformed", kOpen + "<Nome>x</Frota>", "", "malformed XML"},
+        BadInput{"UnknownElement", kOpen + "<Reserva><Cor>azul</Cor></Reserva></Frota>", "/Frota/Reserva/Cor", "unknown element 'Cor'"},
+        BadInput{"WrongNamespace", "<Frota xmlns=\"" + std::string(kNs) + "\"><Nome xmlns=\"urn:outro\">x</Nome></Frota>", "/Frota/Nome", "unknown element"},
+        BadInput{"UnqualifiedWithNamespace", kOpen + "<obs>x</obs></Frota>", "/Frota/obs", "unknown element"},
+        BadInput{"WrongType", kOpen + "<Reserva><Eixos>três</Eixos></Reserva></Frota>", "/Frota/Reserva/Eixos", "is not an int32"},
+        BadInput{"OutOfRange", kOpen + "<Nivel>256</Nivel></Frota>", "/Frota/Nivel", "is not a byte"},
+        BadInput{"EnumOutsideList", kOpen + "<Reserva><Tipo>Bitrem</Tipo></Reserva></Frota>", "/Frota/Reserva/Tipo", "not a value of the enumeration TipoVeiculo"},
+        BadInput{"BadDecimal", kOpen + "<Valor>1e5</Valor></Frota>", "/Frota/Valor", "is not an XML decimal"},
+        BadInput{"BadDate", kOpen + "<Reserva><Licenciamento>2026-02-30T00:00:00</Licenciamento></Reserva></Frota>", "/Frota/Reserva/Licenciamento", "is not an XML date-time"},
+        BadInput{"WrongItem", kOpen + "<Veiculos><Carro/></Veiculos></Frota>", "/Frota/Veiculos/Veiculo[1]", "unknown element 'Carro'"},
+        BadInput{"DeepItemError", kOpen + "<Veiculos><Veiculo/><Veiculo><Motoristas><Motorista><CPF>x</CPF></Motorista></Motoristas></Veiculo></Veiculos></Frota>",
+                 "/Frota/Veiculos/Veiculo[2]/Motoristas/Motorista[1]/CPF", "is not an int64"},
+        BadInput{"Twice", kOpen + "<Nome>a</Nome><Nome>b</Nome></Frota>", "/Frota/Nome", "more than once"},
+        BadInput{"TextInStructure", kOpen + "<Reserva>solto</Reserva></Frota>", "/Frota/Reserva", "unexpected text"},
+        BadInput{"ForeignXsiType", kOpen + "<Reserva xmlns:t=\"" + std::string(kNs) + "\" xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\" i:type=\"t:Motorista\"/></Frota>",
+                 "/Frota/Reserva", "is not a registered Veiculo"},
+        BadInput{"UndeclaredPrefix", kOpen + "<x:Nome>a</x:Nome></Frota>", "/Frota", "undeclared namespace prefix 'x'"}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+// ─── Hostile XML ────────────────────────────────────────────────────────────────────────────
+
+TEST_F(Soap, HostileXmlIsRefused)
+{
+    // Entity expansion ("billion laughs"): ten levels of ten references each.
+    std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE Frota [<!ENTITY e0 \"lol\">";
+    for (int i = 1; i < 10; ++i) {
+        laughs += "<!ENTITY e" + std::to_string(i) + " \"";
+        for (int j = 0; j < 10; ++j)
+            laughs += "&e" + std::to_string(i - 1) + ";";
+        laughs += "\">";
+    }
+    laughs += "]>" + kOpen + "<Nome>&e9;</Nome></Frota>";
+    const std::string external = "<!DOCTYPE Frota [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>" + kOpen + "<Nome>&x;</Nome></Frota>";
+    const std::string undeclared = kOpen + "<Nome>&x;</Nome></Frota>";
+    std::string open;
+    std::string closed;
+    for (int i = 0; i < 100000; ++i)
+        open += "<Reserva>";
+    closed = kOpen + open;
+    for (int i = 0; i < 100000; ++i)
+        closed += "</Reserva>";
+    closed += "</Frota>";
+    open = kOpen + open;
+
+    const std::pair<std::string_view, const char*> cases[] = {
+        {laughs, "document type declaration"},
+        {external, "document type declaration"},
+        {open, "malformed"},
+        {closed, "nested deeper than 64"},
+    };
+    for (const auto& [xml, message] : cases) {
+        try {
+            ws::ReadObject(ws::typeInfoOf<Frota>(), xml);
+            ADD_FAILURE() << "accepted: " << message;
+        } catch (const ws::SoapError& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_THROW(ws::IXMLDocument("<!DOCTYPE x [<!ENTITY a \"b\">]><x>&a;</x>"), std::invalid_argument);
+    EXPECT_THROW(ws::IXMLDocument("<x><y></x>"), std::invalid_argument);
+    // An undeclared entity is never resolved: it stays text.
+    EXPECT_EQ(read(undeclared)->getNome(), "&x;");
+
+    // 100 MB of text: refused from its size, before a byte is read (the pages are never
+    // touched, so this costs no memory).
+    const std::size_t size = std::size_t{100} << 20;
+    void* pages = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    try {
+        ws::ReadObject(ws::typeInfoOf<Frota>(), std::string_view(static_cast<const char*>(pages), size));
+        ADD_FAILURE() << "100 MB accepted";
+    } catch (const ws::SoapError& e) {
+        EXPECT_NE(std::string(e.what()).find("more than the limit"), std::string::npos) << e.what();
+    }
+    munmap(pages, size);
+}
+
+TEST_F(Soap, NothingHalfBuiltIsReturned)
+{
+    // The error comes after two vehicles with drivers were built: they are destroyed (the
+    // sanitizer build reports a leak otherwise) and nothing is returned.
+    const std::string xml = kOpen + "<Veiculos><Veiculo><Motoristas><Motorista><Nome>a</Nome></Motorista></Motoristas></Veiculo>"
+                                    "<Veiculo><Titular><Nome>b</Nome></Titular></Veiculo><Veiculo><Eixos>x</Eixos></Veiculo></Veiculos></Frota>";
+    std::unique_ptr<Frota> result;
+    EXPECT_THROW(result = read(xml), ws::SoapError);
+    EXPECT_EQ(result, nullptr);
+}
+
+// ─── Operations ─────────────────────────────────────────────────────────────────────────────
+
+TEST_F(Soap, ActionFromThePattern)
+{
+    EXPECT_EQ(ws::SOAPAction(IFrota_info, "CadastrarFrota"), "http://tempuri.org/IFrota/CadastrarFrota");
+}
+
+TEST_F(Soap, RequestEnvelope)
+{
+    Frota f;
+    f.setNome("N");
+    const std::vector<ws::Value> args = {ws::Value{static_cast<ws::TRemotable*>(&f)},
+                                         ws::Value{ws::ValueList{ws::Value{std::int64_t{3}}, ws::Value{std::int64_t{4}}}},
+                                         ws::Value{std::int64_t{1}}};
+    EXPECT_EQ(ws::BuildRequest(IFrota_info, "CadastrarFrota", args),
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+              "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">"
+              "<s:Body><CadastrarFrota xmlns=\"http://tempuri.org/\">"
+              "<frota><Nome xmlns=\"" + std::string(kNs) + "\">N</Nome><Ano xmlns=\"" + kNs + "\">0</Ano><Nivel xmlns=\"" + kNs + "\">0</Nivel></frota>"
+              "<codigos><int xmlns=\"" + kArraysNs + "\">3</int><int xmlns=\"" + kArraysNs + "\">4</int></codigos>"
+              "<tipo>Carreta</tipo><observacao/><quantidade>0</quantidade></CadastrarFrota></s:Body></s:Envelope>");
+}
+
+TEST_F(Soap, EmptyRequestWritesNils)
+{
+    const std::string xml = ws::BuildRequest(IFrota_info, "CadastrarFrota", {});
+    EXPECT_NE(xml.find("<frota xsi:nil=\"true\"/><codigos xsi:nil=\"true\"/><tipo>Truck</tipo>"), std::string::npos) << xml;
+}
+
+TEST_F(Soap, ResponseIsReadIntoANewTree)
+{
+    const std::string xml =
+        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+        "<BuscarVeiculoResponse xmlns=\"http://tempuri.org/\"><BuscarVeiculoResult xmlns:a=\"" + std::string(kNs) + "\">"
+        "<a:Placa>XYZ</a:Placa><a:Motoristas><a:Motorista><a:Nome>M</a:Nome></a:Motorista></a:Motoristas>"
+        "</BuscarVeiculoResult></BuscarVeiculoResponse></s:Body></s:Envelope>";
+    ws::ReadResult r = ws::ReadResponse(IFrota_info, "BuscarVeiculo", xml);
+    ASSERT_EQ(r.owned.size(), 1u);
+    auto* v = dynamic_cast<Veiculo2*>(std::get<ws::TRemotable*>(r.value.v));
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->getPlaca(), "XYZ");
+    ASSERT_EQ(v->getMotoristas().size(), 1u);
+    EXPECT_EQ(v->getMotoristas()[0]->getNome(), "M");
+}
+
+TEST_F(Soap, ResponseErrors)
+{
+    const std::string head = "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>";
+    const std::string tail = "</s:Body></s:Envelope>";
+    const std::pair<std::string, std::string> cases[] = {
+        {head + "<s:Fault><faultcode>s:Client</faultcode><faultstring>Carga inexistente</faultstring></s:Fault>" + tail,
+         "SOAP fault: Carga inexistente"},
+        {head + "<OutraResponse xmlns=\"http://tempuri.org/\"/>" + tail, "expected 'BuscarVeiculoResponse'"},
+        {head + "<BuscarVeiculoResponse xmlns=\"http://tempuri.org/\"><Resultado/></BuscarVeiculoResponse>" + tail,
+         "/Envelope/Body/BuscarVeiculoResponse/Resultado"},
+        {"<Envelope/>", "not a SOAP 1.1 envelope"},
+    };
+    for (const auto& [xml, message] : cases) {
+        try {
+            ws::ReadResponse(IFrota_info, "BuscarVeiculo", xml);
+            ADD_FAILURE() << "accepted " << xml;
+        } catch (const ws::SoapError& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_THROW(ws::BuildRequest(IFrota_info, "Inexistente", {}), ws::SoapError);
+}
+
+} // namespace
