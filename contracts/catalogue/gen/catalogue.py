@@ -428,6 +428,8 @@ class Catalogue:
     # -- resolution -----------------------------------------------------------------------
     def family(self, e):
         ns = e.ns
+        if ns[0] in ('serialisation-arrays namespace', 'WCF message namespace'):
+            return 'platform'
         if ns[0] == 'datacontract':
             return 'smp' if ns[1].startswith('ApisulLog') else 'platform'
         return ns[0] if ns[0] != 'uri' else ns[1]
