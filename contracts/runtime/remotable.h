@@ -139,6 +139,7 @@
 #include <initializer_list>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -193,7 +194,13 @@ public:
 
     std::size_t size() const { return data_ ? data_->size() : 0; }
     bool empty() const { return size() == 0; }
-    T& operator[](std::size_t i) const { return (*data_)[i]; }
+    /// The element at `i`; throws std::out_of_range past the end (as a checked array would).
+    T& operator[](std::size_t i) const
+    {
+        if (i >= size())
+            throw std::out_of_range("array index " + std::to_string(i) + " out of range (length " + std::to_string(size()) + ")");
+        return (*data_)[i];
+    }
     T* begin() const { return data_ ? data_->data() : nullptr; }
     T* end() const { return data_ ? data_->data() + data_->size() : nullptr; }
     /// Whether two arrays share their elements.

@@ -144,6 +144,25 @@ std::string print(const pugi::xml_document& doc)
 
 // ─── Writer ─────────────────────────────────────────────────────────────────────────────────
 
+/// Where the writer is, rendered only for an error message: the chain of element names up to
+/// the root, items with their position.
+struct WritePath {
+    const WritePath* parent = nullptr;
+    std::string_view name;
+    std::size_t index = 0;  ///< 1-based position of an array item; 0 for a plain element
+
+    std::string str() const
+    {
+        std::string out = parent ? parent->str() : std::string();
+        if (parent)
+            out += '/';
+        out += name;
+        if (index)
+            out += '[' + std::to_string(index) + ']';
+        return out;
+    }
+};
+
 class Writer {
 public:
     /// Appends an element named `name` in namespace `ns` under `parent` (whose default
@@ -152,7 +171,14 @@ public:
                                   std::string_view ns)
     {
         pugi::xml_node node = parent.append_child(pugi::node_element);
-        node.set_name(std::string(name).c_str());
+        char buffer[128];
+        if (name.size() < sizeof buffer) {
+            name.copy(buffer, name.size());
+            buffer[name.size()] = '\0';
+            node.set_name(buffer);
+        } else {
+            node.set_name(std::string(name).c_str());
+        }
         if (ns != parentNs)
             node.append_attribute("xmlns").set_value(std::string(ns).c_str());
         return node;
@@ -164,7 +190,7 @@ public:
     /// element per item). `itemName`/`itemNs` override the item name and namespace of arrays.
     void value(pugi::xml_node parent, std::string_view parentNs, std::string_view name, std::string_view ns,
                const TypeInfo& type, ParamFlags flags, const Value& v, std::string_view itemName,
-               std::string_view itemNs, const std::string& path)
+               std::string_view itemNs, const WritePath& path)
     {
         const bool isNull = std::holds_alternative<std::monostate>(v.v);
         switch (type.kind) {
@@ -200,13 +226,13 @@ public:
     }
 
     void object(pugi::xml_node node, std::string_view nodeNs, const TRemotable& obj, const TypeInfo& declared,
-                const std::string& path)
+                const WritePath& path)
     {
         const TypeInfo* actual = &declared;
         if (declared.cppType && typeid(obj) != *declared.cppType) {
             const XSEntry* e = RemClassRegistry().findClass(typeid(obj));
             if (!e || !e->type->isA(declared))
-                throw SoapError(path, std::string("the object is not a registered ") + std::string(declared.name));
+                throw SoapError(path.str(), std::string("the object is not a registered ") + std::string(declared.name));
             actual = e->type;
             // An element class shares its type class's XML name; the reader resolves that
             // name to the type class, so no xsi:type is written when it names the declared one.
@@ -220,7 +246,7 @@ public:
     }
 
     void properties(pugi::xml_node node, std::string_view nodeNs, const TRemotable& obj, const TypeInfo& cls,
-                    const std::string& path)
+                    const WritePath& path)
     {
         if (cls.parent)
             properties(node, nodeNs, obj, cls.parent(), path);
@@ -232,13 +258,13 @@ public:
             std::string item;
             if (p.kind == Kind::Array)
                 item = RemClassRegistry().itemName(cls, p.name);
-            value(node, nodeNs, p.name, propNs, p.type(), p.flags, p.get(obj), item, {}, childPath(path, p.name));
+            value(node, nodeNs, p.name, propNs, p.type(), p.flags, p.get(obj), item, {}, WritePath{&path, p.name, 0});
         }
     }
 
     void array(pugi::xml_node parent, std::string_view parentNs, std::string_view name, std::string_view ns,
                const TypeInfo& type, ParamFlags flags, const Value& v, std::string_view itemName,
-               std::string_view itemNs, const std::string& path)
+               std::string_view itemNs, const WritePath& path)
     {
         static const ValueList none;
         const auto* items = std::get_if<ValueList>(&v.v);
@@ -247,7 +273,7 @@ public:
         const TypeInfo& itemType = type.element();
         if (flags & IS_UNBD) {  // inline: one element per item, named after the property
             for (std::size_t i = 0; i < items->size(); ++i)
-                value(parent, parentNs, name, ns, itemType, IS_NLBL, (*items)[i], {}, {}, itemPath(path, name, i));
+                value(parent, parentNs, name, ns, itemType, IS_NLBL, (*items)[i], {}, {}, WritePath{&path, name, i + 1});
             return;
         }
         pugi::xml_node wrapper = element(parent, parentNs, name, ns);
@@ -263,12 +289,12 @@ public:
         else if (!itemNs.empty())
             inner = itemNs;
         for (std::size_t i = 0; i < items->size(); ++i)
-            value(wrapper, ns, item, inner, itemType, IS_NLBL, (*items)[i], {}, {}, itemPath(path, item, i));
+            value(wrapper, ns, item, inner, itemType, IS_NLBL, (*items)[i], {}, {}, WritePath{&path, item, i + 1});
     }
 
-    void scalar(pugi::xml_node node, const TypeInfo& type, const Value& v, const std::string& path)
+    void scalar(pugi::xml_node node, const TypeInfo& type, const Value& v, const WritePath& path)
     {
-        const auto wrong = [&] { return SoapError(path, "the value is not a " + std::string(kindName(type.kind))); };
+        const auto wrong = [&] { return SoapError(path.str(), "the value is not a " + std::string(kindName(type.kind))); };
         switch (type.kind) {
         case Kind::Text:
         case Kind::DateTime:
@@ -314,7 +340,7 @@ public:
             const auto* i = std::get_if<std::int64_t>(&v.v);
             const std::int64_t ordinal = i ? *i : 0;
             if (ordinal < 0 || static_cast<std::size_t>(ordinal) >= type.enumValues.size())
-                throw SoapError(path, "the value " + std::to_string(ordinal) + " is outside the enumeration "
+                throw SoapError(path.str(), "the value " + std::to_string(ordinal) + " is outside the enumeration "
                                           + std::string(type.name));
             node.text().set(std::string(type.enumValues[static_cast<std::size_t>(ordinal)]).c_str());
             return;
@@ -342,7 +368,7 @@ public:
                 throw wrong();
             pugi::xml_document inner;
             if (!inner.load_buffer((*d)->XML().data(), (*d)->XML().size()))
-                throw SoapError(path, "the XML document cannot be written");
+                throw SoapError(path.str(), "the XML document cannot be written");
             node.append_copy(inner.document_element());
             return;
         }
@@ -835,8 +861,9 @@ std::string BuildRequest(const InterfaceInfo& iface, std::string_view operation,
         // A parameter's contract object lives in its type's namespace (the hint names it).
         const std::string itemNs = info ? info->ns : std::string();
         const Value& v = i < args.size() ? args[i] : empty;
+        const WritePath root{nullptr, path, 0};
         writer.value(wrapper, entry.ns, name, ns, type, flags, v, info ? std::string_view(info->itemName) : std::string_view(),
-                     itemNs, childPath(path, name));
+                     itemNs, WritePath{&root, name, 0});
     }
     return print(doc);
 }
@@ -921,7 +948,8 @@ std::string WriteObject(const TRemotable& object, const TypeInfo& type, std::str
     pugi::xml_document doc;
     pugi::xml_node root = rootElement(doc, name, ns);
     Writer writer;
-    writer.object(root, ns, object, type, "/" + std::string(name));
+    const std::string rootName = "/" + std::string(name);
+    writer.object(root, ns, object, type, WritePath{nullptr, rootName, 0});
     return print(doc);
 }
 

@@ -93,6 +93,8 @@ TEST(ContractPattern, ArraysAreSharedNotCopied)
     EXPECT_TRUE(f.getRotas().sharesWith(rotas));
     rotas.append("C");  // growing a shared array copies it first
     EXPECT_EQ(f.getRotas().size(), 2u);
+    EXPECT_THROW((void)f.getRotas()[2], std::out_of_range);
+    EXPECT_THROW((void)ArrayOfstring()[0], std::out_of_range);
 }
 
 TEST(ContractPattern, PropertyTableFollowsTheFields)

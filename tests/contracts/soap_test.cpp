@@ -158,6 +158,21 @@ TEST_F(Soap, ExactDocumentForASmallObject)
                               "<Ano>0</Ano><Nivel>0</Nivel></Frota>");
 }
 
+TEST_F(Soap, WriterErrorsNameTheElement)
+{
+    Frota f;
+    auto* v = veiculo("A", 0);
+    v->setTipo(static_cast<TipoVeiculo>(7));
+    f.setVeiculos(ArrayOfVeiculo{veiculo("B", 0), v});
+    try {
+        write(f);
+        FAIL() << "written";
+    } catch (const ws::SoapError& e) {
+        EXPECT_EQ(e.path(), "/Frota/Veiculos/Veiculo[2]/Tipo");
+        EXPECT_NE(std::string(e.what()).find("outside the enumeration TipoVeiculo"), std::string::npos) << e.what();
+    }
+}
+
 TEST_F(Soap, ReadingMarksWhatWasPresentAndKeepsTheRest)
 {
     const auto f = read("<Frota xmlns=\"" + std::string(kNs) + "\"><Peso>1.5</Peso><Reserva><Placa>X</Placa></Reserva></Frota>");
