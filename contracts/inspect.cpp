@@ -60,8 +60,8 @@ void writeStats(std::ostream& out, std::span<const std::string_view> unitNames,
                 continue;
             if (e.isClass)
                 ++(e.type->elementClass ? c.elementClasses : c.typeClasses);
-            else if (e.type->kind == ws::Kind::Array)
-                ++c.arrays;
+            else if (e.type->kind == ws::Kind::Array || e.type->kind == ws::Kind::StreamBody)
+                ++c.arrays;  // StreamBody, the byte array of raw content, is one of the array types
             else if (e.type->kind == ws::Kind::Enumeration)
                 ++c.enumerations;
         }
@@ -77,7 +77,7 @@ void writeStats(std::ostream& out, std::span<const std::string_view> unitNames,
             continue;
         if (e.isClass && !e.type->elementClass)
             complexTypes.emplace(e.uri, e.xmlName());
-        else if (!e.isClass && e.type->kind == ws::Kind::Array)
+        else if (!e.isClass && (e.type->kind == ws::Kind::Array || e.type->kind == ws::Kind::StreamBody))
             arrays.emplace(e.uri, e.xmlName());
         else if (!e.isClass && e.type->kind == ws::Kind::Enumeration)
             enumerations.emplace(e.uri, e.xmlName());
