@@ -364,11 +364,10 @@ int runReport(const ReportRequest& request, std::ostream& out, std::ostream& err
         }
         if (!request.xlsx.empty()) {
             progress.show("writing " + request.xlsx);
+            rewind();
             const std::size_t written = reportframework::writeDataWorkbook(
-                r206.Q_RelatorioEmbarque, request.xlsx, {reportframework::kDataSheetName}, [&](std::size_t row) {
-                    progress.show("writing " + request.xlsx + ": row " + std::to_string(row) + " of " +
-                                  std::to_string(rows) + " (" + std::to_string(rows ? row * 100 / rows : 0) + "%)");
-                });
+                r206.Q_RelatorioEmbarque, request.xlsx, {reportframework::kDataSheetName},
+                [&](std::size_t row) { progress.show("writing " + request.xlsx + ": row " + std::to_string(row)); });
             progress.done();
             out << request.xlsx << ": " << written << " rows\n";
         }
