@@ -754,7 +754,10 @@ void retireOldDatabase(const std::string& file)
 void declareSessionTables([[maybe_unused]] const std::string& file)
 {
 #if R206_DEMOHOST_HAS_ROUTINES
-    auto engine = oradb::openEngine(file);
+    // The file is the new, still empty database: the engine may give it its header.
+    oradb::EngineOptions options;
+    options.create = true;
+    auto engine = oradb::openEngine(file, options);
     for (const auto& t : tables())
         if (!t.sessionDdl.empty())
             engine->execute(t.sessionDdl, {});
