@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QRadioButton>
 #include <QTableView>
 #include <QToolButton>
 
@@ -85,6 +86,23 @@ bool isEnter(const QKeyEvent* key)
 {
     return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
         && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+CaseOption caseOptionOf(const QRadioButton* minusculas, const QRadioButton* identico)
+{
+    if (minusculas->isChecked())
+        return CaseOption::Minusculas;
+    if (identico->isChecked())
+        return CaseOption::Identico;
+    return CaseOption::Maiusculas;
+}
+
+int currentRowOf(const QTableView* grid, int rowCount)
+{
+    if (rowCount == 0)
+        return -1;
+    const QModelIndex current = grid->currentIndex();
+    return current.isValid() ? current.row() : 0;
 }
 
 } // namespace r206::search::parts

@@ -3,12 +3,15 @@
 // context-menu items whose keys the dialogs handle themselves, the white toolbar strip, the
 // data grid's look, and the Enter key test.
 
+#include "search/wordsearch.h"
+
 #include <QString>
 
 class QAction;
 class QFrame;
 class QHBoxLayout;
 class QKeyEvent;
+class QRadioButton;
 class QMenu;
 class QTableView;
 class QToolButton;
@@ -35,5 +38,12 @@ void styleDataGrid(QTableView* grid);
 
 /// Enter or the keypad's Enter, without other modifiers.
 bool isEnter(const QKeyEvent* key);
+
+/// The case option the dialog's radio buttons choose: capitals unless one of the other two
+/// is checked.
+CaseOption caseOptionOf(const QRadioButton* minusculas, const QRadioButton* identico);
+
+/// The row a grid stands on: -1 without rows, the first row when none is current.
+int currentRowOf(const QTableView* grid, int rowCount);
 
 } // namespace r206::search::parts

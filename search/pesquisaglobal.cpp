@@ -153,10 +153,7 @@ MatchMode TF_PesquisaGlobal::matchMode() const
 
 int TF_PesquisaGlobal::currentRow() const
 {
-    if (DS_Query->rowCount() == 0)
-        return -1;
-    const QModelIndex current = DBGrid1->currentIndex();
-    return current.isValid() ? current.row() : 0;
+    return parts::currentRowOf(DBGrid1, DS_Query->rowCount());
 }
 
 void TF_PesquisaGlobal::closeQuery()

@@ -185,19 +185,12 @@ std::string TF_PesquisaGlobal5::Predicado(std::string_view operador, std::string
 
 CaseOption TF_PesquisaGlobal5::caseOption() const
 {
-    if (RadioMinuscula->isChecked())
-        return CaseOption::Minusculas;
-    if (RadioIdentico->isChecked())
-        return CaseOption::Identico;
-    return CaseOption::Maiusculas;
+    return parts::caseOptionOf(RadioMinuscula, RadioIdentico);
 }
 
 int TF_PesquisaGlobal5::currentRow() const
 {
-    if (DS_Query->rowCount() == 0)
-        return -1;
-    const QModelIndex current = DBGrid1->currentIndex();
-    return current.isValid() ? current.row() : 0;
+    return parts::currentRowOf(DBGrid1, DS_Query->rowCount());
 }
 
 void TF_PesquisaGlobal5::closeQuery()

@@ -226,19 +226,12 @@ std::string TF_PesquisaGlobal5Report::Predicado(std::string_view operador, std::
 
 CaseOption TF_PesquisaGlobal5Report::caseOption() const
 {
-    if (RadioMinuscula->isChecked())
-        return CaseOption::Minusculas;
-    if (RadioIdentico->isChecked())
-        return CaseOption::Identico;
-    return CaseOption::Maiusculas;
+    return parts::caseOptionOf(RadioMinuscula, RadioIdentico);
 }
 
 int TF_PesquisaGlobal5Report::currentRow() const
 {
-    if (DS_Query->rowCount() == 0)
-        return -1;
-    const QModelIndex current = cxGrid1->currentIndex();
-    return current.isValid() ? current.row() : 0;
+    return parts::currentRowOf(cxGrid1, DS_Query->rowCount());
 }
 
 int TF_PesquisaGlobal5Report::markField() const
