@@ -6,6 +6,9 @@ scripts/setup.sh
 cmake --preset release
 cmake --build --preset release
 bin=build/release/bin
+# Numbers follow the user's locale; the sample report is printed as the shipping staff's
+# Brazilian desktops print it (where that locale is not installed, the same settings apply).
+export LC_NUMERIC=pt_BR.UTF-8
 mkdir -p out
 "$bin/r206" demo-db out/demo.db --force
 "$bin/r206" sql --db out/demo.db -e "select codigo_empresa, razao_social from norda_fis.empresa order by codigo_empresa"
