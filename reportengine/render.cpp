@@ -141,6 +141,11 @@ void setUpPrinter(QPrinter& printer, const Layout& layout)
 int printPages(Generator& generator, const Layout& layout, QPrinter& printer, int fromPage, int toPage)
 {
     (void)layout;
+    return printPages([&generator] { return generator.nextPage(); }, printer, fromPage, toPage);
+}
+
+int printPages(const std::function<std::optional<Page>()>& nextPage, QPrinter& printer, int fromPage, int toPage)
+{
     // A printer that cannot make copies itself (a file, for one) gets every copy drawn.
     const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
     QPainter painter;
@@ -161,7 +166,7 @@ int printPages(Generator& generator, const Layout& layout, QPrinter& printer, in
         ++printed;
     };
     std::vector<Page> kept; // the pages of the range, when they print more than once
-    while (auto page = generator.nextPage()) {
+    while (auto page = nextPage()) {
         if (fromPage > 0 && page->number < fromPage)
             continue;
         if (toPage > 0 && page->number > toPage)

@@ -25,6 +25,7 @@ namespace {
 const char* const kUsage = R"(Usage: r206 report --db PATH --company N --manifest N [--layout sif|conferencia]
                    [--report-number TEXT] [--issue-date DD/MM/YYYY] [--certificate TEXT]
                    [--language 1|2|3] [--pdf FILE] [--png DIR] [--tsv FILE]
+                   [--archive FILE]
 
 Runs report R206 - Relatório de Embarque Rastreabilidade without a window: the shipping
 traceability report of one load manifest (romaneio) of one company, with the same data set,
@@ -49,9 +50,11 @@ Options:
   --tsv FILE              write the data set's rows: a header line of the column names, then
                           one line per row, columns separated by one TAB, values as
                           'r206 sql' prints them
+  --archive FILE          write the generated pages as a report archive (.raf), to be
+                          opened later with 'r206 view FILE'
   --help                  this text
 
-At least one of --pdf, --png and --tsv is required. Files are written under a temporary
+At least one of --pdf, --png, --tsv and --archive is required. Files are written under a temporary
 name and renamed when complete. On a terminal a progress line shows how far a long report
 has got.
 
@@ -184,7 +187,7 @@ ReportRequest parseReportArguments(const std::vector<std::string>& args)
         if (i + 1 >= args.size())
             throw Error(a == "--db" || a == "--company" || a == "--manifest" || a == "--layout" ||
                                 a == "--report-number" || a == "--issue-date" || a == "--certificate" ||
-                                a == "--language" || a == "--pdf" || a == "--png" || a == "--tsv"
+                                a == "--language" || a == "--pdf" || a == "--png" || a == "--tsv" || a == "--archive"
                             ? a + " needs a value"
                             : "unknown option '" + a + "'");
         const std::string& v = args[++i];
@@ -219,6 +222,8 @@ ReportRequest parseReportArguments(const std::vector<std::string>& args)
             r.pngDir = v;
         else if (a == "--tsv")
             r.tsv = v;
+        else if (a == "--archive")
+            r.archive = v;
         else
             throw Error("unknown option '" + a + "'");
     }
@@ -228,8 +233,8 @@ ReportRequest parseReportArguments(const std::vector<std::string>& args)
         throw Error("--company N is required");
     if (!haveManifest)
         throw Error("--manifest N is required");
-    if (r.pdf.empty() && r.pngDir.empty() && r.tsv.empty())
-        throw Error("nothing to write: give --pdf FILE, --png DIR or --tsv FILE");
+    if (r.pdf.empty() && r.pngDir.empty() && r.tsv.empty() && r.archive.empty())
+        throw Error("nothing to write: give --pdf FILE, --png DIR, --tsv FILE or --archive FILE");
     return r;
 }
 
@@ -285,6 +290,12 @@ int runReport(const ReportRequest& request, std::ostream& out, std::ostream& err
             const int pages = layout.writePdf(QString::fromStdString(request.pdf));
             progress.done();
             out << request.pdf << ": " << pages << (pages == 1 ? " page\n" : " pages\n");
+        }
+        if (!request.archive.empty()) {
+            track("writing " + request.archive);
+            const int pages = layout.writeArchive(QString::fromStdString(request.archive));
+            progress.done();
+            out << request.archive << ": " << pages << (pages == 1 ? " page\n" : " pages\n");
         }
         if (!request.pngDir.empty()) {
             track("writing pages into " + request.pngDir);

@@ -24,6 +24,7 @@ struct ReportRequest {
     std::string pdf;               ///< --pdf FILE
     std::string pngDir;            ///< --png DIR
     std::string tsv;               ///< --tsv FILE
+    std::string archive;           ///< --archive FILE
     bool help = false;             ///< --help
 };
 
