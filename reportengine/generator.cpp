@@ -106,6 +106,10 @@ void Generator::start()
             }
         }
     }
+    for (const Group& group : layout_.groups)
+        for (const Element& e : group.footer.elements)
+            if (e.kind == ElementKind::DBText && source_)
+                footerFields_.push_back(elementField_.at(&e));
     limit_ = layout_.paper.pageHeight() - layout_.margins.bottom - (layout_.pageFooter ? layout_.pageFooter->height : 0);
     started_ = DateTime::now();
 
@@ -171,8 +175,9 @@ void Generator::processRow()
     if (layout_.detail)
         placeBand(*layout_.detail, false, true);
     ++rowsPrinted_;
+    // Group footers print with the values of their group's last row: keep the fields they read.
     snapshot_.resize(static_cast<std::size_t>(source_->fieldCount()));
-    for (int i = 0; i < source_->fieldCount(); ++i)
+    for (const int i : footerFields_)
         snapshot_[static_cast<std::size_t>(i)] = source_->value(i);
     firstRow_ = false;
     source_->next();

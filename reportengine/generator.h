@@ -102,6 +102,7 @@ private:
     std::vector<int> breakFields_;
     std::vector<r206::Variant> breakValues_;
     std::vector<r206::Variant> snapshot_;
+    std::vector<int> footerFields_;   ///< fields that group footers print
     bool useSnapshot_ = false;
     bool firstRow_ = true;
     int openGroups_ = 0;

@@ -172,16 +172,22 @@ void PdfWriter::writeStream(int number, const std::string& dictionary, std::stri
 
 PdfWriter::UsedFont& PdfWriter::fontFor(const FontSpec& spec)
 {
+    for (const auto& [known, used] : specs_)
+        if (known.bold == spec.bold && known.italic == spec.italic && known.family == spec.family)
+            return *used;
     const FontFace& face = FontFace::of(spec);
     for (auto& f : fonts_)
-        if (f->face == &face)
+        if (f->face == &face) {
+            specs_.emplace_back(spec, f.get());
             return *f;
+        }
     auto f = std::make_unique<UsedFont>();
     f->face = &face;
     f->name = "F" + std::to_string(fonts_.size() + 1);
     f->type0 = newObject();
     f->used.emplace(0, 0);
     fonts_.push_back(std::move(f));
+    specs_.emplace_back(spec, fonts_.back().get());
     return *fonts_.back();
 }
 

@@ -55,6 +55,7 @@ private:
     std::vector<std::uint64_t> offsets_;   ///< by object number - 1
     std::vector<int> pages_;               ///< page object numbers
     std::vector<std::unique_ptr<UsedFont>> fonts_;
+    std::vector<std::pair<FontSpec, UsedFont*>> specs_;  ///< the font of each spec met so far
     std::string content_;                  ///< the page being written
     struct Compressor;
     std::unique_ptr<Compressor> compressor_;

@@ -4,10 +4,14 @@
 //   BM_BoxScan      baseline: bare SQLite reading every box of the manifest with its entry
 //                   lot (the rows the data set starts from), no grouping, no functions;
 //   BM_DataSetQuery Q_RelatorioEmbarque through the access layer and the Oracle-dialect
-//                   engine, every row fetched; `ratio` = its time / the baseline's;
-//   BM_ReportPdf    the SIF layout written to a PDF file from the open data set (what
-//                   `r206 report --pdf` does after the query); `ratio` = its time / the
-//                   data set query's; `pages`, `rows`.
+//                   engine, every row fetched; `ratio` = its time / the baseline's (`goal`
+//                   beside it: at most 5);
+//   BM_ReportPdf    what `r206 report --pdf` does: the data set opened forward-only and the
+//                   SIF layout written to a PDF file as the rows come; `ratio` = its time /
+//                   the data set query's; `pages`, `peak_MB` (`goal_MB` beside it:
+//                   under 150 at 1 000 000 boxes).
+//
+// The whole-process comparison with the ReportLab peer is bench/r206/peer_benchmark.sh.
 //
 // `peak_MB` is the process's peak resident size after the benchmark (it never goes down, so
 // run one benchmark at a time with --benchmark_filter for the figure of each).
@@ -162,6 +166,7 @@ void BM_DataSetQuery(benchmark::State& state)
     }
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["ratio"] = queries()[state.range(0)] / baselines()[state.range(0)];
+    state.counters["goal"] = 5;
     state.counters["peak_MB"] = peakMB();
 }
 
@@ -170,27 +175,23 @@ void BM_ReportPdf(benchmark::State& state)
     const auto path = database(state.range(0));
     Session session(path);
     reports::TRelatorioEmbarqueRastreabilidade r;
-    const auto queryStart = std::chrono::steady_clock::now();
-    r.abrir(1, static_cast<double>(demohost::kScaleManifest));
-    std::size_t rows = 0;
-    for (db::Query& q = r.Q_RelatorioEmbarque; !q.Eof(); q.Next())
-        ++rows;
-    if (!queries().count(state.range(0)))
-        queries()[state.range(0)] = seconds(queryStart);
+    r.Q_RelatorioEmbarque.UniDirectional = true;
     r.definirTitulos("1/2025", "05/03/2025", "BENCH");
     const QString pdf = QString::fromStdString((scratchDir() / "r.pdf").string());
     int pages = 0;
     double last = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        r.abrir(1, static_cast<double>(demohost::kScaleManifest));
         pages = r.RB_Relatorio->writePdf(pdf);
         last = seconds(start);
         state.SetIterationTime(last);
     }
     state.counters["pages"] = pages;
-    state.counters["rows"] = static_cast<double>(rows);
-    state.counters["ratio"] = last / queries()[state.range(0)];
+    if (queries().count(state.range(0)))
+        state.counters["ratio"] = last / queries()[state.range(0)];
     state.counters["peak_MB"] = peakMB();
+    state.counters["goal_MB"] = 150;
     state.counters["pdf_MB"] = static_cast<double>(fs::file_size(pdf.toStdString())) / (1024.0 * 1024.0);
 }
 

@@ -1,0 +1,144 @@
+// The PDF device's writer and the fonts' width tables, without a report: the file's
+// structure (every cross-reference entry points at its object), what it draws, and the
+// widths the layout measures texts with.
+
+#include "reportengine/fontface.h"
+#include "reportengine/pdfwriter.h"
+
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <regex>
+
+using namespace r206::report;
+
+namespace {
+
+FontSpec arial(double size, bool bold = false)
+{
+    FontSpec f;
+    f.size = size;
+    f.bold = bold;
+    return f;
+}
+
+std::string writeDocument(const std::vector<Page>& pages)
+{
+    std::string out;
+    PdfWriter writer([&](std::string_view bytes) { out.append(bytes); }, "Relatório", "r206");
+    for (const Page& p : pages)
+        writer.addPage(p);
+    writer.finish();
+    EXPECT_EQ(writer.pageCount(), std::max<int>(1, static_cast<int>(pages.size())));
+    return out;
+}
+
+Page samplePage(int number, const QString& text)
+{
+    Page p;
+    p.number = number;
+    p.width = 100000;
+    p.height = 80000;
+    p.items.emplace_back(PageRect{5000, 5000, 90000, 10000, Pen{}, 0xD4D4D4});
+    PageText t;
+    t.x = 5000;
+    t.y = 6000;
+    t.width = 90000;
+    t.height = 3000;
+    t.text = text;
+    t.font = arial(9, number % 2 == 0);
+    t.alignment = HAlign::Center;
+    p.items.emplace_back(t);
+    p.items.emplace_back(PageLine{5000, 20000, 95000, 20000, Pen{0xFF0000, 200, true}});
+    return p;
+}
+
+QString pdfToText(const std::string& bytes)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("t.pdf").toStdString();
+    std::ofstream(path, std::ios::binary) << bytes;
+    QProcess p;
+    p.start("pdftotext", {"-raw", "-enc", "UTF-8", QString::fromStdString(path), "-"});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(PdfWriter, CrossReferencePointsAtEveryObject)
+{
+    const std::string pdf = writeDocument({samplePage(1, "Produto 1: CARNE"), samplePage(2, "Página 2 (x) \\ fim")});
+    ASSERT_EQ(pdf.rfind("%PDF-1.4\n", 0), 0u);
+    ASSERT_EQ(pdf.substr(pdf.size() - 6), "%%EOF\n");
+    const std::size_t startxref = pdf.rfind("startxref\n");
+    ASSERT_NE(startxref, std::string::npos);
+    const std::size_t xref = std::stoul(pdf.substr(startxref + 10));
+    ASSERT_EQ(pdf.compare(xref, 5, "xref\n"), 0);
+    std::istringstream table(pdf.substr(xref + 5));
+    int first = -1, count = 0;
+    table >> first >> count;
+    ASSERT_EQ(first, 0);
+    ASSERT_GT(count, 8);
+    std::string offset, generation, kind;
+    table >> offset >> generation >> kind; // the free head of the list
+    EXPECT_EQ(kind, "f");
+    for (int n = 1; n < count; ++n) {
+        table >> offset >> generation >> kind;
+        ASSERT_EQ(kind, "n") << n;
+        const std::string head = std::to_string(n) + " 0 obj\n";
+        EXPECT_EQ(pdf.compare(std::stoul(offset), head.size(), head), 0) << "object " << n;
+    }
+}
+
+TEST(PdfWriter, TextsReadBackPageByPage)
+{
+    // Parentheses and backslashes in glyph codes, accents, two fonts.
+    const QString text = pdfToText(writeDocument({samplePage(1, "Código Rastreabilidade"),
+                                                  samplePage(2, "Peso Líquido (Kg) \\ Nº Peças")}));
+    EXPECT_EQ(text, QString("Código Rastreabilidade\n\fPeso Líquido (Kg) \\ Nº Peças\n\f"));
+}
+
+TEST(PdfWriter, NoPagesGiveOneEmptyPage)
+{
+    const std::string pdf = writeDocument({});
+    EXPECT_NE(pdf.find("/Type/Pages/Count 1/"), std::string::npos);
+    EXPECT_NE(pdf.find("/MediaBox[0 0 595 842]"), std::string::npos) << "A4 in whole points";
+}
+
+TEST(FontWidths, AgreeWithQtWhereNoPairIsKerned)
+{
+    // Digits, dates and codes have no kerning pairs: the table's sum is the shaped width.
+    for (const auto& spec : {arial(6), arial(6, true), arial(12, true), arial(5)}) {
+        QFont font(QStringLiteral("Liberation Sans"));
+        font.setPixelSize(static_cast<int>(emSize(spec)));
+        font.setBold(spec.bold);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        const QFontMetricsF qt(font);
+        const FontFace& face = FontFace::of(spec);
+        for (const QString& text : {QStringLiteral("23/02/2025"), QStringLiteral("01.1234.25054"),
+                                   QStringLiteral("1.234.567,890"), QStringLiteral("Estabelecimento Produtor")}) {
+            EXPECT_NEAR(face.advance(text, emSize(spec)), qt.horizontalAdvance(text), 0.5)
+                << text.toStdString() << " at " << spec.size << (spec.bold ? " bold" : "");
+        }
+        EXPECT_NEAR((face.ascender() + face.descender()) * emSize(spec) / face.unitsPerEm(), qt.height(), 0.5);
+    }
+}
+
+TEST(FontWidths, ArialIsDrawnWithLiberationSansAndUnknownCharactersWithNotdef)
+{
+    const FontFace& regular = FontFace::of(arial(6));
+    const FontFace& bold = FontFace::of(arial(9, true));
+    EXPECT_EQ(regular.postscriptName(), "LiberationSans");
+    EXPECT_EQ(bold.postscriptName(), "LiberationSans-Bold");
+    EXPECT_EQ(&regular, &FontFace::of(arial(12))); // one face for every size
+    EXPECT_NE(regular.glyph(U'ç').id, 0);
+    EXPECT_EQ(regular.glyph(U'\U0001F600').id, 0);
+    EXPECT_EQ(regular.glyph(U'\U0001F600').advance, regular.glyphAdvance(0));
+    EXPECT_EQ(emSize(arial(6)), 2117.0); // 6 pt in µm, whole
+}
