@@ -79,6 +79,13 @@ void ReportViewer::regenerate()
     if (!report_)
         return;
     cache_ = std::make_unique<PageCache>(report_->newGeneration());
+    // An error on the first page goes to the caller that asked for the report.
+    try {
+        cache_->page(1);
+    } catch (...) {
+        reportFailure(std::current_exception(), false);
+        throw;
+    }
     gotoPage(1);
     if (!cache_->complete())
         background_.start();
@@ -102,7 +109,7 @@ template <class Step> void ReportViewer::generating(Step step)
     }
 }
 
-void ReportViewer::reportFailure(std::exception_ptr error)
+void ReportViewer::reportFailure(std::exception_ptr error, bool notify)
 {
     // The generator is dropped: what it generated stays to be read and printed.
     background_.stop();
@@ -115,7 +122,7 @@ void ReportViewer::reportFailure(std::exception_ptr error)
     }
     failure_ = text;
     updateStatus();
-    if (errorHandler_)
+    if (notify && errorHandler_)
         errorHandler_(error);
 }
 

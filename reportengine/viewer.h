@@ -96,7 +96,9 @@ private:
     void generateMore();
     /// Runs a step that may generate pages; an error stops generation and is reported.
     template <class Step> void generating(Step step);
-    void reportFailure(std::exception_ptr error);
+    /// Ends generation after an error and says so in the status; `notify` hands the error
+    /// to the error handler too.
+    void reportFailure(std::exception_ptr error, bool notify = true);
     void setStatus(const QString& text);
     void updateStatus();
     void layoutPage();
