@@ -24,6 +24,10 @@ public:
     /// Moves to the following row (eof() after the last).
     virtual void next() = 0;
     virtual bool eof() const = 0;
+    /// Moves back one row (from eof: to the last row) when the source can; false, and the
+    /// row unchanged, when it cannot. The engine steps back while a group's footer prints
+    /// and forward again after it.
+    virtual bool prior() { return false; }
 
     virtual int fieldCount() const = 0;
     virtual std::string fieldName(int index) const = 0;

@@ -141,15 +141,16 @@ void Generator::processRow()
     }
     if (level < n) {
         // A group that starts on a new page, or whose headers and first row do not fit
-        // what is left of this page, begins on the next page.
+        // what is left of this page, begins on the next page; the heights are those the
+        // bands take with this row, grown text included.
         bool newPage = false;
-        Um need = layout_.detail && layout_.detail->visible ? layout_.detail->height : 0;
+        Um need = layout_.detail && layout_.detail->visible ? layoutBand(*layout_.detail).height : 0;
         for (int g = level; g < n; ++g) {
             const Group& group = layout_.groups[static_cast<std::size_t>(g)];
             if (group.newPage && !firstRow_)
                 newPage = true;
             if (group.header.visible)
-                need += group.header.height;
+                need += layoutBand(group.header).height;
         }
         if (pageHasBody_ && (newPage || cursor_ + need > limit_))
             breakPage();
@@ -184,13 +185,19 @@ void Generator::processRow()
 
 void Generator::closeGroups(int level)
 {
-    // Footers print with the values of the group's last row.
+    if (openGroups_ <= level)
+        return;
+    // Footers print with the values of the group's last row; a source that can step back
+    // stands on that row while they print, so that their handlers read it too.
+    const bool back = source_ && !firstRow_ && source_->prior();
     useSnapshot_ = true;
     for (int g = openGroups_ - 1; g >= level; --g) {
         placeBand(layout_.groups[static_cast<std::size_t>(g)].footer, false, true);
         openGroups_ = g;
     }
     useSnapshot_ = false;
+    if (back)
+        source_->next();
 }
 
 void Generator::startPage()
@@ -222,7 +229,7 @@ void Generator::finishPage()
 {
     if (!pageOpen_)
         return;
-    if (layout_.pageFooter && layout_.pageFooter->visible) {
+    if (layout_.pageFooter) {
         Band& footer = *layout_.pageFooter;
         if (footer.beforePrint)
             footer.beforePrint();
@@ -237,8 +244,7 @@ void Generator::finishPage()
 
 void Generator::placeBand(Band& band, bool reprint, bool body)
 {
-    if (!band.visible)
-        return;
+    // The handler runs for a hidden band too: it may show the band again for this row.
     band.reprinting_ = reprint;
     if (band.beforePrint)
         band.beforePrint();
@@ -510,11 +516,20 @@ Generator::Laid Generator::layoutBand(const Band& band)
 
 PageCache::PageCache(std::unique_ptr<Generator> generator) : generator_(std::move(generator)) {}
 
+PageCache::PageCache(std::vector<Page> pages) : pages_(std::make_move_iterator(pages.begin()), std::make_move_iterator(pages.end())) {}
+
 bool PageCache::generateOne()
 {
     if (!generator_ || generator_->finished())
         return false;
-    auto p = generator_->nextPage();
+    std::optional<Page> p;
+    try {
+        p = generator_->nextPage();
+    } catch (...) {
+        failed_ = true;
+        generator_.reset();
+        throw;
+    }
     if (!p)
         return false;
     pages_.push_back(std::move(*p));

@@ -125,17 +125,26 @@ private:
 class PageCache {
 public:
     explicit PageCache(std::unique_ptr<Generator> generator);
+    /// Pages generated before (an archive): complete from the start.
+    explicit PageCache(std::vector<Page> pages);
 
     /// Page `number` (1-based), generating up to it; null past the last page.
     const Page* page(int number);
-    /// Generates one more page; false when the report is complete.
+    /// Generates one more page; false when the report is complete. An error of the
+    /// generator passes on and ends generation: the pages before it stay, and the broken
+    /// generator is never asked again.
     bool generateOne();
     void generateAll();
     int available() const { return static_cast<int>(pages_.size()); }
     bool complete() const { return !generator_ || generator_->finished(); }
+    /// True once generation stopped on an error.
+    bool failed() const { return failed_; }
+    /// The pages kept so far, in order.
+    const std::deque<Page>& pages() const { return pages_; }
 
 private:
     std::unique_ptr<Generator> generator_;
+    bool failed_ = false;
     std::deque<Page> pages_;
 };
 

@@ -20,6 +20,7 @@ struct Pen {
     std::uint32_t color = 0x000000;
     Um width = 0;          ///< 0 draws the thinnest line the device can show
     bool visible = true;
+    friend bool operator==(const Pen&, const Pen&) = default;
 };
 
 enum class ElementKind {

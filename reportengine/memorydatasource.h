@@ -3,6 +3,7 @@
 
 #include "reportengine/datasource.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -24,6 +25,13 @@ public:
             ++position_;
     }
     bool eof() const override { return position_ >= rows_.size(); }
+    bool prior() override
+    {
+        if (position_ == 0)
+            return false;
+        position_ = std::min(position_, rows_.size()) - 1;
+        return true;
+    }
     int fieldCount() const override { return static_cast<int>(fields_.size()); }
     std::string fieldName(int index) const override { return fields_.at(static_cast<std::size_t>(index)); }
     r206::Variant value(int index) const override;

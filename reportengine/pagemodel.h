@@ -25,17 +25,20 @@ struct PageText {
     bool clip = false;   ///< the text is wider than its box: draw only what fits
     Um advance = -1;     ///< the text's width as the layout measured it (-1: not measured)
     Um ascent = -1;      ///< from the top of the box to the baseline (-1: not measured)
+    friend bool operator==(const PageText&, const PageText&) = default;
 };
 
 struct PageRect {
     Um x = 0, y = 0, width = 0, height = 0;
     Pen pen;             ///< pen.visible false: no border
     std::optional<std::uint32_t> fill;
+    friend bool operator==(const PageRect&, const PageRect&) = default;
 };
 
 struct PageLine {
     Um x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     Pen pen;
+    friend bool operator==(const PageLine&, const PageLine&) = default;
 };
 
 using PageItem = std::variant<PageText, PageRect, PageLine>;
@@ -44,6 +47,7 @@ struct Page {
     int number = 0;      ///< 1-based
     Um width = 0, height = 0;
     std::vector<PageItem> items;
+    friend bool operator==(const Page&, const Page&) = default;
 
     /// The page's texts in drawing order, one entry per text line (for tests and search).
     std::vector<QString> texts() const

@@ -159,14 +159,18 @@ void setUpPrinter(QPrinter& printer, const Layout& layout)
 
 int printPages(Generator& generator, const Layout& layout, QPrinter& printer, int fromPage, int toPage)
 {
-    // Paper other than the layout's (picked in the print dialog): the page shrinks into the
+    (void)layout;
+    return printPages([&generator] { return generator.nextPage(); }, printer, fromPage, toPage);
+}
+
+int printPages(const std::function<std::optional<Page>()>& nextPage, QPrinter& printer, int fromPage, int toPage)
+{
+    // Paper other than the page's (picked in the print dialog): the page shrinks into the
     // printable area.
     QPageLayout paper = printer.pageLayout();
     paper.setUnits(QPageLayout::Millimeter);
     const QRectF full = paper.fullRect(QPageLayout::Millimeter);
     const QRectF printable = full.marginsRemoved(paper.minimumMargins());
-    const PageFit fit =
-        fitPage(QSizeF(layout.paper.pageWidth() / 1000.0, layout.paper.pageHeight() / 1000.0), full.size(), printable);
     // A printer that cannot make copies itself (a file, for one) gets every copy drawn.
     const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
     QPainter painter;
@@ -179,6 +183,7 @@ int printPages(Generator& generator, const Layout& layout, QPrinter& printer, in
         } else if (!printer.newPage()) {
             throw Error("Falha ao avançar a página na impressora");
         }
+        const PageFit fit = fitPage(QSizeF(page.width / 1000.0, page.height / 1000.0), full.size(), printable);
         const double dotsPerMm = printer.resolution() / 25.4;
         painter.save();
         painter.translate(fit.offsetMm * dotsPerMm);
@@ -188,7 +193,7 @@ int printPages(Generator& generator, const Layout& layout, QPrinter& printer, in
         ++printed;
     };
     std::vector<Page> kept; // the pages of the range, when they print more than once
-    while (auto page = generator.nextPage()) {
+    while (auto page = nextPage()) {
         if (fromPage > 0 && page->number < fromPage)
             continue;
         if (toPage > 0 && page->number > toPage)

@@ -9,6 +9,9 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class QPainter;
 class QPrinter;
 
@@ -33,6 +36,10 @@ int writePdf(Generator& generator, const Layout& layout, const QString& path);
 /// cannot make copies itself gets the range drawn once per copy. Returns the number of
 /// sheets drawn; throws r206::Error when the printer cannot start.
 int printPages(Generator& generator, const Layout& layout, QPrinter& printer, int fromPage = 0, int toPage = 0);
+/// The same for pages from any source (pages kept by the viewer, an archive): `nextPage`
+/// hands out the pages in order and nullopt after the last.
+int printPages(const std::function<std::optional<Page>()>& nextPage, QPrinter& printer, int fromPage = 0,
+               int toPage = 0);
 
 /// Sets a printer's paper to the layout's page (full page: the layout places its margins).
 void setUpPrinter(QPrinter& printer, const Layout& layout);

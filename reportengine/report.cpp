@@ -1,6 +1,7 @@
 #include "report.h"
 
 #include "common/errors.h"
+#include "reportengine/archive.h"
 #include "reportengine/layoutjson.h"
 #include "reportengine/paper.h"
 #include "reportengine/render.h"
@@ -18,6 +19,8 @@ Report::Report(Layout layout) : layout_(std::move(layout))
 {
     validate(layout_);
     allowPrintToFile_ = layout_.output.allowPrintToFile;
+    if (!layout_.output.archiveFileName.empty())
+        archiveFileName_ = resolveDocumentsPath(layout_.output.archiveFileName);
     registerFontSubstitutions();
 }
 
@@ -73,6 +76,8 @@ void Report::setDeviceType(std::string_view name)
         device_ = DeviceType::Printer;
     else if (name == "PDFFile")
         device_ = DeviceType::PDFFile;
+    else if (name == "ArchiveFile")
+        device_ = DeviceType::ArchiveFile;
     else
         throw Error("Dispositivo de impressão desconhecido: \"" + std::string(name) + "\"");
 }
@@ -93,6 +98,15 @@ int Report::writePdf(const QString& path)
     finishViewers();
     auto generator = newGeneration();
     return r206::report::writePdf(*generator, layout_, path);
+}
+
+int Report::writeArchive(const QString& path)
+{
+    if (!layout_.output.allowArchive)
+        throw Error("O relatório \"" + layout_.name + "\" não permite arquivar as páginas");
+    finishViewers();
+    auto generator = newGeneration();
+    return r206::report::writeArchive(*generator, layout_, path);
 }
 
 int Report::printToPrinter(QPrinter& printer, int fromPage, int toPage)
@@ -138,6 +152,9 @@ bool Report::print(QWidget* dialogParent)
     case DeviceType::PDFFile:
         writePdf(textFileName_);
         return true;
+    case DeviceType::ArchiveFile:
+        writeArchive(archiveFileName_);
+        return true;
     case DeviceType::Screen:
         printToDevices();
         return true;
@@ -160,6 +177,9 @@ void Report::printToDevices()
     }
     case DeviceType::PDFFile:
         writePdf(textFileName_);
+        break;
+    case DeviceType::ArchiveFile:
+        writeArchive(archiveFileName_);
         break;
     }
 }

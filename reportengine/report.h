@@ -31,7 +31,7 @@ namespace r206::report {
 
 class ReportViewer;
 
-enum class DeviceType { Screen, Printer, PDFFile };
+enum class DeviceType { Screen, Printer, PDFFile, ArchiveFile };
 
 class Report {
 public:
@@ -63,7 +63,7 @@ public:
 
     DeviceType deviceType() const { return device_; }
     void setDeviceType(DeviceType device) { device_ = device; }
-    /// "Screen", "Printer" or "PDFFile"; throws r206::Error for any other name.
+    /// "Screen", "Printer", "PDFFile" or "ArchiveFile"; throws r206::Error for any other name.
     void setDeviceType(std::string_view name);
 
     QString textFileName() const { return textFileName_; }
@@ -71,11 +71,16 @@ public:
     bool showPrintDialog() const { return showPrintDialog_; }
     void setShowPrintDialog(bool show) { showPrintDialog_ = show; }
     bool allowPrintToFile() const { return allowPrintToFile_; }
+    /// The archive file of the ArchiveFile device; starts as the layout's archive file name
+    /// with "($MyDocuments)" resolved.
+    QString archiveFileName() const { return archiveFileName_; }
+    void setArchiveFileName(const QString& path) { archiveFileName_ = path; }
     void setAllowPrintToFile(bool allow) { allowPrintToFile_ = allow; }
 
     /// Prints to the current device. Printer: the print dialog (printer, pages, copies and,
     /// when allowed, output to a file), then the pages; returns false when the dialog is
-    /// cancelled. PDFFile: writes textFileName() without a dialog. Screen: as
+    /// cancelled. PDFFile: writes textFileName() without a dialog. ArchiveFile: writes the
+    /// pages into archiveFileName() (when the layout allows archiving). Screen: as
     /// printToDevices(). Throws r206::Error on failure.
     bool print(QWidget* dialogParent = nullptr);
 
@@ -90,6 +95,8 @@ public:
     int printToPrinter(QPrinter& printer, int fromPage = 0, int toPage = 0);
     /// Writes the whole report to a PDF file; returns the page count.
     int writePdf(const QString& path);
+    /// Writes the whole report as an archive of its pages; returns the page count.
+    int writeArchive(const QString& path);
     /// Every page of a new generation (tests, PNG rendering).
     std::vector<Page> generatePages();
 
@@ -108,6 +115,7 @@ private:
     std::function<void()> beforePrint_;
     DeviceType device_ = DeviceType::Screen;
     QString textFileName_;
+    QString archiveFileName_;
     bool showPrintDialog_ = true;
     bool allowPrintToFile_ = false;
     std::vector<ReportViewer*> viewers_;

@@ -5,6 +5,8 @@
 #include "reportengine/report.h"
 
 #include <QElapsedTimer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -61,6 +63,7 @@ void ReportViewer::setReport(Report* report)
         report_->detachViewer(this);
     report_ = report;
     cache_.reset();
+    archive_ = Archive{};
     current_ = 0;
     if (report_)
         report_->attachViewer(this);
@@ -73,40 +76,68 @@ void ReportViewer::regenerate()
     background_.stop();
     cache_.reset();
     current_ = 0;
-    failed_ = false;
     if (!report_)
         return;
     cache_ = std::make_unique<PageCache>(report_->newGeneration());
+    // An error on the first page goes to the caller that asked for the report.
+    try {
+        cache_->page(1);
+    } catch (...) {
+        reportFailure(std::current_exception(), false);
+        throw;
+    }
     gotoPage(1);
     if (!cache_->complete())
         background_.start();
 }
 
+void ReportViewer::setArchive(Archive archive)
+{
+    setReport(nullptr);
+    archive_.documentName = archive.documentName;
+    cache_ = std::make_unique<PageCache>(std::move(archive.pages));
+    current_ = 0;
+    gotoPage(1);
+}
+
+template <class Step> void ReportViewer::generating(Step step)
+{
+    try {
+        step();
+    } catch (...) {
+        reportFailure(std::current_exception());
+    }
+}
+
+void ReportViewer::reportFailure(std::exception_ptr error, bool notify)
+{
+    // The generator is dropped: what it generated stays to be read and printed.
+    background_.stop();
+    QString text = QStringLiteral("Erro ao gerar o relatório");
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        text = QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    failure_ = text;
+    updateStatus();
+    if (notify && errorHandler_)
+        errorHandler_(error);
+}
+
 void ReportViewer::generateMore()
 {
-    if (!cache_ || failed_)
+    if (!cache_ || cache_->failed())
         return;
     QElapsedTimer slice;
     slice.start();
-    try {
+    generating([&] {
         while (slice.elapsed() < 25 && cache_->generateOne()) {
         }
-    } catch (...) {
-        failed_ = true;
-        const auto error = std::current_exception();
-        if (errorHandler_) {
-            errorHandler_(error);
-        } else {
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                setStatus(QString::fromUtf8(e.what()));
-            } catch (...) {
-                setStatus(QStringLiteral("Erro ao gerar o relatório"));
-            }
-        }
+    });
+    if (cache_->failed())
         return;
-    }
     updateStatus();
     if (!cache_->complete())
         background_.start();
@@ -115,8 +146,8 @@ void ReportViewer::generateMore()
 void ReportViewer::finishGeneration()
 {
     background_.stop();
-    if (cache_ && !failed_) {
-        cache_->generateAll();
+    if (cache_ && !cache_->failed()) {
+        generating([&] { cache_->generateAll(); });
         updateStatus();
     }
 }
@@ -155,8 +186,7 @@ void ReportViewer::lastPage()
 {
     if (!cache_)
         return;
-    background_.stop();
-    cache_->generateAll();
+    finishGeneration();
     gotoPage(cache_->available());
 }
 
@@ -165,7 +195,9 @@ void ReportViewer::gotoPage(int pageNo)
     if (!cache_)
         return;
     int target = std::max(1, pageNo);
-    if (!cache_->page(target))
+    const Page* found = nullptr;
+    generating([&] { found = cache_->page(target); });
+    if (!found)
         target = std::max(1, cache_->available()); // past the end: the last page
     const bool changed = target != current_;
     current_ = cache_->available() > 0 ? target : 0;
@@ -186,9 +218,11 @@ void ReportViewer::setStatus(const QString& text)
 
 void ReportViewer::updateStatus()
 {
-    if (!cache_ || failed_)
+    if (!cache_)
         return;
-    if (cache_->complete())
+    if (cache_->failed())
+        setStatus(QStringLiteral("Página %1 de %2 - geração interrompida: %3").arg(current_).arg(cache_->available()).arg(failure_));
+    else if (cache_->complete())
         setStatus(QStringLiteral("Página %1 de %2").arg(current_).arg(cache_->available()));
     else
         setStatus(QStringLiteral("Página %1 - gerando página %2...").arg(current_).arg(cache_->available() + 1));
@@ -282,10 +316,50 @@ void ReportViewer::paintPage(QWidget* target)
 
 bool ReportViewer::print()
 {
-    if (!report_)
+    if (report_ && !generationFailed()) {
+        finishGeneration();
+        if (!generationFailed())
+            return report_->printWithDialog(this);
+    }
+    if (!cache_ || cache_->available() == 0)
         return false;
-    finishGeneration();
-    return report_->printWithDialog(this);
+    // The pages held, on paper of their own size.
+    const Page& first = cache_->pages().front();
+    Layout paper;
+    paper.documentName = report_ ? report_->layout().documentName : archive_.documentName;
+    paper.paper.width = first.width;
+    paper.paper.height = first.height;
+    QPrinter printer(QPrinter::HighResolution);
+    setUpPrinter(printer, paper);
+    QPrintDialog dialog(&printer, this);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, report_ ? report_->allowPrintToFile() : true);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
+    dialog.setMinMax(1, cache_->available());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    int from = 0, to = 0;
+    if (printer.printRange() == QPrinter::PageRange) {
+        from = printer.fromPage();
+        to = printer.toPage();
+    }
+    printHeldPages(printer, from, to);
+    return true;
+}
+
+int ReportViewer::printHeldPages(QPrinter& printer, int fromPage, int toPage)
+{
+    if (!cache_)
+        return 0;
+    std::size_t next = 0;
+    const auto& pages = cache_->pages();
+    return printPages(
+        [&]() -> std::optional<Page> {
+            if (next >= pages.size())
+                return std::nullopt;
+            return pages[next++];
+        },
+        printer, fromPage, toPage);
 }
 
 } // namespace r206::report

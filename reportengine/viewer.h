@@ -4,6 +4,7 @@
 // generated as the viewer asks for them and kept: the first page shows at once and the
 // rest follow in the background while the status text says how far generation has got.
 
+#include "reportengine/archive.h"
 #include "reportengine/generator.h"
 
 #include <QString>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class QPrinter;
 class QScrollArea;
 
 namespace r206::report {
@@ -33,6 +35,9 @@ public:
     void setReport(Report* report);
     Report* report() const { return report_; }
 
+    /// Shows pages generated before (an archive) instead of a report; the viewer holds them
+    /// and prints them as they are.
+    void setArchive(Archive archive);
     /// Starts a new generation of the report and shows its first page.
     void regenerate();
     /// Generates every remaining page now.
@@ -64,7 +69,13 @@ public:
     void setDeadSpace(int pixels);
 
     /// The print dialog, then a new generation on the printer; the viewer keeps its page.
+    /// When generation stopped on an error, or the viewer shows an archive, the pages held
+    /// are printed as they are.
     bool print();
+    /// True when generation stopped on an error (the pages before it stay viewable).
+    bool generationFailed() const { return cache_ && cache_->failed(); }
+    /// Prints the pages the viewer holds on a printer already set up; returns the sheets.
+    int printHeldPages(QPrinter& printer, int fromPage = 0, int toPage = 0);
 
     /// The scroll box that holds the page (its scroll bars move over the page).
     QScrollArea* scrollBox() const { return scroll_; }
@@ -83,6 +94,11 @@ protected:
 private:
     friend class PageWidget;
     void generateMore();
+    /// Runs a step that may generate pages; an error stops generation and is reported.
+    template <class Step> void generating(Step step);
+    /// Ends generation after an error and says so in the status; `notify` hands the error
+    /// to the error handler too.
+    void reportFailure(std::exception_ptr error, bool notify = true);
     void setStatus(const QString& text);
     void updateStatus();
     void layoutPage();
@@ -99,7 +115,8 @@ private:
     QScrollArea* scroll_ = nullptr;
     QWidget* pageWidget_ = nullptr;
     QTimer background_;
-    bool failed_ = false;
+    Archive archive_; ///< what setArchive() showed (its pages live in cache_)
+    QString failure_; ///< the error that stopped generation
     std::function<void(std::exception_ptr)> errorHandler_;
 };
 

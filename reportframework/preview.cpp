@@ -212,6 +212,12 @@ void TF_Preview::Execute(report::Report* Report)
     app::showModal(this);
 }
 
+void TF_Preview::ExecuteArchive(report::Archive Archive)
+{
+    ppViewer1->setArchive(std::move(Archive));
+    app::showModal(this);
+}
+
 void TF_Preview::showEvent(QShowEvent* event)
 {
     GuardedWindow<QWidget>::showEvent(event);

@@ -20,6 +20,7 @@ class QLabel;
 class QMenu;
 
 namespace r206::report {
+struct Archive;
 class Report;
 class ReportViewer;
 }
@@ -34,6 +35,9 @@ public:
     /// Attaches the report to the viewer and shows the window modally; returns when the
     /// window closes.
     void Execute(report::Report* Report);
+    /// Shows pages kept in a report archive modally (they are printed as they are); returns
+    /// when the window closes.
+    void ExecuteArchive(report::Archive Archive);
 
     /// True once the report has been generated into the viewer during the current showing.
     bool Executed() const { return executed_; }

@@ -31,7 +31,7 @@ namespace {
 const char* const kUsage = R"(Usage: r206 report --db PATH --company N --manifest N [--layout sif|conferencia]
                    [--report-number TEXT] [--issue-date DD/MM/YYYY] [--certificate TEXT]
                    [--language 1|2|3] [--pdf FILE] [--png DIR] [--tsv FILE] [--xlsx FILE]
-                   [--force]
+                   [--archive FILE] [--force]
 
 Runs report R206 - Relatório de Embarque Rastreabilidade without a window: the shipping
 traceability report of one load manifest (romaneio) of one company, with the same data set,
@@ -64,13 +64,15 @@ Options:
                           row per data set row with typed cells (numbers as numbers, dates as
                           dates, texts as texts), as the report windows' spreadsheet export
                           writes them
+  --archive FILE          write the generated pages as a report archive (.raf), to be
+                          opened later with 'r206 view FILE'
   --help                  this text
 
-At least one of --pdf, --png, --tsv and --xlsx is required. Files are written under a temporary
-name and renamed when complete; the PNG pages are written into a new folder that takes the
-place of DIR at the end, so DIR holds the old pages or the new ones, never a mix. A symbolic
-link is written through to its target; a FIFO or a device (/dev/stdout) is written
-directly. An output that is the database itself, or that two options name, is refused. An
+At least one of --pdf, --png, --tsv, --xlsx and --archive is required. Files are written
+under a temporary name and renamed when complete; the PNG pages are written into a new folder
+that takes the place of DIR at the end, so DIR holds the old pages or the new ones, never a
+mix. A symbolic link is written through to its target; a FIFO or a device (/dev/stdout) is
+written directly. An output that is the database itself, or that two options name, is refused. An
 interrupted or failed run leaves no temporary file behind. On a terminal a progress line
 shows how far a long report has got.
 
@@ -196,7 +198,8 @@ bool isPageName(const std::string& name)
 std::string checkOutputs(const ReportRequest& request)
 {
     const std::pair<const char*, const std::string*> outputs[] = {
-        {"--pdf", &request.pdf}, {"--png", &request.pngDir}, {"--tsv", &request.tsv}, {"--xlsx", &request.xlsx}};
+        {"--pdf", &request.pdf}, {"--png", &request.pngDir}, {"--tsv", &request.tsv}, {"--xlsx", &request.xlsx},
+        {"--archive", &request.archive}};
     for (std::size_t i = 0; i < std::size(outputs); ++i) {
         const auto& [option, path] = outputs[i];
         if (path->empty())
@@ -257,7 +260,7 @@ ReportRequest parseReportArguments(const std::vector<std::string>& args)
             throw Error(a == "--db" || a == "--company" || a == "--manifest" || a == "--layout" ||
                                 a == "--report-number" || a == "--issue-date" || a == "--certificate" ||
                                 a == "--language" || a == "--pdf" || a == "--png" || a == "--tsv" ||
-                                a == "--xlsx"
+                                a == "--xlsx" || a == "--archive"
                             ? a + " needs a value"
                             : "unknown option '" + a + "'");
         const std::string& v = args[++i];
@@ -294,6 +297,8 @@ ReportRequest parseReportArguments(const std::vector<std::string>& args)
             r.tsv = v;
         else if (a == "--xlsx")
             r.xlsx = v;
+        else if (a == "--archive")
+            r.archive = v;
         else
             throw Error("unknown option '" + a + "'");
     }
@@ -303,8 +308,8 @@ ReportRequest parseReportArguments(const std::vector<std::string>& args)
         throw Error("--company N is required");
     if (!haveManifest)
         throw Error("--manifest N is required");
-    if (r.pdf.empty() && r.pngDir.empty() && r.tsv.empty() && r.xlsx.empty())
-        throw Error("nothing to write: give --pdf FILE, --png DIR, --tsv FILE or --xlsx FILE");
+    if (r.pdf.empty() && r.pngDir.empty() && r.tsv.empty() && r.xlsx.empty() && r.archive.empty())
+        throw Error("nothing to write: give --pdf FILE, --png DIR, --tsv FILE, --xlsx FILE or --archive FILE");
     return r;
 }
 
@@ -376,6 +381,12 @@ int runReport(const ReportRequest& request, std::ostream& out, std::ostream& err
             const int pages = layout.writePdf(QString::fromStdString(request.pdf));
             progress.done();
             out << request.pdf << ": " << pages << (pages == 1 ? " page\n" : " pages\n");
+        }
+        if (!request.archive.empty()) {
+            track("writing " + request.archive);
+            const int pages = layout.writeArchive(QString::fromStdString(request.archive));
+            progress.done();
+            out << request.archive << ": " << pages << (pages == 1 ? " page\n" : " pages\n");
         }
         if (!request.pngDir.empty()) {
             track("writing pages into " + request.pngDir);

@@ -26,6 +26,7 @@ struct ReportRequest {
     std::string tsv;               ///< --tsv FILE
     std::string xlsx;              ///< --xlsx FILE
     bool force = false;            ///< --force: replace the pages in the --png folder
+    std::string archive;           ///< --archive FILE
     bool help = false;             ///< --help
 };
 

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <map>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace r206::reports {
@@ -336,6 +337,59 @@ TEST(ReportProgram, InterruptedRunLeavesNoTemporaryFile)
     const std::string status = testing::runProgram(script);
     EXPECT_EQ(status, "143\n");  // ended by the signal, not finished
     EXPECT_EQ(listing(out.path()), "");
+}
+
+} // namespace
+} // namespace r206::reports
+
+namespace r206::reports {
+namespace {
+
+using testing::DemoDatabase;
+using testing::TempDir;
+
+TEST(ReportArchiveProgram, ArchiveOpenedAgainGivesTheSamePagesAsADirectPrint)
+{
+    const auto& db = DemoDatabase::instance();
+    TempDir out;
+    int status = -1;
+    std::string printed = testing::runProgram(std::string(R206_CLI_PATH) + " report --db '" + db.path() +
+                                                  "' --company 1 --manifest 1003 --pdf '" + out.file("direct.pdf") +
+                                                  "' --archive '" + out.file("r.raf") + "' 2>&1",
+                                              &status);
+    ASSERT_EQ(status, 0) << printed;
+    EXPECT_NE(printed.find(out.file("r.raf") + ": "), std::string::npos) << printed;
+    printed = testing::runProgram(std::string(R206_CLI_PATH) + " view '" + out.file("r.raf") + "' --pdf '" +
+                                      out.file("viewed.pdf") + "' 2>&1",
+                                  &status);
+    ASSERT_EQ(status, 0) << printed;
+    const std::string direct = testing::runProgram("pdftotext -layout '" + out.file("direct.pdf") + "' -");
+    const std::string viewed = testing::runProgram("pdftotext -layout '" + out.file("viewed.pdf") + "' -");
+    EXPECT_NE(direct.find("ANEXO V"), std::string::npos);
+    EXPECT_EQ(viewed, direct);
+
+    // A damaged archive is refused with a message and writes nothing.
+    {
+        std::ofstream cut(out.file("cut.raf"), std::ios::binary);
+        std::ifstream whole(out.file("r.raf"), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+        cut << bytes.substr(0, bytes.size() / 2);
+    }
+    printed = testing::runProgram(std::string(R206_CLI_PATH) + " view '" + out.file("cut.raf") + "' --pdf '" +
+                                      out.file("cut.pdf") + "' 2>&1",
+                                  &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(printed.find("danificado"), std::string::npos) << printed;
+    EXPECT_FALSE(std::filesystem::exists(out.file("cut.pdf")));
+
+    // Help, and usage errors.
+    printed = testing::runProgram(std::string(R206_CLI_PATH) + " view --help 2>&1", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(printed.find("--pdf OUT"), std::string::npos) << printed;
+    testing::runProgram(std::string(R206_CLI_PATH) + " view 2>&1", &status);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(reportUsage().find("--archive FILE"), std::string::npos);
+    EXPECT_EQ(parseReportArguments(base({"--archive", "a.raf"})).archive, "a.raf");
 }
 
 } // namespace

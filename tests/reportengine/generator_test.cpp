@@ -308,3 +308,87 @@ TEST(Generator, BandTallerThanThePageStillEnds)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GeneratorEvents, GroupFooterHandlerSeesTheGroupsLastRow)
+{
+    auto source = makeRows(3, 2, 4);
+    auto report = twoGroupReport(source.get());
+    std::vector<std::string> headers, footers;
+    std::vector<double> footerPeso;
+    Band& header = report->band("bandRegiao");
+    header.beforePrint = [&] {
+        if (!header.reprinting())
+            headers.push_back(source->fieldValue("REGIAO").toString());
+    };
+    report->band("bandTotalRegiao").beforePrint = [&] {
+        footers.push_back(source->fieldValue("regiao").toString());
+        footerPeso.push_back(source->fieldValue("PESO").toDouble());
+    };
+    report->generatePages();
+    ASSERT_EQ(headers.size(), 3u);
+    EXPECT_EQ(footers, headers);
+    // The last row of each region: rows 8, 16 and 24 (PESO is 1.125 per row number).
+    EXPECT_EQ(footerPeso, (std::vector<double>{1.125 * 8, 1.125 * 16, 1.125 * 24}));
+    EXPECT_TRUE(source->eof());
+}
+
+TEST(GeneratorEvents, BandHiddenByItsHandlerShowsAgainForALaterRow)
+{
+    auto source = makeRows(1, 2, 10);
+    auto report = twoGroupReport(source.get());
+    Band& detail = report->band("bandDetail");
+    int calls = 0;
+    long shown = 0;
+    detail.beforePrint = [&] {
+        ++calls;
+        detail.setVisible(source->fieldValue("QTD").toInt() != 1);
+        shown += detail.visible ? 1 : 0;
+    };
+    Band& footer = report->band("bandFooter");
+    int footers = 0;
+    footer.beforePrint = [&] { footer.setVisible(++footers % 2 == 0); };
+    const auto pages = report->generatePages();
+    EXPECT_EQ(calls, 20);
+    long cells = 0;
+    for (const Page& p : pages)
+        for (const auto& item : p.items)
+            if (const auto* r = std::get_if<PageRect>(&item); r && r->width == 32000)
+                ++cells;
+    EXPECT_EQ(shown, 15); // QTD runs 1, 2, 3, 4, 1, …: a quarter of the rows hide the band
+    EXPECT_EQ(cells, shown);
+    EXPECT_EQ(footers, static_cast<int>(pages.size()));
+}
+
+TEST(GeneratorEvents, GroupHeaderIsNotLeftAloneAboveAGrownFirstRow)
+{
+    // However many short rows come first, the second product's bar and its first row,
+    // grown to many lines, start on the same page.
+    std::string tall;
+    for (int i = 0; i < 12; ++i)
+        tall += "Texto longo que ocupa várias linhas da célula ";
+    for (int shortRows = 20; shortRows < 60; ++shortRows) {
+        MemoryDataSource source({"REGIAO", "CODIGO_PRODUTO", "DESCRICAO_PRODUTO", "DESCRICAO", "DATA", "PESO", "QTD"});
+        for (int i = 0; i < shortRows; ++i)
+            source.addRow({"R", 1, "P1", "curta", Variant(), 1.0, 1});
+        source.addRow({"R", 2, "P2", tall, Variant(), 1.0, 1});
+        auto report = twoGroupReport(&source);
+        report->band("bandProduto").beforePrint = [&] {
+            report->label("lbProduto").setCaption("Produto " + source.fieldValue("DESCRICAO_PRODUTO").toString());
+        };
+        const auto pages = report->generatePages();
+        int barPage = 0, rowPage = 0;
+        for (const Page& p : pages)
+            for (const QString& t : p.texts()) {
+                if (t == QStringLiteral("Produto P2"))
+                    barPage = p.number;
+                if (t.startsWith(QStringLiteral("Texto longo")) && !rowPage)
+                    rowPage = p.number;
+            }
+        ASSERT_GT(barPage, 0) << shortRows;
+        EXPECT_EQ(barPage, rowPage) << "short rows: " << shortRows;
+    }
+}
+
+} // namespace

@@ -1,5 +1,7 @@
 #include "fixtures.h"
 
+#include "common/errors.h"
+#include "reportengine/render.h"
 #include "reportengine/viewer.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace r206;
@@ -146,6 +150,78 @@ TEST(Viewer, OutlivesOrLosesItsReport)
     EXPECT_EQ(viewer.report(), nullptr);
     EXPECT_EQ(viewer.currentPage(), nullptr);
     viewer.nextPage(); // nothing to show, nothing to fail
+}
+
+} // namespace
+
+namespace {
+
+/// Rows whose reading fails once, at one row (a transient fault of the data source).
+class FailingSource : public MemoryDataSource {
+public:
+    FailingSource(const MemoryDataSource& rows, std::size_t failAt) : MemoryDataSource(rows), failAt_(failAt) {}
+    void next() override
+    {
+        ++moves;
+        if (position() + 1 == failAt_ && !failed_) {
+            failed_ = true;
+            throw Error("Falha de leitura na linha " + std::to_string(failAt_));
+        }
+        MemoryDataSource::next();
+    }
+    int moves = 0;
+
+private:
+    std::size_t failAt_;
+    bool failed_ = false;
+};
+
+TEST(ViewerFailure, GenerationStopsKeepsItsPagesAndPrintsThem)
+{
+    const auto rows = makeRows(4, 10, 25);
+    FailingSource source(*rows, 400);
+    auto report = twoGroupReport(&source);
+    report->setDeviceType("Screen");
+    ReportViewer viewer;
+    viewer.resize(800, 600);
+    viewer.show();
+    std::vector<std::string> errors;
+    viewer.setErrorHandler([&](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& x) {
+            errors.emplace_back(x.what());
+        }
+    });
+    viewer.setReport(report.get());
+    report->printToDevices();
+    QTRY_VERIFY_WITH_TIMEOUT(viewer.generationFailed(), 30000);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "Falha de leitura na linha 400");
+    const int pages = viewer.pageCount();
+    ASSERT_GT(pages, 1);
+    EXPECT_FALSE(viewer.status().contains(QStringLiteral("gerando"))) << viewer.status().toStdString();
+    EXPECT_TRUE(viewer.status().contains(QStringLiteral("interrompida"))) << viewer.status().toStdString();
+
+    // Navigating never drives the broken generator again.
+    const int moves = source.moves;
+    viewer.lastPage();
+    viewer.gotoPage(pages + 5);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(source.moves, moves);
+    EXPECT_EQ(viewer.pageCount(), pages);
+    EXPECT_EQ(viewer.absolutePageNo(), pages);
+    EXPECT_EQ(viewer.status(), QStringLiteral("Página %1 de %1 - geração interrompida: Falha de leitura na linha 400").arg(pages));
+    EXPECT_EQ(errors.size(), 1u);
+
+    // What was generated prints as it is.
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    setUpPrinter(printer, report->layout());
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("partial.pdf"));
+    EXPECT_EQ(viewer.printHeldPages(printer), pages);
+    EXPECT_EQ(source.moves, moves);
 }
 
 } // namespace

@@ -1,0 +1,89 @@
+#include "reportframework/viewcommand.h"
+
+#include "common/errors.h"
+#include "reportengine/archive.h"
+#include "reportframework/preview.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <ostream>
+
+namespace r206::reportframework {
+
+namespace {
+
+const char* const kUsage = R"(Usage: r206 view FILE [--pdf OUT]
+
+Opens a report archive (a .raf file, written by printing to the archive device or by
+'r206 report ... --archive FILE') in the preview window: the pages as they were generated,
+to be read, searched through and printed again.
+
+Options:
+  --pdf OUT   write the archive's pages as a PDF file instead of showing them (no window)
+  --help      this text
+
+A damaged file, or one written by a newer version, is refused with a message.
+Exit status: 0 when shown or written; 1 when the archive or a file fails; 2 for bad usage.
+)";
+
+} // namespace
+
+const std::string& viewUsage()
+{
+    static const std::string usage = kUsage;
+    return usage;
+}
+
+ViewRequest parseViewArguments(const std::vector<std::string>& args)
+{
+    ViewRequest r;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            r.help = true;
+            return r;
+        }
+        if (a == "--pdf") {
+            if (i + 1 >= args.size())
+                throw Error("--pdf needs a value");
+            r.pdf = args[++i];
+        } else if (a.rfind("--", 0) == 0) {
+            throw Error("unknown option '" + a + "'");
+        } else if (r.archive.empty()) {
+            r.archive = a;
+        } else {
+            throw Error("unexpected argument '" + a + "'");
+        }
+    }
+    if (r.archive.empty())
+        throw Error("the archive FILE is required");
+    return r;
+}
+
+int runView(const ViewRequest& request, std::ostream& out, std::ostream& err)
+{
+    try {
+        report::Archive archive = report::readArchive(QString::fromStdString(request.archive));
+        if (!request.pdf.empty()) {
+            const int pages = report::writeArchivePdf(archive, QString::fromStdString(request.pdf));
+            out << request.pdf << ": " << pages << (pages == 1 ? " page\n" : " pages\n");
+            return 0;
+        }
+        if (!QApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "r206";
+            static char* argv[] = {name, nullptr};
+            static QApplication app(argc, argv);
+        }
+        TF_Preview preview;
+        preview.setWindowTitle(QString::fromStdString(request.archive));
+        preview.ExecuteArchive(std::move(archive));
+        return 0;
+    } catch (const std::exception& e) {
+        err << "r206 view: " << e.what() << '\n';
+        return 1;
+    }
+}
+
+} // namespace r206::reportframework

@@ -1,0 +1,191 @@
+// The archive device: pages kept in a file and read back exactly, damaged and newer files
+// refused, and the viewer printing an opened archive like a direct print.
+
+#include "fixtures.h"
+
+#include "common/errors.h"
+#include "reportengine/archive.h"
+#include "reportengine/render.h"
+#include "reportengine/viewer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using namespace r206;
+using namespace r206::report;
+using namespace r206::report::test;
+
+namespace {
+
+std::string readAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll().toStdString();
+}
+
+void writeAll(const QString& path, const std::string& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+/// The text of each page of a PDF file as pdftotext reads it.
+QStringList pdfPages(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.back().trimmed().isEmpty())
+        pages.pop_back();
+    return pages;
+}
+
+struct ArchiveFixture : ::testing::Test {
+    QTemporaryDir dir;
+    std::unique_ptr<MemoryDataSource> source = makeRows(2, 3, 15);
+    std::unique_ptr<Report> report = twoGroupReport(source.get());
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        report->layout().output.allowArchive = true;
+    }
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+};
+
+TEST(ArchivePage, EveryFieldOfThePageModelComesBack)
+{
+    Page page;
+    page.number = 7;
+    page.width = 297000;
+    page.height = -210000;
+    page.items.emplace_back(PageText{-5, 12345, 20000, 4000, QStringLiteral("Peso Líquido (Kg) “xxx” €"),
+                                     FontSpec{"Liberation Serif", 6.5, true, true, true, 0x123456}, HAlign::Right, true,
+                                     18123, 3100});
+    page.items.emplace_back(PageText{}); // the defaults, "not measured" included
+    page.items.emplace_back(PageRect{1, 2, 3, 4, Pen{0xABCDEF, 265, false}, std::nullopt});
+    page.items.emplace_back(PageRect{1, 2, 3, 4, Pen{}, 0xD4D4D4u});
+    page.items.emplace_back(PageLine{10, 20, 30, 40, Pen{0x00FF00, 0, true}});
+    const std::string bytes = encodePage(page);
+    EXPECT_EQ(decodePage(bytes), page);
+    // Any cut short is refused, never read as a smaller page.
+    for (std::size_t cut : {std::size_t{0}, std::size_t{5}, bytes.size() / 2, bytes.size() - 1})
+        EXPECT_THROW(decodePage(std::string_view(bytes).substr(0, cut)), Error) << cut;
+}
+
+TEST_F(ArchiveFixture, ArchiveHoldsTheGeneratedPages)
+{
+    const int written = report->writeArchive(path("r.raf"));
+    const std::vector<Page> direct = report->generatePages();
+    ASSERT_GT(direct.size(), 2u);
+    EXPECT_EQ(written, static_cast<int>(direct.size()));
+    const Archive archive = readArchive(path("r.raf"));
+    EXPECT_EQ(archive.documentName, "Teste");
+    EXPECT_EQ(archive.pages, direct);
+    // Compact: the page model, far smaller than the PDF of the same pages.
+    report->writePdf(path("r.pdf"));
+    EXPECT_LT(QFileInfo(path("r.raf")).size() * 2, QFileInfo(path("r.pdf")).size());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << "no temporary file left";
+}
+
+TEST_F(ArchiveFixture, ArchiveDeviceWritesTheLayoutsArchiveFile)
+{
+    report->setDeviceType("ArchiveFile");
+    EXPECT_EQ(report->deviceType(), DeviceType::ArchiveFile);
+    report->setArchiveFileName(path("device.raf"));
+    EXPECT_TRUE(report->print());
+    EXPECT_EQ(readArchive(path("device.raf")).pages.size(), report->generatePages().size());
+
+    report->layout().output.allowArchive = false;
+    report->setArchiveFileName(path("refused.raf"));
+    EXPECT_THROW(report->print(), Error);
+    EXPECT_FALSE(QFile::exists(path("refused.raf")));
+}
+
+TEST(ArchivePath, DocumentsFolderIsResolved)
+{
+    const QString resolved = resolveDocumentsPath("($MyDocuments)\\ReportArchive.raf");
+    EXPECT_TRUE(resolved.endsWith(QStringLiteral("/ReportArchive.raf"))) << resolved.toStdString();
+    EXPECT_FALSE(resolved.contains(QStringLiteral("$MyDocuments")));
+    EXPECT_FALSE(resolved.contains(QLatin1Char('\\')));
+    EXPECT_EQ(resolveDocumentsPath("/tmp/a.raf"), QStringLiteral("/tmp/a.raf"));
+}
+
+TEST_F(ArchiveFixture, DamagedOrNewerFilesAreRefusedWithAMessage)
+{
+    report->writeArchive(path("good.raf"));
+    const std::string good = readAll(path("good.raf"));
+    ASSERT_GT(good.size(), 40u);
+    std::string flipped = good;
+    flipped[good.size() / 2] = static_cast<char>(flipped[good.size() / 2] ^ 0x5A);
+    std::string newer = good;
+    newer[8] = 2; // the version follows the 8-byte signature
+    std::string extra = good + "x";
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"empty", "", "não é um arquivo de relatório arquivado"},
+        {"pdf", "%PDF-1.4\n", "não é um arquivo de relatório arquivado"},
+        {"truncated", good.substr(0, good.size() - 3), "danificado"},
+        {"no end record", good.substr(0, good.size() - 5), "danificado"},
+        {"flipped byte", flipped, "danificado"},
+        {"trailing bytes", extra, "danificado"},
+        {"newer version", newer, "versão mais nova"},
+    };
+    for (const auto& c : cases) {
+        const QString file = path(c.name);
+        writeAll(file, c.bytes);
+        try {
+            readArchive(file);
+            ADD_FAILURE() << c.name << " was read";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.name << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(file.toStdString()), std::string::npos) << c.name;
+        }
+    }
+    EXPECT_THROW(readArchive(path("missing.raf")), Error);
+}
+
+TEST_F(ArchiveFixture, OpenedArchivePrintsTheSamePagesAsADirectPrint)
+{
+    report->writeArchive(path("r.raf"));
+
+    QPrinter direct(QPrinter::HighResolution);
+    setUpPrinter(direct, report->layout());
+    direct.setOutputFormat(QPrinter::PdfFormat);
+    direct.setOutputFileName(path("direct.pdf"));
+    const int directSheets = report->printToPrinter(direct);
+
+    ReportViewer viewer;
+    viewer.setArchive(readArchive(path("r.raf")));
+    EXPECT_TRUE(viewer.generationComplete());
+    EXPECT_EQ(viewer.pageCount(), directSheets);
+    EXPECT_EQ(viewer.absolutePageNo(), 1);
+    EXPECT_EQ(viewer.status(), QStringLiteral("Página 1 de %1").arg(directSheets));
+    QPrinter fromArchive(QPrinter::HighResolution);
+    setUpPrinter(fromArchive, report->layout());
+    fromArchive.setOutputFormat(QPrinter::PdfFormat);
+    fromArchive.setOutputFileName(path("archive.pdf"));
+    EXPECT_EQ(viewer.printHeldPages(fromArchive), directSheets);
+
+    const QStringList a = pdfPages(path("direct.pdf"));
+    const QStringList b = pdfPages(path("archive.pdf"));
+    ASSERT_EQ(a.size(), directSheets);
+    EXPECT_TRUE(a[0].contains(QStringLiteral("Cabeçalho")));
+    EXPECT_EQ(a, b);
+}
+
+} // namespace
