@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace r206;
 
 namespace {
@@ -21,6 +23,11 @@ struct ShortDateCase {
     const char* text;
     bool accepted;
 };
+
+void PrintTo(const ShortDateCase& c, std::ostream* out)
+{
+    *out << '"' << c.text << '"';
+}
 
 class ShortDateText : public ::testing::TestWithParam<ShortDateCase> {};
 

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace r206::report;
 using namespace r206::report::test;
 
@@ -26,6 +28,11 @@ struct SizeCase {
     double width, height;
     QPageSize::PageSizeId expected;
 };
+
+void PrintTo(const SizeCase& c, std::ostream* out)
+{
+    *out << c.width << "x" << c.height;
+}
 
 class StandardPaper : public ::testing::TestWithParam<SizeCase> {};
 
