@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QWidget>
 
 #include <algorithm>
@@ -48,12 +49,24 @@ char* qtArgv[] = {qtProgramName, nullptr};
 
 } // namespace
 
-Application::Application() : messages_(std::make_unique<QtMessageService>())
+Application::Application(QtStart start) : messages_(std::make_unique<QtMessageService>())
+{
+    if (start == QtStart::Now)
+        ensureQt();
+}
+
+void Application::ensureQt()
 {
     if (!QCoreApplication::instance()) {
         ensureRuntimeDirectory();
         qtApp_ = new LibraryQApplication(qtArgc, qtArgv);
     }
+}
+
+void Application::forgetInstance(const std::string& name)
+{
+    if (const auto it = std::find(instances_.begin(), instances_.end(), name); it != instances_.end())
+        instances_.erase(it);
 }
 
 Application::~Application()
@@ -117,6 +130,7 @@ void Application::releaseOwned()
 QWidget* Application::ensureHandle()
 {
     if (!handle_) {
+        ensureQt();
         auto* window = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint);
         window->setObjectName(QStringLiteral("Application"));
         window->setAttribute(Qt::WA_QuitOnClose, false);
@@ -203,10 +217,23 @@ void handleCurrentException() noexcept
 
 Application& application()
 {
+    return startApplication(QtStart::Now);
+}
+
+Application& startApplication(QtStart start)
+{
     auto& app = holder();
     if (!app)
-        app = std::make_unique<Application>();
+        app = std::make_unique<Application>(start);
     return *app;
+}
+
+bool offscreenPlatform()
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return QGuiApplication::platformName() == QLatin1String("offscreen");
+    // What QGuiApplication will choose: the platform name before any ':' options.
+    return qEnvironmentVariable("QT_QPA_PLATFORM").section(QLatin1Char(':'), 0, 0) == QLatin1String("offscreen");
 }
 
 bool applicationExists()
@@ -216,7 +243,8 @@ bool applicationExists()
 
 void processMessages()
 {
-    QCoreApplication::processEvents();
+    if (QCoreApplication::instance())  // no QApplication yet: no window, nothing pending
+        QCoreApplication::processEvents();
 }
 
 void shutdownApplication()

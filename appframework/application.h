@@ -5,7 +5,9 @@
 //
 // There is one per library, reached through application(). It is created on first use and
 // torn down by shutdownApplication() (or at static destruction): owned objects are destroyed
-// in creation order, then the QApplication if this object created it.
+// in creation order, then the QApplication if this object created it. The plug-in's load
+// creates it with QtStart::OnFirstWindow: the QApplication then comes with the first window,
+// message box or hidden application window, so that loading the library builds no window.
 
 #include "appframework/messages.h"
 
@@ -16,6 +18,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -24,25 +27,43 @@ class QWidget;
 
 namespace r206::app {
 
+/// When the application object makes sure the process has a QApplication.
+enum class QtStart {
+    Now,            ///< when the application object is created
+    OnFirstWindow,  ///< with the first window, message box or hidden application window
+};
+
 class Application {
 public:
     /// The error event: receives every error a library window lets escape, except the silent
     /// abort (r206::Abort), which is dropped before it gets here.
     using ErrorEvent = std::function<void(const std::exception&)>;
 
-    Application();
+    explicit Application(QtStart start = QtStart::Now);
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
     /// True when this object created the process's QApplication (and will destroy it).
     bool ownsQtApplication() const { return qtApp_ != nullptr; }
+    /// Makes sure the process has a QApplication: the host's when it has one, else one of
+    /// this object's own, created once.
+    void ensureQt();
+
+    // --- Module-level instances ----------------------------------------------------------
+    /// Notes an instance that the object owns from now on, whether or not its window has
+    /// been built (see InstanceSlot); forgotten again when it is released.
+    void declareInstance(std::string name) { instances_.push_back(std::move(name)); }
+    void forgetInstance(const std::string& name);
+    /// The instances it owns, in creation order.
+    const std::vector<std::string>& instances() const { return instances_; }
 
     // --- Ownership ---------------------------------------------------------------------
-    /// Creates an object owned by the application object.
+    /// Creates an object owned by the application object (the QApplication first, if needed).
     template <class T, class... Args>
     T* create(Args&&... args)
     {
+        ensureQt();
         auto* object = new T(std::forward<Args>(args)...);
         adopt(object);
         return object;
@@ -91,6 +112,7 @@ private:
 
     QApplication* qtApp_ = nullptr;
     std::vector<QPointer<QObject>> owned_;
+    std::vector<std::string> instances_;
     QPointer<QWidget> handle_;
     ErrorEvent onException_;
     std::unique_ptr<MessageService> messages_;
@@ -100,10 +122,17 @@ private:
 
 /// The library's application object, created on first use.
 Application& application();
+/// Creates the application object with the given start of the QApplication, unless it
+/// already exists (then it is returned as it is).
+Application& startApplication(QtStart start);
 /// True while the application object exists.
 bool applicationExists();
 /// Tears the application object down (see above); a later application() makes a new one.
 void shutdownApplication();
+
+/// True when the windows go to Qt's offscreen platform: the running QGuiApplication's, or
+/// before there is one, the platform QT_QPA_PLATFORM names.
+bool offscreenPlatform();
 
 /// Handles the pending events of the thread's event loop and returns (the framework's
 /// "process pending window messages").

@@ -114,6 +114,9 @@ StandardText standardTextOf(MessageButton button)
 
 MessageButton QtMessageService::show(const MessageRequest& request)
 {
+    // The library's first message box may come before its first window.
+    if (!QCoreApplication::instance() && applicationExists())
+        application().ensureQt();
     const ModalOwner owner;
     QMessageBox box(iconOf(request.kind), request.caption, request.text, QMessageBox::NoButton, owner.owner());
     box.setAttribute(Qt::WA_QuitOnClose, false);

@@ -18,7 +18,7 @@
 
 namespace r206::errors {
 
-TF_Erro* F_Erro = nullptr;
+constinit app::InstanceSlot<TF_Erro> F_Erro;
 
 namespace {
 

@@ -9,6 +9,7 @@
 //       [](const std::exception& e) { r206::errors::F_Erro->Translate(nullptr, e); });
 
 #include "appframework/guard.h"
+#include "appframework/instanceslot.h"
 #include "errors/translation.h"
 
 #include <QDialog>
@@ -68,7 +69,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-/// The module-level instance: created at load, released by LibExit; null otherwise.
-extern TF_Erro* F_Erro;
+/// The module-level instance: created at load, released by LibExit; empty otherwise. Its
+/// window is built on first use.
+extern app::InstanceSlot<TF_Erro> F_Erro;
 
 } // namespace r206::errors

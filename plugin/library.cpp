@@ -16,7 +16,6 @@
 #include "search/pesquisaglobal5report.h"
 #include "session/datamodule.h"
 
-#include <QGuiApplication>
 
 #include <dlfcn.h>
 
@@ -121,24 +120,38 @@ std::string embeddedDriverPath()
     return "libr206db.so";
 }
 
+namespace {
+
+// Makes every later connection through the "ORACLE" driver fail with the reason.
+[[noreturn]] void driverUnavailable(const std::string& path, const std::string& reason)
+{
+    const std::string message = "The embedded database driver library " + path + " could not be loaded: " + reason;
+    db::registerDriver("ORACLE", [message](const db::ParamList&) -> std::unique_ptr<db::Connection> {
+        throw Error(message);
+    });
+    throw Error(message);
+}
+
+} // namespace
+
 void loadEmbeddedDriver()
 {
     if (db::hasDriver("ORACLE"))
         return;
-    const std::string path = embeddedDriverPath();
-    // Never unloaded: the driver it registers stays in use until the process ends.
-    std::string reason;
-    if (::dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE)) {
-        if (db::hasDriver("ORACLE"))
-            return;
-        reason = "it does not provide the ORACLE driver";
-    } else {
-        const char* text = ::dlerror();
-        reason = text ? text : "unknown error";
-    }
-    const std::string message = "The embedded database driver library " + path + " could not be loaded: " + reason;
-    db::registerDriver("ORACLE", [message](const db::ParamList&) -> std::unique_ptr<db::Connection> {
-        throw Error(message);
+    // The driver library (with the SQL engine it links) is loaded by the first connection of
+    // the library's own that needs it, not at load: a host that attaches its connection
+    // never pays for it.
+    db::registerDriver("ORACLE", [path = embeddedDriverPath()](const db::ParamList& params) {
+        const std::string library = path;
+        db::registerDriver("ORACLE", nullptr);  // this function is gone from here on
+        // Never unloaded: the driver it registers stays in use until the process ends.
+        if (!::dlopen(library.c_str(), RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE)) {
+            const char* text = ::dlerror();
+            driverUnavailable(library, text ? text : "unknown error");
+        }
+        if (!db::hasDriver("ORACLE"))
+            driverUnavailable(library, "it does not provide the ORACLE driver");
+        return db::connectDriver("ORACLE", params);
     });
 }
 
@@ -158,18 +171,21 @@ bool exportDBSync(void* handle) noexcept
 
 Module::Module()
 {
-    app::application();  // the library's application object, with a QApplication if none exists
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        app::application().setMessageService(std::make_unique<UnattendedMessages>());
+    // The library's application object. The QApplication (the host's, or one of the
+    // library's own) and the windows are made on first use, not at load: DBSync's hidden
+    // application window, the first export, or the first use of a module-level window.
+    app::Application& application = app::startApplication(app::QtStart::OnFirstWindow);
+    if (app::offscreenPlatform())
+        application.setMessageService(std::make_unique<UnattendedMessages>());
     app::ComponentPack::instance().initialize();
     loadEmbeddedDriver();
-    search::F_PesquisaGlobal = app::application().create<search::TF_PesquisaGlobal>();
-    search::F_PesquisaGlobal2 = app::application().create<search::TF_PesquisaGlobal2>();
-    search::F_PesquisaGlobal5 = app::application().create<search::TF_PesquisaGlobal5>();
-    search::F_PesquisaGlobal5Report = app::application().create<search::TF_PesquisaGlobal5Report>();
-    errors::F_Erro = app::application().create<errors::TF_Erro>();
-    errors::F_Erro->unattended = QGuiApplication::platformName() == QLatin1String("offscreen");
+    search::F_PesquisaGlobal.create("F_PesquisaGlobal");
+    search::F_PesquisaGlobal2.create("F_PesquisaGlobal2");
+    search::F_PesquisaGlobal5.create("F_PesquisaGlobal5");
+    search::F_PesquisaGlobal5Report.create("F_PesquisaGlobal5Report");
+    errors::F_Erro.create("F_Erro", [](errors::TF_Erro& window) { window.unattended = app::offscreenPlatform(); });
     errors::installInconsistencyReport();  // the accounting branch shows the recorded rows
+    application.declareInstance("DataModule_Library");
     dataModule_ = std::make_unique<session::TDataModule_Library>();
     session::DataModule_Library = dataModule_.get();
     i18n::installMessageTexts(&dataModule_->siLangDispatcher_Main);  // message boxes follow the language
@@ -230,6 +246,7 @@ void Module::openReport(bool modal)
         throw Error("The library has been released (LibExit)");
     if (!reportWindowFactory())
         throw Error("The R206 report window is not part of this build");
+    app::application().ensureQt();
     QWidget* window = reportWindowFactory()();
     if (!app::application().owns(window))
         app::application().adopt(window);
@@ -249,13 +266,15 @@ void Module::LibExit()
         if (window)
             app::application().release(window.data());
     reportWindows().clear();
-    // The module-level instances, in creation order.
-    app::application().release(std::exchange(search::F_PesquisaGlobal, nullptr));
-    app::application().release(std::exchange(search::F_PesquisaGlobal2, nullptr));
-    app::application().release(std::exchange(search::F_PesquisaGlobal5, nullptr));
-    app::application().release(std::exchange(search::F_PesquisaGlobal5Report, nullptr));
-    app::application().release(std::exchange(errors::F_Erro, nullptr));
+    // The module-level instances, in creation order (a window never built has nothing to
+    // destroy).
+    search::F_PesquisaGlobal.release();
+    search::F_PesquisaGlobal2.release();
+    search::F_PesquisaGlobal5.release();
+    search::F_PesquisaGlobal5Report.release();
+    errors::F_Erro.release();
     session::DataModule_Library = nullptr;
+    app::application().forgetInstance("DataModule_Library");
     dataModule_.reset();  // closes Database1; an attached connection is dropped, never closed
     app::ComponentPack::instance().finalize();
 }

@@ -63,9 +63,10 @@ bool exportDBSync(void* handle) noexcept;
 /// Where the library loads the embedded database's driver from when no host has loaded it:
 /// the file named by R206_DB_LIBRARY, else libr206db.so beside the library itself.
 std::string embeddedDriverPath();
-/// Makes sure a connection of the library's own finds the "ORACLE" driver: loads the
-/// embedded driver library when no driver has that name. When it cannot be loaded, a
-/// connection of the library's own fails with a message naming the file and the reason.
+/// Makes sure a connection of the library's own finds the "ORACLE" driver: when no driver
+/// has that name, the embedded driver library is loaded by the first connection that needs
+/// it. When it cannot be loaded, that connection and every later one fail with a message
+/// naming the file and the reason.
 void loadEmbeddedDriver();
 
 /// The module of the loaded library; created at load, gone after unload.

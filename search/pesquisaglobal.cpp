@@ -25,7 +25,7 @@
 
 namespace r206::search {
 
-TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
+constinit app::InstanceSlot<TF_PesquisaGlobal> F_PesquisaGlobal;
 
 TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : app::GuardedDialog(parent)
 {

@@ -14,6 +14,7 @@
 // the rows by that column, ascending and descending in turn, keeping the query's filter.
 
 #include "appframework/guard.h"
+#include "appframework/instanceslot.h"
 #include "common/variant.h"
 #include "dbaccess/query.h"
 #include "search/columnorder.h"
@@ -103,7 +104,8 @@ private:
     bool centred_ = false;
 };
 
-/// The module-level instance: created at load, released by LibExit; null otherwise.
-extern TF_PesquisaGlobal* F_PesquisaGlobal;
+/// The module-level instance: created at load, released by LibExit; empty otherwise. Its
+/// window is built on first use.
+extern app::InstanceSlot<TF_PesquisaGlobal> F_PesquisaGlobal;
 
 } // namespace r206::search

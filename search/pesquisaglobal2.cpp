@@ -2,7 +2,7 @@
 
 namespace r206::search {
 
-TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
+constinit app::InstanceSlot<TF_PesquisaGlobal2> F_PesquisaGlobal2;
 
 TF_PesquisaGlobal5::Variation TF_PesquisaGlobal2::variation()
 {

@@ -8,6 +8,7 @@
 //   const r206::Variant codigo = r206::search::F_PesquisaGlobal2->Open(
 //       sql, 1, 1, 1, r206::search::pgWordSearch);
 
+#include "appframework/instanceslot.h"
 #include "search/pesquisaglobal5.h"
 
 namespace r206::search {
@@ -30,7 +31,8 @@ private:
     static Variation variation();
 };
 
-/// The module-level instance: created at load, released by LibExit; null otherwise.
-extern TF_PesquisaGlobal2* F_PesquisaGlobal2;
+/// The module-level instance: created at load, released by LibExit; empty otherwise. Its
+/// window is built on first use.
+extern app::InstanceSlot<TF_PesquisaGlobal2> F_PesquisaGlobal2;
 
 } // namespace r206::search

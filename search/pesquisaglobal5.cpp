@@ -23,7 +23,7 @@
 
 namespace r206::search {
 
-TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
+constinit app::InstanceSlot<TF_PesquisaGlobal5> F_PesquisaGlobal5;
 
 using parts::isEnter;
 using parts::menuItem;

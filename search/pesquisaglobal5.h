@@ -13,6 +13,7 @@
 // title orders by that column (the filter stays).
 
 #include "appframework/guard.h"
+#include "appframework/instanceslot.h"
 #include "common/variant.h"
 #include "dbaccess/query.h"
 #include "search/wordsearch.h"
@@ -139,7 +140,8 @@ private:
     Variation variation_;
 };
 
-/// The module-level instance: created at load, released by LibExit; null otherwise.
-extern TF_PesquisaGlobal5* F_PesquisaGlobal5;
+/// The module-level instance: created at load, released by LibExit; empty otherwise. Its
+/// window is built on first use.
+extern app::InstanceSlot<TF_PesquisaGlobal5> F_PesquisaGlobal5;
 
 } // namespace r206::search

@@ -25,7 +25,7 @@
 
 namespace r206::search {
 
-TF_PesquisaGlobal5Report* F_PesquisaGlobal5Report = nullptr;
+constinit app::InstanceSlot<TF_PesquisaGlobal5Report> F_PesquisaGlobal5Report;
 
 namespace {
 

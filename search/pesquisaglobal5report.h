@@ -13,6 +13,7 @@
 // user's word reaches SQL only as a literal with its quotes doubled.
 
 #include "appframework/guard.h"
+#include "appframework/instanceslot.h"
 #include "dbaccess/query.h"
 #include "search/multiselection.h"
 
@@ -127,7 +128,8 @@ private:
     bool showing_ = false;
 };
 
-/// The module-level instance: created at load, released by LibExit; null otherwise.
-extern TF_PesquisaGlobal5Report* F_PesquisaGlobal5Report;
+/// The module-level instance: created at load, released by LibExit; empty otherwise. Its
+/// window is built on first use.
+extern app::InstanceSlot<TF_PesquisaGlobal5Report> F_PesquisaGlobal5Report;
 
 } // namespace r206::search
