@@ -4,9 +4,18 @@
 //   BM_LoadBaseline      dlopen + dlsym of a library that does nothing at load (dlopen's own
 //                        cost), in a fresh child process per iteration;
 //   BM_LoadLibrary       dlopen of libr206.so until its first export is callable (the load
-//                        step: contract registration, component pack, module-level windows),
+//                        step: contract registration, component pack, module-level instances),
 //                        fresh child process per iteration; `ratio` = its time / the baseline's,
-//                        `ms` = its time;
+//                        `ms` = its time, `goal_ms` = the goal (20 ms, whole catalogue
+//                        registered);
+//   BM_LoadLibraryInQtHost
+//                        the same in a host that is a Qt program (r206-host, or the ERP
+//                        rebuilt on Qt): Qt's libraries are in the process before the library
+//                        is loaded, as they are when such a host starts;
+//   BM_LoadFirstWindow   load, DBSync on a demo database and the first export without blocking
+//                        (the report window shown: the QApplication, the hidden application
+//                        window and the report window's first queries included), by the
+//                        first_window host; `ratio` against the load baseline;
 //   BM_RegisterUnits     the ten units' registration alone; `calls` = registration calls made;
 //   BM_WriteBaseline     pugixml writing the same 1 000-vehicle document node by node (what
 //                        the serialiser produces, with no contract or registry in the way);
@@ -15,6 +24,8 @@
 //                        `ms` = its time;
 //   BM_ReadObjectArray   the reader turning that document into a new tree; `ratio` against
 //                        the writer's baseline.
+//
+// R206_BENCH_LIBRARY names another libr206.so to load (another build, for a before/after).
 
 #include "testunit.h"
 
@@ -25,6 +36,7 @@
 #include <pugixml.hpp>
 
 #include <sstream>
+#include <vector>
 
 #include <ctime>
 #include <cstdlib>
@@ -48,9 +60,15 @@ double cpuSeconds(clockid_t clock = CLOCK_THREAD_CPUTIME_ID)
 }
 using namespace r206::contracts::TestUnit;
 
+const char* libraryUnderTest()
+{
+    const char* named = std::getenv("R206_BENCH_LIBRARY");
+    return named && *named ? named : R206_BENCH_LIBRARY;
+}
+
 /// Seconds from dlopen to the export found, measured in a child process (a library loads
-/// once per process).
-double loadInChild(const char* library)
+/// once per process). `preload`, when given, is loaded before the clock starts.
+double loadInChild(const char* library, const char* preload)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -58,12 +76,15 @@ double loadInChild(const char* library)
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        const double start = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-        void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
-        void* symbol = handle ? dlsym(handle, "DBSync") : nullptr;
-        double seconds = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - start;
-        if (!symbol)
-            seconds = -1;
+        double seconds = -1;
+        if (!preload || dlopen(preload, RTLD_NOW | RTLD_GLOBAL)) {
+            const double start = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+            void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+            void* symbol = handle ? dlsym(handle, "DBSync") : nullptr;
+            seconds = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - start;
+            if (!symbol)
+                seconds = -1;
+        }
         (void)!write(fds[1], &seconds, sizeof seconds);
         _exit(0);  // no unload: only the load is measured
     }
@@ -90,27 +111,101 @@ double& writeBaseline()
     return seconds;
 }
 
-void measureLoad(benchmark::State& state, const char* library, double* keep)
+constexpr double kLoadGoalMs = 20;
+
+void report(benchmark::State& state, double total, std::int64_t n, double* keep, bool withGoal)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    double total = 0;
-    std::int64_t n = 0;
-    for (auto _ : state) {
-        const double s = loadInChild(library);
-        state.SetIterationTime(s);
-        total += s;
-        ++n;
-    }
     const double mean = total / static_cast<double>(n);
     if (keep)
         *keep = mean;
     else if (loadBaseline() > 0)
         state.counters["ratio"] = mean / loadBaseline();
     state.counters["ms"] = mean * 1000;
+    if (withGoal)
+        state.counters["goal_ms"] = kLoadGoalMs;
 }
 
-void BM_LoadBaseline(benchmark::State& state) { measureLoad(state, R206_BENCH_BASELINE_LIBRARY, &loadBaseline()); }
-void BM_LoadLibrary(benchmark::State& state) { measureLoad(state, R206_BENCH_LIBRARY, nullptr); }
+void measureLoad(benchmark::State& state, const char* library, const char* preload, double* keep)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    double total = 0;
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        const double s = loadInChild(library, preload);
+        state.SetIterationTime(s);
+        total += s;
+        ++n;
+    }
+    report(state, total, n, keep, !keep);
+}
+
+void BM_LoadBaseline(benchmark::State& state) { measureLoad(state, R206_BENCH_BASELINE_LIBRARY, nullptr, &loadBaseline()); }
+void BM_LoadLibrary(benchmark::State& state) { measureLoad(state, libraryUnderTest(), nullptr, nullptr); }
+void BM_LoadLibraryInQtHost(benchmark::State& state)
+{
+    measureLoad(state, libraryUnderTest(), "libQt6Widgets.so.6", nullptr);
+}
+
+#ifdef R206_BENCH_FIRST_WINDOW
+/// Runs a program to its end and returns what it wrote on standard output.
+std::string run(const std::vector<std::string>& args)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        throw std::runtime_error("pipe");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        dup2(fds[1], STDOUT_FILENO);
+        std::vector<char*> argv;
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string out;
+    char buffer[256];
+    for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(got));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(args[0] + " failed");
+    return out;
+}
+
+/// The demo database of the first-window runs, made once per run in a scratch folder.
+const std::string& demoDatabase()
+{
+    static const std::string path = [] {
+        char folder[] = "/tmp/r206-bench-XXXXXX";
+        if (!mkdtemp(folder))
+            throw std::runtime_error("no scratch folder");
+        const std::string db = std::string(folder) + "/demo.db";
+        run({R206_BENCH_CLI, "demo-db", db});
+        return db;
+    }();
+    return path;
+}
+
+void BM_LoadFirstWindow(benchmark::State& state)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const std::string db = demoDatabase();
+    double total = 0;
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        const double s = std::stod(run({R206_BENCH_FIRST_WINDOW, libraryUnderTest(), db})) / 1000;
+        state.SetIterationTime(s);
+        total += s;
+        ++n;
+    }
+    report(state, total, n, nullptr, false);
+}
+#endif
 
 void BM_RegisterUnits(benchmark::State& state)
 {
@@ -233,6 +328,10 @@ void BM_ReadObjectArray(benchmark::State& state)
 
 BENCHMARK(BM_LoadBaseline)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLibrary)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLibraryInQtHost)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+#ifdef R206_BENCH_FIRST_WINDOW
+BENCHMARK(BM_LoadFirstWindow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+#endif
 BENCHMARK(BM_RegisterUnits)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteBaseline)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteObjectArray)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
