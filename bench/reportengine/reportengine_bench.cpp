@@ -253,25 +253,33 @@ std::pair<double, double> drawBothWays(const std::vector<Page>& pages, double dp
     return {micrometres, device};
 }
 
-// Pages of the shipping-report shape at 150 dpi (PNG) and 96 dpi (the screen at 100 %).
+// Pages of the shipping-report shape at 150 dpi (PNG) and 96 dpi (the screen at 100 %):
+// whole pages, and their texts alone (what the two ways differ in).
 void BM_DrawPagesDeviceScaleVsMicrometres(benchmark::State& state)
 {
     const double dpi = static_cast<double>(state.range(0));
     auto source = rows(2000);
     auto r = report(source.get());
-    std::vector<Page> pages = r->generatePages();
-    double micrometres = 0, device = 0;
+    const std::vector<Page> pages = r->generatePages();
+    std::vector<Page> texts = pages;
+    for (Page& page : texts)
+        std::erase_if(page.items, [](const PageItem& item) { return !std::holds_alternative<PageText>(item); });
+    double micrometres = 0, device = 0, textMicrometres = 0, textDevice = 0;
     drawBothWays(pages, dpi); // warm both: fonts loaded, glyph caches filled
     for (auto _ : state) {
         const auto [a, b] = drawBothWays(pages, dpi);
+        const auto [c, d] = drawBothWays(texts, dpi);
         micrometres += a;
         device += b;
+        textMicrometres += c;
+        textDevice += d;
     }
     const double n = static_cast<double>(state.iterations() * pages.size());
     state.counters["pages"] = static_cast<double>(pages.size());
     state.counters["ms_per_page_micrometres"] = micrometres / n * 1000.0;
     state.counters["ms_per_page_device_scale"] = device / n * 1000.0;
     state.counters["speedup"] = micrometres / device;
+    state.counters["texts_speedup"] = textMicrometres / textDevice;
 }
 BENCHMARK(BM_DrawPagesDeviceScaleVsMicrometres)->Arg(150)->Arg(96)->Unit(benchmark::kMillisecond)->Iterations(5);
 
