@@ -257,6 +257,23 @@ TEST(PagePainter, ClippedTextStaysInItsBox)
     }
 }
 
+// A character the font lacks hands the text to Qt's own drawing (with its fallback fonts):
+// the text is still drawn, from its kept start and on its baseline.
+TEST(PagePainter, TextWithACharacterTheFontLacksIsStillDrawn)
+{
+    PageText t = text(5000, 5000, 50000, QStringLiteral("HOJE \u2713"), font(10));
+    ASSERT_EQ(FontFace::of(t.font).glyph(U'\u2713').id, 0);
+    const QImage image = renderPageToImage(pageWith(t), 254.0);
+    const QRect ink = inkBounds(image);
+    ASSERT_FALSE(ink.isNull());
+    const FontFace& face = FontFace::of(t.font);
+    const QRawFont raw(QByteArray(face.data().data(), static_cast<qsizetype>(face.data().size())), emSize(t.font) / 100.0,
+                       QFont::PreferNoHinting);
+    const QRectF h = raw.pathForGlyph(face.glyph(U'H').id).boundingRect();
+    EXPECT_NEAR(ink.left(), 50 + h.left(), 1.0);
+    EXPECT_NEAR(ink.bottom() + 1, (t.y + t.ascent) / 100.0, 1.0); // no descender in "HOJE"
+}
+
 // The printer draws through the same conversion: on paper of the page's size, each word
 // of the printed file starts (left-aligned) or ends (right-aligned) where the page model
 // put its text, as pdftotext reads the glyph positions back.
