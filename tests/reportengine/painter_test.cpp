@@ -304,7 +304,8 @@ TEST(PagePainter, PrinterPlacesTextsWhereThePageModelSays)
 }
 
 // The viewer at 100 % on a screen of 96 dots per inch shows the very pixels of the image
-// device at 96 dpi, and at 150 % those at 144 dpi: one conversion for every device.
+// device at 96 dpi, and at 10 % and 150 % those at 9.6 and 144 dpi: one conversion for
+// every device.
 TEST(PagePainter, ViewerDrawsAsTheImageDeviceAtTheSameScale)
 {
     ReportViewer viewer;
@@ -313,7 +314,7 @@ TEST(PagePainter, ViewerDrawsAsTheImageDeviceAtTheSameScale)
     viewer.setArchive(Archive{"Teste", {samplePage()}});
     viewer.show();
     QCoreApplication::processEvents();
-    for (const int percent : {100, 150}) {
+    for (const int percent : {10, 100, 150}) {
         viewer.setZoomPercentage(percent);
         QWidget* sheet = viewer.scrollBox()->widget();
         const QImage shown = sheet->grab().toImage().convertToFormat(QImage::Format_RGB32);
