@@ -2,15 +2,22 @@
 
 #include "common/atomicfile.h"
 #include "common/errors.h"
+#include "reportengine/fontface.h"
 #include "reportengine/paper.h"
 #include "reportengine/pdfwriter.h"
 
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QFile>
 #include <QPrinter>
+#include <QRawFont>
+#include <QThread>
 
+#include <algorithm>
 #include <cmath>
 
 namespace r206::report {
@@ -31,19 +38,6 @@ QPen toQPen(const Pen& pen)
     p.setJoinStyle(Qt::MiterJoin);
     p.setCapStyle(Qt::SquareCap);
     return p;
-}
-
-Qt::Alignment toQt(HAlign a)
-{
-    switch (a) {
-    case HAlign::Left:
-        return Qt::AlignLeft;
-    case HAlign::Center:
-        return Qt::AlignHCenter;
-    case HAlign::Right:
-        return Qt::AlignRight;
-    }
-    return Qt::AlignLeft;
 }
 
 [[noreturn]] void failWrite(const QString& path, const QString& reason)
@@ -72,35 +66,211 @@ void writeAtomically(const QString& path, Write&& write)
     }
 }
 
+/// Qt's font for `spec` with an em of `pixels` units of `device`: a point size on the
+/// device's resolution, fractions kept.
+QFont sizedFont(const FontSpec& spec, double pixels, const QPaintDevice& device)
+{
+    QFont font(toQFont(spec), &device);
+    font.setPointSizeF(pixels * 72.0 / std::max(1, device.logicalDpiY()));
+    return font;
+}
+
+/// Qt's fonts at device sizes, shared by every page a thread draws so that Qt's glyph
+/// cache (kept per font and size) lasts from page to page. Bounded: zoom levels and
+/// resolutions come and go.
+class RawFontCache {
+public:
+    /// The application thread's cache, kept for the process (cleared when the application
+    /// ends); `local` for any other thread, whose fonts Qt does not share across threads.
+    static RawFontCache& forThisThread(RawFontCache& local)
+    {
+        const QCoreApplication* app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() != app->thread())
+            return local;
+        return shared();
+    }
+
+    /// The font of `spec` (family, weight, slant) with an em of `pixelSize` device units.
+    QRawFont font(const FontSpec& spec, double pixelSize, const QPaintDevice& device)
+    {
+        for (Entry& e : entries_)
+            if (e.pixelSize == pixelSize && e.family == spec.family && e.bold == spec.bold && e.italic == spec.italic) {
+                e.used = ++clock_;
+                return e.font;
+            }
+        if (entries_.size() >= kMaxFonts)
+            entries_.erase(std::min_element(entries_.begin(), entries_.end(),
+                                            [](const Entry& a, const Entry& b) { return a.used < b.used; }));
+        // Qt's fonts come in whole pixels; the raw font takes the exact size.
+        QRawFont font = QRawFont::fromFont(sizedFont(spec, pixelSize, device));
+        font.setPixelSize(pixelSize);
+        entries_.push_back(Entry{spec.family, spec.bold, spec.italic, pixelSize, font, ++clock_});
+        return font;
+    }
+
+    void clear() { entries_.clear(); }
+
+private:
+    static RawFontCache& shared()
+    {
+        static RawFontCache* cache = [] {
+            qAddPostRoutine([] { shared().clear(); });
+            return new RawFontCache;
+        }();
+        return *cache;
+    }
+
+    static constexpr std::size_t kMaxFonts = 24;
+    struct Entry {
+        std::string family;
+        bool bold, italic;
+        double pixelSize;
+        QRawFont font;
+        std::uint64_t used;
+    };
+    std::vector<Entry> entries_;
+    std::uint64_t clock_ = 0;
+};
+
+/// A font of the page at the device's scale: Qt's font for the glyphs, the engine's width
+/// tables (those the page model was measured with) for where each glyph goes. `face` is
+/// null when the engine has no font file for it (a page from another machine's archive).
+struct DeviceFont {
+    const FontFace* face = nullptr;
+    QRawFont raw;
+    double em = 0;             ///< µm, as the page model measured
+    double pixels = 0;         ///< the em in device units
+    double pixelsPerUnit = 0;  ///< device units per font unit
+
+    static DeviceFont make(RawFontCache& cache, const FontSpec& spec, double dotsPerUm, const QPaintDevice& device)
+    {
+        DeviceFont d;
+        d.em = emSize(spec);
+        d.pixels = d.em * dotsPerUm;
+        d.raw = cache.font(spec, d.pixels, device);
+        try {
+            d.face = &FontFace::of(spec);
+            d.pixelsPerUnit = d.pixels / d.face->unitsPerEm();
+        } catch (const Error&) {
+            d.face = nullptr;
+        }
+        return d;
+    }
+};
+
+/// The glyphs of a text and their positions from the text's start, one advance after
+/// another from the engine's width tables; false when either font lacks a character
+/// (Qt's text drawing, with its fallback fonts, draws that text).
+bool glyphRun(const DeviceFont& font, const QString& text, std::vector<quint32>& glyphs, std::vector<QPointF>& positions)
+{
+    if (!font.face || !font.raw.isValid())
+        return false;
+    int count = static_cast<int>(text.size());
+    glyphs.resize(static_cast<std::size_t>(count));
+    if (!font.raw.glyphIndexesForChars(text.constData(), count, glyphs.data(), &count))
+        return false;
+    glyphs.resize(static_cast<std::size_t>(count));
+    positions.clear();
+    std::int64_t pen = 0;
+    const QChar* p = text.constData();
+    const QChar* end = p + text.size();
+    for (std::size_t i = 0; p < end; ++i) {
+        char32_t c = p->unicode();
+        if (p->isHighSurrogate() && p + 1 < end && (p + 1)->isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(*p, *(p + 1));
+            ++p;
+        }
+        ++p;
+        const FontFace::Glyph g = font.face->glyph(c);
+        if (g.id == 0 || i >= glyphs.size() || glyphs[i] == 0)
+            return false;
+        positions.emplace_back(static_cast<double>(pen) * font.pixelsPerUnit, 0.0);
+        pen += g.advance;
+    }
+    return positions.size() == glyphs.size();
+}
+
 } // namespace
 
-void renderPage(QPainter& painter, const Page& page)
+void renderPage(QPainter& painter, const Page& page, double dotsPerUm, QPointF origin)
 {
-    std::vector<std::pair<FontSpec, QFont>> fonts;
-    auto fontFor = [&](const FontSpec& spec) -> const QFont& {
-        for (const auto& [s, f] : fonts)
-            if (s == spec)
-                return f;
-        fonts.emplace_back(spec, toQFont(spec));
-        return fonts.back().second;
+    const double s = dotsPerUm;
+    auto dx = [&](double um) { return origin.x() + um * s; };
+    auto dy = [&](double um) { return origin.y() + um * s; };
+    auto box = [&](Um x, Um y, Um w, Um h) { return QRectF(dx(x), dy(y), w * s, h * s); };
+    auto devicePen = [&](const Pen& pen) {
+        QPen p = toQPen(pen);
+        if (pen.visible)
+            p.setWidthF(pen.width * s); // 0 stays the device's thinnest line
+        return p;
     };
+
+    RawFontCache local;
+    RawFontCache& cache = RawFontCache::forThisThread(local);
+    std::vector<std::pair<FontSpec, DeviceFont>> fonts;
+    auto fontFor = [&](const FontSpec& spec) -> const DeviceFont& {
+        for (const auto& [f, d] : fonts)
+            if (f == spec)
+                return d;
+        return fonts.emplace_back(spec, DeviceFont::make(cache, spec, s, *painter.device())).second;
+    };
+    std::vector<quint32> glyphs;
+    std::vector<QPointF> positions;
+
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     for (const PageItem& item : page.items) {
         if (const auto* r = std::get_if<PageRect>(&item)) {
-            painter.setPen(toQPen(r->pen));
+            painter.setPen(devicePen(r->pen));
             painter.setBrush(r->fill ? QBrush(rgb(*r->fill)) : QBrush(Qt::NoBrush));
-            painter.drawRect(QRectF(r->x, r->y, r->width, r->height));
+            painter.drawRect(box(r->x, r->y, r->width, r->height));
         } else if (const auto* l = std::get_if<PageLine>(&item)) {
-            painter.setPen(toQPen(l->pen));
-            painter.drawLine(QPointF(l->x1, l->y1), QPointF(l->x2, l->y2));
+            painter.setPen(devicePen(l->pen));
+            painter.drawLine(QPointF(dx(l->x1), dy(l->y1)), QPointF(dx(l->x2), dy(l->y2)));
         } else if (const auto* t = std::get_if<PageText>(&item)) {
-            painter.setFont(fontFor(t->font));
+            if (t->text.isEmpty())
+                continue;
+            const DeviceFont& font = fontFor(t->font);
+            const bool asGlyphs = glyphRun(font, t->text, glyphs, positions);
+            const QFont fallback = asGlyphs ? QFont() : sizedFont(t->font, font.pixels, *painter.device());
+            double advance = t->advance, ascent = t->ascent;
+            if (advance < 0)
+                advance = font.face ? font.face->advance(t->text, font.em)
+                                    : QFontMetricsF(fallback, painter.device()).horizontalAdvance(t->text) / s;
+            if (ascent < 0)
+                ascent = font.face ? font.face->ascender() * font.em / font.face->unitsPerEm()
+                                   : QFontMetricsF(fallback, painter.device()).ascent() / s;
+            double x = t->x;
+            if (t->alignment == HAlign::Center)
+                x += (t->width - advance) / 2.0;
+            else if (t->alignment == HAlign::Right)
+                x += t->width - advance;
+            const QPointF start(dx(x), dy(t->y + ascent));
+            if (t->clip) {
+                painter.save();
+                painter.setClipRect(box(t->x, t->y, t->width, t->height), Qt::IntersectClip);
+            }
             painter.setPen(rgb(t->font.color));
-            const int flags = static_cast<int>(toQt(t->alignment)) | Qt::AlignTop | Qt::TextSingleLine |
-                              (t->clip ? 0 : Qt::TextDontClip);
-            painter.drawText(QRectF(t->x, t->y, t->width, t->height), flags, t->text);
+            if (asGlyphs) {
+                QGlyphRun run;
+                run.setRawFont(font.raw);
+                run.setRawData(glyphs.data(), positions.data(), static_cast<int>(glyphs.size()));
+                painter.drawGlyphRun(start, run);
+                if (t->font.underline) {
+                    // As the PDF draws it: the font's own line under the kept width.
+                    const double unit = font.em / font.face->unitsPerEm();
+                    const double thick = std::max(1.0, std::round(font.face->underlineThickness() * unit));
+                    const double below = std::round(font.face->underlinePosition() * unit);
+                    painter.fillRect(QRectF(start.x(), dy(t->y + ascent + below - thick / 2), advance * s, thick * s),
+                                     rgb(t->font.color));
+                }
+            } else {
+                painter.setFont(fallback);
+                painter.drawText(start, t->text);
+            }
+            if (t->clip)
+                painter.restore();
         }
     }
     painter.restore();
@@ -115,8 +285,7 @@ QImage renderPageToImage(const Page& page, double dpi)
     image.setDotsPerMeterY(static_cast<int>(std::lround(dpi / 0.0254)));
     image.fill(Qt::white);
     QPainter painter(&image);
-    painter.scale(scale, scale);
-    renderPage(painter, page);
+    renderPage(painter, page, scale);
     painter.end();
     return image;
 }
@@ -124,8 +293,10 @@ QImage renderPageToImage(const Page& page, double dpi)
 void savePagePng(const Page& page, const QString& path, double dpi)
 {
     const QImage image = renderPageToImage(page, dpi);
+    // Quality 80 is zlib's fastest level for Qt's PNG writer: a page of text on white comes
+    // out no larger than at the default level, in about two thirds of the time.
     writeAtomically(path, [&](QFile& file) {
-        if (!image.save(&file, "PNG"))
+        if (!image.save(&file, "PNG", 80))
             failWrite(path, file.error() != QFileDevice::NoError ? file.errorString()
                                                                  : QStringLiteral("falha ao gerar a imagem"));
     });
@@ -185,11 +356,7 @@ int printPages(const std::function<std::optional<Page>()>& nextPage, QPrinter& p
         }
         const PageFit fit = fitPage(QSizeF(page.width / 1000.0, page.height / 1000.0), full.size(), printable);
         const double dotsPerMm = printer.resolution() / 25.4;
-        painter.save();
-        painter.translate(fit.offsetMm * dotsPerMm);
-        painter.scale(fit.scale * printer.resolution() / kUmPerInch, fit.scale * printer.resolution() / kUmPerInch);
-        renderPage(painter, page);
-        painter.restore();
+        renderPage(painter, page, fit.scale * printer.resolution() / kUmPerInch, fit.offsetMm * dotsPerMm);
         ++printed;
     };
     std::vector<Page> kept; // the pages of the range, when they print more than once

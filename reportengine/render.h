@@ -1,12 +1,14 @@
 #pragma once
 // Drawing the page model on a QPainter, and the file and printer devices built on it.
-// Every device draws a page the same way; only the scale differs.
+// Every device draws a page the same way: positions converted from thousandths of a
+// millimetre to device units once, fonts at their size on the device.
 
 #include "reportengine/generator.h"
 #include "reportengine/layout.h"
 #include "reportengine/pagemodel.h"
 
 #include <QImage>
+#include <QPointF>
 #include <QString>
 
 #include <functional>
@@ -17,9 +19,12 @@ class QPrinter;
 
 namespace r206::report {
 
-/// Draws a page. The painter's unit must be one thousandth of a millimetre (scale the
-/// painter by device dots per µm first); the page's top left corner is at the origin.
-void renderPage(QPainter& painter, const Page& page);
+/// Draws a page at device scale: `dotsPerUm` painter units per thousandth of a millimetre
+/// (dots per inch / 25 400), the page's top left corner at `origin` (painter units). Each
+/// text is drawn in the font file the page was measured with, at its size on the device,
+/// from the start and on the baseline the page model kept, glyph by glyph at the kept
+/// widths; a text with characters its font lacks falls back to Qt's font matching.
+void renderPage(QPainter& painter, const Page& page, double dotsPerUm, QPointF origin = {});
 
 /// The page as an image at `dpi` dots per inch, on white.
 QImage renderPageToImage(const Page& page, double dpi = 96.0);

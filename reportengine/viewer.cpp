@@ -309,9 +309,7 @@ void ReportViewer::paintPage(QWidget* target)
     const QRectF sheet(deadSpace_, deadSpace_, page->width * s, page->height * s);
     painter.fillRect(sheet.translated(3, 3), palette().color(QPalette::Shadow));
     painter.fillRect(sheet, palette().color(QPalette::Base));
-    painter.translate(deadSpace_, deadSpace_);
-    painter.scale(s, s);
-    renderPage(painter, *page);
+    renderPage(painter, *page, s, QPointF(deadSpace_, deadSpace_));
 }
 
 bool ReportViewer::print()

@@ -3,19 +3,26 @@
 //  - the whole report to PDF: pages per second, peak memory, and the PDF run's time as a
 //    ratio of generating the same pages without drawing them (measured in the same run);
 //  - the time until the viewer shows the first page, for 1 000 and 10 000 rows, and the
-//    ratio between them (flat when generation is lazy).
+//    ratio between them (flat when generation is lazy);
+//  - drawing pages on images at 150 dpi (what `r206 report --png` draws) and on the screen
+//    at 100 %: the painter at device scale against the painter scaled to micrometres with
+//    fonts of thousands of pixels (the way pages were drawn before, kept here only as the
+//    baseline), both on the same pages in the same run.
 
 #include "reportengine/memorydatasource.h"
+#include "reportengine/render.h"
 #include "reportengine/report.h"
 #include "reportengine/viewer.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -148,6 +155,133 @@ void BM_ViewerFirstPageRatio(benchmark::State& state)
     state.counters["ratio_10000_to_1000"] = longTime / shortTime;
 }
 BENCHMARK(BM_ViewerFirstPageRatio)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+/// The baseline: the page drawn by a painter whose unit is one micrometre, each text laid
+/// out and drawn by Qt in its box with a font whose pixel size is its size in micrometres.
+void micrometrePainter(QPainter& painter, const Page& page)
+{
+    auto color = [](std::uint32_t c) {
+        return QColor(static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF));
+    };
+    auto pen = [&](const Pen& p) {
+        if (!p.visible)
+            return QPen(Qt::NoPen);
+        QPen q(color(p.color));
+        q.setWidthF(p.width);
+        q.setJoinStyle(Qt::MiterJoin);
+        q.setCapStyle(Qt::SquareCap);
+        return q;
+    };
+    std::vector<std::pair<FontSpec, QFont>> fonts;
+    auto fontFor = [&](const FontSpec& spec) -> const QFont& {
+        for (const auto& [s, f] : fonts)
+            if (s == spec)
+                return f;
+        return fonts.emplace_back(spec, toQFont(spec)).second;
+    };
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    for (const PageItem& item : page.items) {
+        if (const auto* r = std::get_if<PageRect>(&item)) {
+            painter.setPen(pen(r->pen));
+            painter.setBrush(r->fill ? QBrush(color(*r->fill)) : QBrush(Qt::NoBrush));
+            painter.drawRect(QRectF(r->x, r->y, r->width, r->height));
+        } else if (const auto* l = std::get_if<PageLine>(&item)) {
+            painter.setPen(pen(l->pen));
+            painter.drawLine(QPointF(l->x1, l->y1), QPointF(l->x2, l->y2));
+        } else if (const auto* t = std::get_if<PageText>(&item)) {
+            painter.setFont(fontFor(t->font));
+            painter.setPen(color(t->font.color));
+            const Qt::Alignment align = t->alignment == HAlign::Center ? Qt::AlignHCenter
+                                        : t->alignment == HAlign::Right ? Qt::AlignRight
+                                                                        : Qt::AlignLeft;
+            const int flags = static_cast<int>(align) | Qt::AlignTop | Qt::TextSingleLine | (t->clip ? 0 : Qt::TextDontClip);
+            painter.drawText(QRectF(t->x, t->y, t->width, t->height), flags, t->text);
+        }
+    }
+    painter.restore();
+}
+
+QImage blankImage(const Page& page, double dpi)
+{
+    const double scale = dpi / kUmPerInch;
+    QImage image(static_cast<int>(std::lround(page.width * scale)), static_cast<int>(std::lround(page.height * scale)),
+                 QImage::Format_RGB32);
+    image.setDotsPerMeterX(static_cast<int>(std::lround(dpi / 0.0254)));
+    image.setDotsPerMeterY(static_cast<int>(std::lround(dpi / 0.0254)));
+    image.fill(Qt::white);
+    return image;
+}
+
+/// CPU seconds of this thread: the machine is shared, so its wall clock says as much about
+/// the neighbours as about the code.
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+/// Draws every page once the old way and once the new, alternating page by page so both
+/// see the same machine; returns the CPU seconds of each.
+std::pair<double, double> drawBothWays(const std::vector<Page>& pages, double dpi)
+{
+    double micrometres = 0, device = 0;
+    const double scale = dpi / kUmPerInch;
+    for (const Page& page : pages) {
+        QImage a = blankImage(page, dpi);
+        const double t0 = threadSeconds();
+        {
+            QPainter painter(&a);
+            painter.scale(scale, scale);
+            micrometrePainter(painter, page);
+        }
+        const double t1 = threadSeconds();
+        QImage b = blankImage(page, dpi);
+        const double t2 = threadSeconds();
+        {
+            QPainter painter(&b);
+            renderPage(painter, page, scale);
+        }
+        const double t3 = threadSeconds();
+        benchmark::DoNotOptimize(a.constBits());
+        benchmark::DoNotOptimize(b.constBits());
+        micrometres += t1 - t0;
+        device += t3 - t2;
+    }
+    return {micrometres, device};
+}
+
+// Pages of the shipping-report shape at 150 dpi (PNG) and 96 dpi (the screen at 100 %):
+// whole pages, and their texts alone (what the two ways differ in).
+void BM_DrawPagesDeviceScaleVsMicrometres(benchmark::State& state)
+{
+    const double dpi = static_cast<double>(state.range(0));
+    auto source = rows(2000);
+    auto r = report(source.get());
+    const std::vector<Page> pages = r->generatePages();
+    std::vector<Page> texts = pages;
+    for (Page& page : texts)
+        std::erase_if(page.items, [](const PageItem& item) { return !std::holds_alternative<PageText>(item); });
+    double micrometres = 0, device = 0, textMicrometres = 0, textDevice = 0;
+    drawBothWays(pages, dpi); // warm both: fonts loaded, glyph caches filled
+    for (auto _ : state) {
+        const auto [a, b] = drawBothWays(pages, dpi);
+        const auto [c, d] = drawBothWays(texts, dpi);
+        micrometres += a;
+        device += b;
+        textMicrometres += c;
+        textDevice += d;
+    }
+    const double n = static_cast<double>(state.iterations() * pages.size());
+    state.counters["pages"] = static_cast<double>(pages.size());
+    state.counters["ms_per_page_micrometres"] = micrometres / n * 1000.0;
+    state.counters["ms_per_page_device_scale"] = device / n * 1000.0;
+    state.counters["speedup"] = micrometres / device;
+    state.counters["texts_speedup"] = textMicrometres / textDevice;
+}
+BENCHMARK(BM_DrawPagesDeviceScaleVsMicrometres)->Arg(150)->Arg(96)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
