@@ -471,7 +471,9 @@ class Gen:
             params = 'k%s_%d' % (i.name, k) if o.params else '{}'
             out.append('    {%s, %s, %s},' % (cstr(o.name), params, res))
         out.append('};')
-        out.append('const ws::InterfaceInfo k%sInfo{%s, %s, k%sMethods};' % (i.name, cstr(i.name), cstr(i.identity), i.name))
+        transport = {'soap': 'Soap', 'http-get': 'HttpGet', 'http-post': 'HttpPost'}[i.binding]
+        out.append('const ws::InterfaceInfo k%sInfo{%s, %s, k%sMethods, ws::Transport::%s};' % (
+            i.name, cstr(i.name), cstr(i.identity), i.name, transport))
         return out
 
     def interface_rows(self, i, unit, uri_const):
