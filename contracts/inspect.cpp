@@ -312,7 +312,11 @@ const char* const kContractsUsage =
     "  list      every registration call in order, TSV: sequence, unit, call, then its six\n"
     "            argument columns (empty where the call has fewer). --unit NAME: one unit's.\n"
     "  action    the SOAP action of an operation, alone on a line.\n"
-    "  envelope  the SOAP 1.1 document/literal request envelope of an operation; with\n"
+    "  envelope  the request of an operation as its interface sends it: a SOAP 1.1\n"
+    "            document/literal envelope (interfaces with the document option), a SOAP 1.1\n"
+    "            RPC/encoded envelope (the other SOAP interfaces: ISDM, ISDMCep), or for the\n"
+    "            HTTP GET and POST bindings the whole HTTP/1.1 request, parameters URL-encoded\n"
+    "            (printed byte for byte, CRLF line ends, nothing after a POST body). With\n"
     "            --json FILE its parameters come from a JSON object whose keys are the\n"
     "            parameter names (nested objects keyed by property names, enumerations by\n"
     "            their XML values, decimals and date-times as text); otherwise they are empty.\n"
@@ -402,7 +406,10 @@ int runContracts(const std::vector<std::string>& args, std::ostream& out, std::o
         std::vector<ws::Value> values;
         if (!jsonFile.empty())
             values = argumentsFromJson(method, readFile(jsonFile), owned);
-        out << ws::BuildRequest(iface, args[2], values) << '\n';
+        const ws::MessageStyle style = ws::messageStyle(iface);
+        out << ws::BuildRequest(iface, args[2], values);
+        if (style != ws::MessageStyle::HttpGet && style != ws::MessageStyle::HttpPost)
+            out << '\n';
         return 0;
     }
     return usage(err, "unknown subcommand '" + sub + "'");

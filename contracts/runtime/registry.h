@@ -58,11 +58,17 @@ struct MethodDecl {
     TypeInfoFn result = nullptr;  ///< nullptr: the operation returns nothing
 };
 
-/// An invokable interface (deriving from IInvokable): identity, name, operations.
+/// How the operations of an interface travel: as SOAP messages (document/literal or
+/// RPC/encoded, as the registered invoke options say), or by the HTTP GET or POST binding
+/// (parameters as URL-encoded text, the response as plain XML).
+enum class Transport : std::uint8_t { Soap, HttpGet, HttpPost };
+
+/// An invokable interface (deriving from IInvokable): identity, name, operations, transport.
 struct InterfaceInfo {
     std::string_view name;
     std::string_view guid;
     std::span<const MethodDecl> methods;
+    Transport transport = Transport::Soap;
 
     const MethodDecl* method(std::string_view operation) const;
 };

@@ -1,5 +1,8 @@
 #include "contracts/runtime/remotable.h"
 
+#include <cstring>
+#include <new>
+
 #include <pugixml.hpp>
 
 #include <array>
@@ -167,14 +170,6 @@ const TypeInfo& builtinType(Kind kind)
     return infos[static_cast<std::size_t>(kind)];
 }
 
-TypeInfo enumType(std::string_view name, std::span<const std::string_view> values)
-{
-    TypeInfo t{};
-    t.kind = Kind::Enumeration;
-    t.name = name;
-    t.enumValues = values;
-    return t;
-}
 
 namespace detail {
 
@@ -300,5 +295,94 @@ TRemotable* takeObject(Value&& in)
 }
 
 } // namespace detail
+
+// ─── Property accessors ─────────────────────────────────────────────────────────────────────
+
+namespace {
+
+const char* fieldAddress(const TRemotable& object, std::uint32_t offset)
+{
+    return reinterpret_cast<const char*>(&object) + offset;
+}
+
+char* fieldAddress(TRemotable& object, std::uint32_t offset) { return reinterpret_cast<char*>(&object) + offset; }
+
+template <class T>
+const T& fieldAt(const TRemotable& object, std::uint32_t offset)
+{
+    return *std::launder(reinterpret_cast<const T*>(fieldAddress(object, offset)));
+}
+
+template <class T>
+T& fieldAt(TRemotable& object, std::uint32_t offset)
+{
+    return *std::launder(reinterpret_cast<T*>(fieldAddress(object, offset)));
+}
+
+} // namespace
+
+Value FieldAccess::operator()(const TRemotable& object) const
+{
+    switch (kind) {
+    case Kind::Text: return detail::get(fieldAt<std::string>(object, offset));
+    case Kind::Int32: return detail::get(fieldAt<std::int32_t>(object, offset));
+    case Kind::Int16: return detail::get(fieldAt<std::int16_t>(object, offset));
+    case Kind::Int64: return detail::get(fieldAt<std::int64_t>(object, offset));
+    case Kind::Byte: return detail::get(fieldAt<std::uint8_t>(object, offset));
+    case Kind::Double: return detail::get(fieldAt<double>(object, offset));
+    case Kind::Boolean: return detail::get(fieldAt<bool>(object, offset));
+    case Kind::DateTime: return detail::get(fieldAt<TXSDateTime*>(object, offset));
+    case Kind::Decimal: return detail::get(fieldAt<TXSDecimal*>(object, offset));
+    case Kind::Variant: return detail::get(fieldAt<Variant>(object, offset));
+    case Kind::XmlDocument: return detail::get(fieldAt<IXMLDocumentRef>(object, offset));
+    case Kind::StreamBody: return detail::get(fieldAt<StreamBody>(object, offset));
+    case Kind::Enumeration: {
+        // An enumeration field is a scoped enum over std::int32_t: its bytes are its ordinal.
+        std::int32_t ordinal = 0;
+        std::memcpy(&ordinal, fieldAddress(object, offset), sizeof ordinal);
+        return Value{std::int64_t{ordinal}};
+    }
+    case Kind::Object: return Value{type().loadObject(fieldAddress(object, offset))};
+    case Kind::Array: return type().loadArray(fieldAddress(object, offset));
+    }
+    return {};
+}
+
+void FieldAccess::operator()(TRemotable& object, Value&& value) const
+{
+    switch (kind) {
+    case Kind::Text: detail::set(fieldAt<std::string>(object, offset), std::move(value)); return;
+    case Kind::Int32: detail::set(fieldAt<std::int32_t>(object, offset), std::move(value)); return;
+    case Kind::Int16: detail::set(fieldAt<std::int16_t>(object, offset), std::move(value)); return;
+    case Kind::Int64: detail::set(fieldAt<std::int64_t>(object, offset), std::move(value)); return;
+    case Kind::Byte: detail::set(fieldAt<std::uint8_t>(object, offset), std::move(value)); return;
+    case Kind::Double: detail::set(fieldAt<double>(object, offset), std::move(value)); return;
+    case Kind::Boolean: detail::set(fieldAt<bool>(object, offset), std::move(value)); return;
+    case Kind::DateTime: detail::set(fieldAt<TXSDateTime*>(object, offset), std::move(value)); return;
+    case Kind::Decimal: detail::set(fieldAt<TXSDecimal*>(object, offset), std::move(value)); return;
+    case Kind::Variant: detail::set(fieldAt<Variant>(object, offset), std::move(value)); return;
+    case Kind::XmlDocument: detail::set(fieldAt<IXMLDocumentRef>(object, offset), std::move(value)); return;
+    case Kind::StreamBody: detail::set(fieldAt<StreamBody>(object, offset), std::move(value)); return;
+    case Kind::Enumeration: {
+        std::int32_t ordinal = 0;
+        detail::set(ordinal, std::move(value));
+        std::memcpy(fieldAddress(object, offset), &ordinal, sizeof ordinal);
+        return;
+    }
+    case Kind::Object: type().storeObject(fieldAddress(object, offset), detail::takeObject(std::move(value))); return;
+    case Kind::Array: type().storeArray(fieldAddress(object, offset), std::move(value)); return;
+    }
+}
+
+bool StorageTest::operator()(const TRemotable& object) const
+{
+    return offset < 0 || fieldAt<bool>(object, static_cast<std::uint32_t>(offset));
+}
+
+void SpecifiedMark::operator()(TRemotable& object) const
+{
+    if (offset >= 0)
+        fieldAt<bool>(object, static_cast<std::uint32_t>(offset)) = true;
+}
 
 } // namespace r206::ws

@@ -78,32 +78,40 @@
 //   const ws::TypeInfo& wsTypeInfo(const TipoVeiculo*)
 //   {
 //       static constexpr std::string_view values[] = {"Truck", "Carreta"};
-//       static const ws::TypeInfo info = ws::enumType("TipoVeiculo", values);
+//       static constexpr ws::TypeInfo info = ws::enumType("TipoVeiculo", values);
 //       return info;
 //   }
 //   const ws::TypeInfo& wsTypeInfo(const ArrayOfMotorista*)
 //   {
-//       static const ws::TypeInfo info = ws::arrayType<ArrayOfMotorista>("ArrayOfMotorista");
+//       static constexpr ws::TypeInfo info = ws::arrayType<ArrayOfMotorista>("ArrayOfMotorista");
 //       return info;
 //   }
 //   const ws::TypeInfo& wsTypeInfo(const Veiculo2*)
 //   {
 //       using C = Veiculo2;
-//       static const ws::PropInfo props[] = {   // XML sequence order; inherited ones excluded
-//           ws::prop<&C::FPlaca>("Placa", ws::IS_NLBL),
-//           ws::prop<&C::FEixos, &C::FEixos_Specified>("Eixos", ws::IS_OPTN),
-//           ws::prop<&C::FTipo, &C::FTipo_Specified>("Tipo", ws::IS_OPTN),
-//           ws::prop<&C::FMotoristas, &C::FMotoristas_Specified>("Motoristas", ws::IS_OPTN | ws::IS_NLBL),
-//           ws::prop<&C::FTitular, &C::FTitular_Specified>("Titular", ws::IS_OPTN | ws::IS_NLBL),
-//           ws::prop<&C::FLicenciamento, &C::FLicenciamento_Specified>("Licenciamento", ws::IS_OPTN),
+//       static constexpr ws::PropInfo props[] = {   // XML sequence order; inherited ones excluded
+//           // name, kind, flags, value type, offset of the field[, of its _Specified boolean]
+//           ws::field("Placa", ws::Kind::Text, ws::IS_NLBL, &ws::typeInfoOf<std::string>, offsetof(C, FPlaca)),
+//           ws::field("Eixos", ws::Kind::Int32, ws::IS_OPTN, &ws::typeInfoOf<std::int32_t>,
+//                     offsetof(C, FEixos), offsetof(C, FEixos_Specified)),
+//           ws::field("Tipo", ws::Kind::Enumeration, ws::IS_OPTN, &ws::typeInfoOf<TipoVeiculo>,
+//                     offsetof(C, FTipo), offsetof(C, FTipo_Specified)),
+//           ws::field("Motoristas", ws::Kind::Array, ws::IS_OPTN | ws::IS_NLBL, &ws::typeInfoOf<ArrayOfMotorista>,
+//                     offsetof(C, FMotoristas), offsetof(C, FMotoristas_Specified)),
+//           ws::field("Titular", ws::Kind::Object, ws::IS_OPTN | ws::IS_NLBL, &ws::typeInfoOf<Motorista>,
+//                     offsetof(C, FTitular), offsetof(C, FTitular_Specified)),
+//           ws::field("Licenciamento", ws::Kind::DateTime, ws::IS_OPTN, &ws::typeInfoOf<ws::TXSDateTime>,
+//                     offsetof(C, FLicenciamento), offsetof(C, FLicenciamento_Specified)),
 //       };
-//       static const ws::TypeInfo info = ws::classType<C>("Veiculo2", props);
+//       static constexpr ws::TypeInfo info = ws::classType<C>("Veiculo2", props);
 //       // a derived contract class passes its parent: ws::classType<C, Parent>("Name", props)
 //       return info;
 //   }
+//   // (hand-written code may list ws::prop<&C::FPlaca>("Placa", ws::IS_NLBL) instead: the
+//   //  offsets and the kind are then taken from the member pointers)
 //   const ws::TypeInfo& wsTypeInfo(const Veiculo*)
 //   {
-//       static const ws::TypeInfo info = ws::elementType<Veiculo, Veiculo2>("Veiculo");
+//       static constexpr ws::TypeInfo info = ws::elementType<Veiculo, Veiculo2>("Veiculo");
 //       return info;
 //   }
 //
@@ -299,6 +307,34 @@ struct Value {
 
 using TypeInfoFn = const TypeInfo& (*)();
 
+/// Reads and writes a property's value field, found at its offset inside the object, by the
+/// property's kind: PropInfo::get(object) and PropInfo::set(object, value). Objects and arrays
+/// go through their type's description (TypeInfo::loadObject, loadArray, …), so one generic
+/// accessor serves every property of the catalogue.
+struct FieldAccess {
+    Kind kind = Kind::Text;
+    std::uint32_t offset = 0;
+    TypeInfoFn type = nullptr;
+    /// The value of the field (objects borrowed).
+    Value operator()(const TRemotable& object) const;
+    /// Stores a value into the field (objects handed over).
+    void operator()(TRemotable& object, Value&& value) const;
+};
+
+/// The storage test of a property: its _Specified boolean; always true when not optional.
+struct StorageTest {
+    std::int32_t offset = -1;  ///< of the _Specified boolean; -1 when not optional
+    bool operator()(const TRemotable& object) const;
+};
+
+/// Marks a property specified, as its setter does; equal to nullptr when not optional.
+struct SpecifiedMark {
+    std::int32_t offset = -1;
+    void operator()(TRemotable& object) const;
+    explicit operator bool() const { return offset >= 0; }
+    friend bool operator==(const SpecifiedMark& mark, std::nullptr_t) { return mark.offset < 0; }
+};
+
 /// One published property: its XML name, what it holds, its flags, and the accessors of its
 /// value field and _Specified boolean.
 struct PropInfo {
@@ -306,11 +342,21 @@ struct PropInfo {
     Kind kind;
     ParamFlags flags;
     TypeInfoFn type;  ///< the value's type (enumeration, class, named array; scalars built in)
-    Value (*get)(const TRemotable&);           ///< reads the value field
-    void (*set)(TRemotable&, Value&&);         ///< writes the value field (objects handed over)
-    bool (*specified)(const TRemotable&);      ///< the storage test; always true if not optional
-    void (*markSpecified)(TRemotable&);        ///< nullptr when not optional
+    FieldAccess get;            ///< get(object): reads the value field
+    FieldAccess set;            ///< set(object, value): writes the value field (objects handed over)
+    StorageTest specified;      ///< specified(object): the storage test
+    SpecifiedMark markSpecified;  ///< markSpecified(object); null when not optional
 };
+
+/// A property described by data: the offsets of its value field and of its _Specified boolean
+/// (none: not optional) inside a contract object, whose TRemotable base is at its address.
+constexpr PropInfo field(std::string_view name, Kind kind, ParamFlags flags, TypeInfoFn type, std::size_t offset,
+                         std::ptrdiff_t specifiedOffset = -1)
+{
+    const FieldAccess access{kind, static_cast<std::uint32_t>(offset), type};
+    return PropInfo{name, kind, flags, type, access, access, StorageTest{static_cast<std::int32_t>(specifiedOffset)},
+                    SpecifiedMark{static_cast<std::int32_t>(specifiedOffset)}};
+}
 
 /// Description of a type: a built-in scalar, an enumeration (its XML values), a named array
 /// (its element type) or a contract class (its parent, its own properties, its factory).
@@ -324,6 +370,12 @@ struct TypeInfo {
     TRemotable* (*create)() = nullptr;            ///< Object: a new instance
     const std::type_info* cppType = nullptr;      ///< Object: the C++ class
     bool elementClass = false;                    ///< Object: an element class (adds nothing)
+    /// Object: the object a field pointing to this class holds, and storing one into it.
+    TRemotable* (*loadObject)(const void* field) = nullptr;
+    void (*storeObject)(void* field, TRemotable* object) = nullptr;
+    /// Array: the items of a field of this array type, and replacing them.
+    Value (*loadArray)(const void* field) = nullptr;
+    void (*storeArray)(void* field, Value&& items) = nullptr;
 
     /// For an object: the properties of the whole chain, inherited ones first.
     std::vector<const PropInfo*> allProps() const;
@@ -470,49 +522,58 @@ const TypeInfo& typeInfoOf()
         return builtinType(detail::kindOf<T>());
 }
 
+namespace detail {
+/// The offset of a member inside its class, measured on an instance.
+template <auto Member>
+std::size_t offsetOf()
+{
+    using C = typename MemberOf<Member>::Class;
+    static const C probe{};
+    return static_cast<std::size_t>(reinterpret_cast<const char*>(&(probe.*Member))
+                                    - reinterpret_cast<const char*>(static_cast<const TRemotable*>(&probe)));
+}
+} // namespace detail
+
 /// A property over the value field `Field` and, for an optional property, its _Specified
-/// boolean `Specified`. The kind and the value's type follow from the field's C++ type.
+/// boolean `Specified` (hand-written contract code; generated code gives the offsets to
+/// field()). The kind and the value's type follow from the field's C++ type.
 template <auto Field, auto Specified = nullptr>
 PropInfo prop(std::string_view name, ParamFlags flags)
 {
-    using M = detail::MemberOf<Field>;
-    using C = typename M::Class;
-    using T = typename M::Type;
-    PropInfo p{};
-    p.name = name;
-    p.kind = detail::kindOf<T>();
-    p.flags = flags;
-    p.type = &typeInfoOf<T>;
-    p.get = [](const TRemotable& o) { return detail::get(static_cast<const C&>(o).*Field); };
-    p.set = [](TRemotable& o, Value&& v) { detail::set(static_cast<C&>(o).*Field, std::move(v)); };
-    if constexpr (std::is_same_v<decltype(Specified), std::nullptr_t>) {
-        p.specified = [](const TRemotable&) { return true; };
-        p.markSpecified = nullptr;
-    } else {
-        p.specified = [](const TRemotable& o) { return static_cast<const C&>(o).*Specified; };
-        p.markSpecified = [](TRemotable& o) { static_cast<C&>(o).*Specified = true; };
-    }
-    return p;
+    using T = typename detail::MemberOf<Field>::Type;
+    std::ptrdiff_t specified = -1;
+    if constexpr (!std::is_same_v<decltype(Specified), std::nullptr_t>)
+        specified = static_cast<std::ptrdiff_t>(detail::offsetOf<Specified>());
+    return field(name, detail::kindOf<T>(), flags, &typeInfoOf<T>, detail::offsetOf<Field>(), specified);
 }
 
 /// Description of an enumeration; `values` are its XML values in ordinal order.
-TypeInfo enumType(std::string_view name, std::span<const std::string_view> values);
+constexpr TypeInfo enumType(std::string_view name, std::span<const std::string_view> values)
+{
+    TypeInfo t{};
+    t.kind = Kind::Enumeration;
+    t.name = name;
+    t.enumValues = values;
+    return t;
+}
 
 /// Description of a named array type A (a struct deriving from DynArray<T>).
 template <class A>
-TypeInfo arrayType(std::string_view name)
+constexpr TypeInfo arrayType(std::string_view name)
 {
     TypeInfo t{};
     t.kind = Kind::Array;
     t.name = name;
     t.element = &typeInfoOf<detail::ArrayElement<A>>;
+    t.loadArray = [](const void* field) { return detail::get(*static_cast<const A*>(field)); };
+    t.storeArray = [](void* field, Value&& items) { detail::set(*static_cast<A*>(field), std::move(items)); };
     return t;
 }
 
 /// Description of a contract class C with its own properties; Parent when C derives from
 /// another contract class.
 template <class C, class Parent = void>
-TypeInfo classType(std::string_view name, std::span<const PropInfo> props)
+constexpr TypeInfo classType(std::string_view name, std::span<const PropInfo> props)
 {
     TypeInfo t{};
     t.kind = Kind::Object;
@@ -522,13 +583,15 @@ TypeInfo classType(std::string_view name, std::span<const PropInfo> props)
     t.props = props;
     t.create = []() -> TRemotable* { return new C(); };
     t.cppType = &typeid(C);
+    t.loadObject = [](const void* field) -> TRemotable* { return *static_cast<C* const*>(field); };
+    t.storeObject = [](void* field, TRemotable* object) { *static_cast<C**>(field) = static_cast<C*>(object); };
     return t;
 }
 
 /// Description of an element class C, which derives from the type class Parent and adds
 /// nothing.
 template <class C, class Parent>
-TypeInfo elementType(std::string_view name)
+constexpr TypeInfo elementType(std::string_view name)
 {
     static_assert(std::is_base_of_v<Parent, C> && sizeof(C) == sizeof(Parent), "an element class adds nothing");
     TypeInfo t = classType<C, Parent>(name, {});

@@ -1,5 +1,7 @@
 #include "contracts/runtime/soap.h"
 
+#include "contracts/runtime/soap_internal.h"
+
 #include <pugixml.hpp>
 
 #include <charconv>
@@ -10,7 +12,7 @@
 
 namespace r206::ws {
 
-namespace {
+namespace internal {
 
 // ─── Shared helpers ─────────────────────────────────────────────────────────────────────────
 
@@ -119,11 +121,6 @@ std::string doubleText(double d)
     return std::string(buf, r.ptr);
 }
 
-struct StringWriter : pugi::xml_writer {
-    std::string out;
-    void write(const void* data, std::size_t size) override { out.append(static_cast<const char*>(data), size); }
-};
-
 std::string print(const pugi::xml_document& doc)
 {
     StringWriter w;
@@ -141,6 +138,12 @@ std::string print(const pugi::xml_document& doc)
     }
     return out;
 }
+
+} // namespace internal
+
+namespace {
+
+using namespace internal;
 
 // ─── Writer ─────────────────────────────────────────────────────────────────────────────────
 
@@ -282,6 +285,18 @@ public:
                 nil(wrapper);
             return;
         }
+        arrayItems(wrapper, ns, type, v, itemName, itemNs, path);
+    }
+
+    /// The items of an array inside its wrapper element (in namespace `ns`).
+    void arrayItems(pugi::xml_node wrapper, std::string_view ns, const TypeInfo& type, const Value& v,
+               std::string_view itemName, std::string_view itemNs, const WritePath& path)
+    {
+        static const ValueList none;
+        const auto* items = std::get_if<ValueList>(&v.v);
+        if (!items)
+            items = &none;
+        const TypeInfo& itemType = type.element();
         const std::string_view item = itemName.empty() ? xmlNameOf(itemType) : itemName;
         std::string_view inner = ns;
         if (const XSEntry* e = RemClassRegistry().find(type))
@@ -398,37 +413,9 @@ pugi::xml_node rootElement(pugi::xml_document& doc, std::string_view name, std::
 
 // ─── Reader ─────────────────────────────────────────────────────────────────────────────────
 
-/// Namespace declarations in scope of one element.
-struct Scope {
-    const Scope* outer = nullptr;
-    std::vector<std::pair<std::string_view, std::string_view>> decls;  // prefix ("" default), URI
+} // namespace
 
-    Scope(const Scope* o, pugi::xml_node node) : outer(o)
-    {
-        for (pugi::xml_attribute a : node.attributes()) {
-            const std::string_view n = a.name();
-            if (n == "xmlns")
-                decls.emplace_back("", a.value());
-            else if (n.substr(0, 6) == "xmlns:")
-                decls.emplace_back(n.substr(6), a.value());
-        }
-    }
-    std::optional<std::string_view> resolve(std::string_view prefix) const
-    {
-        for (const Scope* s = this; s; s = s->outer)
-            for (const auto& [p, uri] : s->decls)
-                if (p == prefix)
-                    return uri;
-        if (prefix.empty())
-            return std::string_view();
-        return std::nullopt;
-    }
-};
-
-struct QName {
-    std::string_view ns;
-    std::string_view local;
-};
+namespace internal {
 
 QName qname(const Scope& scope, std::string_view raw, const std::string& path)
 {
@@ -440,12 +427,6 @@ QName qname(const Scope& scope, std::string_view raw, const std::string& path)
         throw SoapError(path, "undeclared namespace prefix '" + std::string(prefix) + "'");
     return {*uri, local};
 }
-
-/// xsi:nil / xsi:type of an element, by namespace (whatever the prefix).
-struct XsiAttrs {
-    bool nil = false;
-    const char* type = nullptr;
-};
 
 XsiAttrs xsiAttrs(const Scope& scope, pugi::xml_node node, const std::string& path)
 {
@@ -470,6 +451,10 @@ XsiAttrs xsiAttrs(const Scope& scope, pugi::xml_node node, const std::string& pa
     }
     return out;
 }
+
+} // namespace internal
+
+namespace {
 
 class Reader {
 public:
@@ -571,7 +556,7 @@ public:
         }
     }
 
-    Value scalar(const Scope& scope, pugi::xml_node node, const TypeInfo& type, const XsiAttrs& xsi,
+    static Value scalar(const Scope& scope, pugi::xml_node node, const TypeInfo& type, const XsiAttrs& xsi,
                  const std::string& path)
     {
         switch (type.kind) {
@@ -763,7 +748,18 @@ private:
     std::vector<std::unique_ptr<TRemotable>>& created_;
 };
 
-/// Parses a message within the limits: no DTD, bounded size and depth.
+} // namespace
+
+namespace internal {
+
+std::string elementText(pugi::xml_node node, const std::string& path) { return Reader::text(node, path); }
+void noText(pugi::xml_node node, const std::string& path) { Reader::noText(node, path); }
+Value readScalar(const Scope& scope, pugi::xml_node node, const TypeInfo& type, const XsiAttrs& xsi,
+                 const std::string& path)
+{
+    return Reader::scalar(scope, node, type, xsi, path);
+}
+
 void parse(pugi::xml_document& doc, std::string_view xml, const ReadLimits& limits)
 {
     if (xml.size() > limits.maxBytes)
@@ -798,14 +794,11 @@ void parse(pugi::xml_document& doc, std::string_view xml, const ReadLimits& limi
         throw SoapError({}, "elements nested deeper than " + std::to_string(limits.maxDepth));
 }
 
-const InterfaceEntry& documentInterface(const InterfaceInfo& iface)
+const InterfaceEntry& registeredInterface(const InterfaceInfo& iface)
 {
     const InterfaceEntry* entry = InvRegistry().find(iface);
     if (!entry)
         throw SoapError({}, "the interface " + std::string(iface.name) + " is not registered");
-    if (!(InvRegistry().options(iface) & ioDocument))
-        throw SoapError({}, "the interface " + std::string(iface.name)
-                                + " is not registered for document/literal messages");
     return *entry;
 }
 
@@ -816,6 +809,48 @@ const MethodDecl& methodOf(const InterfaceInfo& iface, std::string_view operatio
         throw SoapError({}, "the interface " + std::string(iface.name) + " has no operation " + std::string(operation));
     return *m;
 }
+
+ResponseEnvelope::ResponseEnvelope(const pugi::xml_document& doc, std::string_view ns, const std::string& expected)
+    : top_(nullptr, pugi::xml_node()), envelope_(&top_, doc.document_element())
+{
+    const pugi::xml_node envelope = doc.document_element();
+    const QName e = qname(envelope_, envelope.name(), "/");
+    if (e.ns != kSoapEnvelopeNs || e.local != "Envelope")
+        throw SoapError("/" + std::string(e.local), "not a SOAP 1.1 envelope");
+    for (pugi::xml_node c : envelope.children()) {
+        if (c.type() != pugi::node_element)
+            continue;
+        const Scope s(&envelope_, c);
+        const QName q = qname(s, c.name(), "/Envelope");
+        if (q.ns == kSoapEnvelopeNs && q.local == "Body") {
+            body = c;
+            break;
+        }
+    }
+    if (!body)
+        throw SoapError("/Envelope", "the envelope has no Body");
+    body_.emplace(&envelope_, body);
+    for (pugi::xml_node c : body.children())
+        if (c.type() == pugi::node_element) {
+            response = c;
+            break;
+        }
+    if (!response)
+        throw SoapError("/Envelope/Body", "the body is empty");
+    response_.emplace(&*body_, response);
+    const QName r = qname(*response_, response.name(), "/Envelope/Body");
+    responsePath = "/Envelope/Body/" + std::string(r.local);
+    if (r.ns == kSoapEnvelopeNs && r.local == "Fault") {
+        const pugi::xml_node fault = response.child("faultstring");
+        throw SoapError(responsePath, std::string("SOAP fault: ") + (fault ? fault.text().get() : "(no text)"));
+    }
+    if (r.local != expected || r.ns != ns)
+        throw SoapError(responsePath, "unknown element '" + std::string(r.local) + "'; expected '" + expected + "'");
+}
+
+} // namespace internal
+
+namespace {
 
 void takeOwnership(const Value& v, std::vector<std::unique_ptr<TRemotable>>& created, ReadResult& out)
 {
@@ -834,13 +869,31 @@ std::string SOAPAction(const InterfaceInfo& iface, std::string_view operation)
     return InvRegistry().soapAction(iface, operation);
 }
 
-std::string BuildRequest(const InterfaceInfo& iface, std::string_view operation, const std::vector<Value>& args)
+MessageStyle messageStyle(const InterfaceInfo& iface)
 {
-    const InterfaceEntry& entry = documentInterface(iface);
-    const MethodDecl& m = methodOf(iface, operation);
+    registeredInterface(iface);
+    switch (iface.transport) {
+    case Transport::HttpGet: return MessageStyle::HttpGet;
+    case Transport::HttpPost: return MessageStyle::HttpPost;
+    case Transport::Soap: break;
+    }
+    return (InvRegistry().options(iface) & ioDocument) ? MessageStyle::DocumentLiteral : MessageStyle::RpcEncoded;
+}
+
+namespace {
+
+void checkArgumentCount(const MethodDecl& m, const std::vector<Value>& args)
+{
     if (args.size() > m.params.size())
-        throw SoapError({}, "the operation " + std::string(operation) + " takes " + std::to_string(m.params.size())
+        throw SoapError({}, "the operation " + std::string(m.name) + " takes " + std::to_string(m.params.size())
                                 + " parameters");
+}
+
+std::string buildDocumentRequest(const InterfaceInfo& iface, std::string_view operation, const std::vector<Value>& args)
+{
+    const InterfaceEntry& entry = registeredInterface(iface);
+    const MethodDecl& m = methodOf(iface, operation);
+    checkArgumentCount(m, args);
     pugi::xml_document doc;
     pugi::xml_node envelope = doc.append_child("s:Envelope");
     envelope.append_attribute("xmlns:s").set_value(std::string(kSoapEnvelopeNs).c_str());
@@ -868,79 +921,317 @@ std::string BuildRequest(const InterfaceInfo& iface, std::string_view operation,
     return print(doc);
 }
 
-ReadResult ReadResponse(const InterfaceInfo& iface, std::string_view operation, std::string_view xml,
-                        const ReadLimits& limits)
+/// The name, namespace and registration of a document-style operation's result element.
+struct ResultElement {
+    std::string name;
+    std::string_view ns;
+    const ParamEntry* info = nullptr;
+    ParamFlags flags = 0;
+};
+
+ResultElement resultElement(const InterfaceInfo& iface, const InterfaceEntry& entry, std::string_view operation)
 {
-    const InterfaceEntry& entry = documentInterface(iface);
+    ResultElement r;
+    const MethodEntry* mi = InvRegistry().methodInfo(iface, operation);
+    r.name = mi && !mi->returnName.empty() ? mi->returnName : std::string(operation) + "Result";
+    r.info = InvRegistry().paramInfo(iface, operation, r.name);
+    r.flags = r.info ? r.info->flags : 0;
+    r.ns = (r.flags & IS_UNQL) ? std::string_view() : std::string_view(entry.ns);
+    return r;
+}
+
+ReadResult readDocumentResponse(const InterfaceInfo& iface, std::string_view operation, std::string_view xml,
+                                const ReadLimits& limits)
+{
+    const InterfaceEntry& entry = registeredInterface(iface);
     const MethodDecl& m = methodOf(iface, operation);
     pugi::xml_document doc;
     parse(doc, xml, limits);
-    const Scope top(nullptr, pugi::xml_node());
-    pugi::xml_node envelope = doc.document_element();
-    const Scope envScope(&top, envelope);
-    const QName e = qname(envScope, envelope.name(), "/");
-    if (e.ns != kSoapEnvelopeNs || e.local != "Envelope")
-        throw SoapError("/" + std::string(e.local), "not a SOAP 1.1 envelope");
-    pugi::xml_node body;
-    for (pugi::xml_node c : envelope.children()) {
-        if (c.type() != pugi::node_element)
-            continue;
-        const Scope s(&envScope, c);
-        const QName q = qname(s, c.name(), "/Envelope");
-        if (q.ns == kSoapEnvelopeNs && q.local == "Body")
-            body = c;
-    }
-    if (!body)
-        throw SoapError("/Envelope", "the envelope has no Body");
-    const Scope bodyScope(&envScope, body);
-    pugi::xml_node response;
-    for (pugi::xml_node c : body.children())
-        if (c.type() == pugi::node_element) {
-            response = c;
-            break;
-        }
-    if (!response)
-        throw SoapError("/Envelope/Body", "the body is empty");
-    const Scope responseScope(&bodyScope, response);
-    const QName r = qname(responseScope, response.name(), "/Envelope/Body");
-    const std::string responsePath = "/Envelope/Body/" + std::string(r.local);
-    if (r.ns == kSoapEnvelopeNs && r.local == "Fault") {
-        const pugi::xml_node fault = response.child("faultstring");
-        throw SoapError(responsePath, std::string("SOAP fault: ") + (fault ? fault.text().get() : "(no text)"));
-    }
-    const std::string expected = std::string(operation) + "Response";
-    if (r.local != expected || r.ns != entry.ns)
-        throw SoapError(responsePath, "unknown element '" + std::string(r.local) + "'; expected '" + expected + "'");
+    const ResponseEnvelope envelope(doc, entry.ns, std::string(operation) + "Response");
+    const std::string& responsePath = envelope.responsePath;
 
     ReadResult out;
-    if (!m.result)
-        return out;
-    const MethodEntry* mi = InvRegistry().methodInfo(iface, operation);
-    const std::string resultName = mi && !mi->returnName.empty() ? mi->returnName : std::string(operation) + "Result";
-    const ParamEntry* pi = InvRegistry().paramInfo(iface, operation, resultName);
-    const ParamFlags flags = pi ? pi->flags : 0;
-    const std::string_view resultNs = (flags & IS_UNQL) ? std::string_view() : std::string_view(entry.ns);
+    const ResultElement result = resultElement(iface, entry, operation);
     std::vector<std::unique_ptr<TRemotable>> created;
     bool seen = false;
-    for (pugi::xml_node c : response.children()) {
+    for (pugi::xml_node c : envelope.response.children()) {
         if (c.type() != pugi::node_element) {
             Reader::noText(c, responsePath);
             continue;
         }
-        const Scope s(&responseScope, c);
+        const Scope s(&envelope.responseScope(), c);
         const QName q = qname(s, c.name(), responsePath);
         const std::string path = childPath(responsePath, q.local);
-        if (q.local != resultName || q.ns != resultNs)
+        if (!m.result || q.local != result.name || q.ns != result.ns)
             throw SoapError(path, "unknown element '" + std::string(q.local) + "' in namespace '" + std::string(q.ns) + "'");
         if (seen)
             throw SoapError(path, "the element appears more than once");
         seen = true;
         Reader reader(created);
-        out.value = reader.value(responseScope, c, m.result(), pi ? std::string_view(pi->itemName) : std::string_view(),
-                                 pi ? std::string_view(pi->ns) : std::string_view(), path);
+        out.value = reader.value(envelope.responseScope(), c, m.result(),
+                                 result.info ? std::string_view(result.info->itemName) : std::string_view(),
+                                 result.info ? std::string_view(result.info->ns) : std::string_view(), path);
     }
     takeOwnership(out.value, created, out);
     return out;
+}
+
+std::string buildDocumentResponse(const InterfaceInfo& iface, std::string_view operation, const Value& value)
+{
+    const InterfaceEntry& entry = registeredInterface(iface);
+    const MethodDecl& m = methodOf(iface, operation);
+    pugi::xml_document doc;
+    pugi::xml_node envelope = doc.append_child("s:Envelope");
+    envelope.append_attribute("xmlns:s").set_value(std::string(kSoapEnvelopeNs).c_str());
+    envelope.append_attribute("xmlns:xsi").set_value(std::string(kXsiNs).c_str());
+    envelope.append_attribute("xmlns:xsd").set_value(std::string(kXsdNs).c_str());
+    pugi::xml_node body = envelope.append_child("s:Body");
+    const std::string name = std::string(operation) + "Response";
+    pugi::xml_node response = Writer::element(body, {}, name, entry.ns);
+    if (m.result) {
+        const ResultElement result = resultElement(iface, entry, operation);
+        const std::string rootPath = "/Envelope/Body/" + name;
+        const WritePath root{nullptr, rootPath, 0};
+        Writer writer;
+        writer.value(response, entry.ns, result.name, result.ns, m.result(), result.flags, value,
+                     result.info ? std::string_view(result.info->itemName) : std::string_view(),
+                     result.info ? std::string_view(result.info->ns) : std::string_view(),
+                     WritePath{&root, result.name, 0});
+    }
+    return print(doc);
+}
+
+// ─── HTTP GET and POST bindings ─────────────────────────────────────────────────────────────
+
+/// Host and path of the service, from the interface's namespace (its address).
+struct ServiceAddress {
+    std::string host;
+    std::string path;
+};
+
+ServiceAddress serviceAddress(const InterfaceEntry& entry)
+{
+    const std::string& ns = entry.ns;
+    const std::size_t scheme = ns.find("://");
+    if (scheme == std::string::npos || scheme + 3 >= ns.size())
+        throw SoapError({}, "the namespace of " + std::string(entry.info->name) + " ('" + ns
+                                + "') gives no service address");
+    const std::size_t slash = ns.find('/', scheme + 3);
+    ServiceAddress a;
+    a.host = ns.substr(scheme + 3, slash == std::string::npos ? std::string::npos : slash - scheme - 3);
+    a.path = slash == std::string::npos ? std::string() : ns.substr(slash);
+    while (!a.path.empty() && a.path.back() == '/')
+        a.path.pop_back();
+    if (a.host.empty())
+        throw SoapError({}, "the namespace of " + std::string(entry.info->name) + " ('" + ns + "') names no host");
+    return a;
+}
+
+/// application/x-www-form-urlencoded: letters, digits and "*-._" as they are, space as '+',
+/// every other byte of the UTF-8 text as %XX.
+void formEncode(std::string& out, std::string_view text)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' || c == '-'
+            || c == '.' || c == '_') {
+            out += static_cast<char>(c);
+        } else if (c == ' ') {
+            out += '+';
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+}
+
+/// A parameter's value as the text of a form field.
+std::string formValue(const TypeInfo& type, const Value& v, const std::string& path)
+{
+    if (std::holds_alternative<std::monostate>(v.v))
+        return {};
+    const auto wrong = [&] {
+        return SoapError(path, "a " + std::string(kindName(type.kind)) + " cannot travel as a URL-encoded field");
+    };
+    switch (type.kind) {
+    case Kind::Text:
+    case Kind::DateTime:
+    case Kind::Decimal:
+        if (const auto* s = std::get_if<std::string>(&v.v))
+            return *s;
+        break;
+    case Kind::Int32:
+    case Kind::Int16:
+    case Kind::Int64:
+    case Kind::Byte:
+        if (const auto* i = std::get_if<std::int64_t>(&v.v))
+            return std::to_string(*i);
+        break;
+    case Kind::Double:
+        if (const auto* d = std::get_if<double>(&v.v))
+            return doubleText(*d);
+        break;
+    case Kind::Boolean:
+        if (const auto* b = std::get_if<bool>(&v.v))
+            return *b ? "true" : "false";
+        break;
+    case Kind::Enumeration:
+        if (const auto* i = std::get_if<std::int64_t>(&v.v); i && *i >= 0 && static_cast<std::size_t>(*i) < type.enumValues.size())
+            return std::string(type.enumValues[static_cast<std::size_t>(*i)]);
+        break;
+    case Kind::Variant:
+        if (const auto* s = std::get_if<std::string>(&v.v))
+            return *s;
+        if (const auto* i = std::get_if<std::int64_t>(&v.v))
+            return std::to_string(*i);
+        if (const auto* d = std::get_if<double>(&v.v))
+            return doubleText(*d);
+        if (const auto* b = std::get_if<bool>(&v.v))
+            return *b ? "true" : "false";
+        break;
+    default:
+        throw wrong();
+    }
+    throw SoapError(path, "the value is not a " + std::string(kindName(type.kind)));
+}
+
+std::string buildHttpRequest(const InterfaceInfo& iface, std::string_view operation, const std::vector<Value>& args,
+                             bool post)
+{
+    const InterfaceEntry& entry = registeredInterface(iface);
+    const MethodDecl& m = methodOf(iface, operation);
+    checkArgumentCount(m, args);
+    const ServiceAddress address = serviceAddress(entry);
+    std::string form;
+    static const Value empty;
+    for (std::size_t i = 0; i < m.params.size(); ++i) {
+        const ParamDecl& p = m.params[i];
+        if (i)
+            form += '&';
+        formEncode(form, p.name);
+        form += '=';
+        formEncode(form, formValue(p.type(), i < args.size() ? args[i] : empty, "/" + std::string(operation) + "/" + std::string(p.name)));
+    }
+    std::string target = address.path + "/";
+    formEncode(target, operation);
+    std::string out;
+    if (post) {
+        out = "POST " + target + " HTTP/1.1\r\nHost: " + address.host
+              + "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(form.size())
+              + "\r\n\r\n" + form;
+    } else {
+        out = "GET " + target + (form.empty() ? "" : "?") + form + " HTTP/1.1\r\nHost: " + address.host + "\r\n\r\n";
+    }
+    return out;
+}
+
+bool blank(std::string_view text)
+{
+    for (char c : text)
+        if (c != ' ' && c != '\n' && c != '\r' && c != '\t')
+            return false;
+    return true;
+}
+
+/// The HTTP bindings answer with the result as the document element: a contract object under
+/// its type's XML name, an array under the array type's name with one element per item.
+ReadResult readHttpResponse(const InterfaceInfo& iface, std::string_view operation, std::string_view xml,
+                            const ReadLimits& limits)
+{
+    const InterfaceEntry& entry = registeredInterface(iface);
+    const MethodDecl& m = methodOf(iface, operation);
+    ReadResult out;
+    if (!m.result) {
+        if (!blank(xml))
+            throw SoapError({}, "the operation " + std::string(operation) + " returns nothing, but the response has a body");
+        return out;
+    }
+    pugi::xml_document doc;
+    parse(doc, xml, limits);
+    const TypeInfo& type = m.result();
+    const std::string_view name = xmlNameOf(type);
+    const Scope top(nullptr, pugi::xml_node());
+    const pugi::xml_node root = doc.document_element();
+    const Scope rootScope(&top, root);
+    const QName q = qname(rootScope, root.name(), "/");
+    const std::string path = "/" + std::string(q.local);
+    if (q.local != name || q.ns != entry.ns)
+        throw SoapError(path, "unknown element '" + std::string(q.local) + "' in namespace '" + std::string(q.ns)
+                                  + "'; expected '" + std::string(name) + "'");
+    std::vector<std::unique_ptr<TRemotable>> created;
+    Reader reader(created);
+    out.value = reader.value(top, root, type, {}, {}, path);
+    takeOwnership(out.value, created, out);
+    return out;
+}
+
+std::string buildHttpResponse(const InterfaceInfo& iface, std::string_view operation, const Value& value)
+{
+    const InterfaceEntry& entry = registeredInterface(iface);
+    const MethodDecl& m = methodOf(iface, operation);
+    if (!m.result)
+        return {};
+    const TypeInfo& type = m.result();
+    const std::string_view name = xmlNameOf(type);
+    pugi::xml_document doc;
+    pugi::xml_node root = rootElement(doc, name, entry.ns);
+    const std::string rootPath = "/" + std::string(name);
+    const WritePath path{nullptr, rootPath, 0};
+    Writer writer;
+    switch (type.kind) {
+    case Kind::Object: {
+        const auto* obj = std::get_if<TRemotable*>(&value.v);
+        if (!obj || !*obj)
+            Writer::nil(root);
+        else
+            writer.object(root, entry.ns, **obj, type, path);
+        break;
+    }
+    case Kind::Array:
+        writer.arrayItems(root, entry.ns, type, value, {}, {}, path);
+        break;
+    default:
+        writer.scalar(root, type, value, path);
+        break;
+    }
+    return print(doc);
+}
+
+} // namespace
+
+std::string BuildRequest(const InterfaceInfo& iface, std::string_view operation, const std::vector<Value>& args)
+{
+    switch (messageStyle(iface)) {
+    case MessageStyle::DocumentLiteral: return buildDocumentRequest(iface, operation, args);
+    case MessageStyle::RpcEncoded: return buildEncodedRequest(iface, operation, args);
+    case MessageStyle::HttpGet: return buildHttpRequest(iface, operation, args, false);
+    case MessageStyle::HttpPost: return buildHttpRequest(iface, operation, args, true);
+    }
+    return {};
+}
+
+ReadResult ReadResponse(const InterfaceInfo& iface, std::string_view operation, std::string_view xml,
+                        const ReadLimits& limits)
+{
+    switch (messageStyle(iface)) {
+    case MessageStyle::DocumentLiteral: return readDocumentResponse(iface, operation, xml, limits);
+    case MessageStyle::RpcEncoded: return readEncodedResponse(iface, operation, xml, limits);
+    case MessageStyle::HttpGet:
+    case MessageStyle::HttpPost: return readHttpResponse(iface, operation, xml, limits);
+    }
+    return {};
+}
+
+std::string BuildResponse(const InterfaceInfo& iface, std::string_view operation, const Value& result)
+{
+    switch (messageStyle(iface)) {
+    case MessageStyle::DocumentLiteral: return buildDocumentResponse(iface, operation, result);
+    case MessageStyle::RpcEncoded: return buildEncodedResponse(iface, operation, result);
+    case MessageStyle::HttpGet:
+    case MessageStyle::HttpPost: return buildHttpResponse(iface, operation, result);
+    }
+    return {};
 }
 
 std::string WriteObject(const TRemotable& object, const TypeInfo& type, std::string_view name, std::string_view ns)

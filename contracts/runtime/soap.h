@@ -1,11 +1,19 @@
 #pragma once
-// Document/literal SOAP 1.1 messages driven by the registries alone: an operation's request
-// envelope written from its arguments, and a response (or any contract element) read back into
-// a new tree. Plain C++ on pugixml.
+// An operation's messages driven by the registries alone: its request written from its
+// arguments, and its response (or any contract element) read back into a new tree. Plain C++ on
+// pugixml. Three forms, chosen by the interface's registration:
+// - SOAP 1.1 document/literal, for interfaces registered with the document option;
+// - SOAP 1.1 RPC/encoded (section 5 encoding: the operation element in the service namespace,
+//   parameters as unqualified accessors with xsi:type, SOAP-ENC arrays with arrayType), for the
+//   other SOAP interfaces, the runtime's default style;
+// - the WSDL 1.1 HTTP GET and POST bindings: the request as HTTP/1.1 text, the parameters
+//   URL-encoded in the query string or in an application/x-www-form-urlencoded body, the path
+//   the interface's address followed by the operation name; the response plain XML.
 
 #include "contracts/runtime/registry.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -17,6 +25,7 @@ namespace r206::ws {
 inline constexpr std::string_view kSoapEnvelopeNs = "http://schemas.xmlsoap.org/soap/envelope/";
 inline constexpr std::string_view kXsiNs = "http://www.w3.org/2001/XMLSchema-instance";
 inline constexpr std::string_view kXsdNs = "http://www.w3.org/2001/XMLSchema";
+inline constexpr std::string_view kSoapEncodingNs = "http://schemas.xmlsoap.org/soap/encoding/";
 // Standard public namespaces of the WCF-based services.
 inline constexpr std::string_view kDataContractNs = "http://schemas.datacontract.org/2004/07/";
 inline constexpr std::string_view kArraysNs = "http://schemas.microsoft.com/2003/10/Serialization/Arrays";
@@ -38,14 +47,24 @@ private:
 /// entities are never resolved.
 struct ReadLimits {
     std::size_t maxBytes = 16u << 20;  ///< whole message
-    std::size_t maxDepth = 64;         ///< element nesting
+    std::size_t maxDepth = 64;         ///< element nesting (references followed included)
+    std::size_t maxReferences = 4096;  ///< RPC/encoded: href references followed per message
 };
+
+/// How an operation's messages are written.
+enum class MessageStyle : std::uint8_t { DocumentLiteral, RpcEncoded, HttpGet, HttpPost };
+
+/// The style of an interface's messages: its transport, and for SOAP its invoke options. An
+/// unregistered interface is an error.
+MessageStyle messageStyle(const InterfaceInfo& iface);
 
 /// The SOAP action of an operation (the interface's pattern, %operationName% replaced).
 std::string SOAPAction(const InterfaceInfo& iface, std::string_view operation);
 
-/// The request envelope of an operation. `args` follow the operation's parameters in order
-/// (fewer: the rest are empty); objects in them stay the caller's.
+/// The request of an operation in its interface's style: a SOAP envelope, or for the HTTP
+/// bindings the whole HTTP/1.1 request (CRLF line ends; the host and path from the interface's
+/// namespace, which names the service's address). `args` follow the operation's parameters in
+/// order (fewer: the rest are empty); objects in them stay the caller's.
 std::string BuildRequest(const InterfaceInfo& iface, std::string_view operation, const std::vector<Value>& args);
 
 /// A value read from a message together with the objects it owns.
@@ -57,9 +76,18 @@ struct ReadResult {
     ReadResult& operator=(ReadResult&&) = default;
 };
 
-/// Reads an operation's response envelope into a new value of its result type.
+/// Reads an operation's response (a SOAP envelope, or for the HTTP bindings the XML body) into
+/// a new value of its result type. An RPC/encoded response may carry its values as multi-ref
+/// elements (href/id): each reference is read as a copy of the element it names, so every
+/// object of the tree has one owner; cycles and more than ReadLimits::maxReferences references
+/// are refused.
 ReadResult ReadResponse(const InterfaceInfo& iface, std::string_view operation, std::string_view xml,
                         const ReadLimits& limits = {});
+
+/// The response a service sends for an operation in its interface's style, carrying `result`
+/// (ignored when the operation returns nothing); objects in it stay the caller's. What
+/// ReadResponse reads, for stand-in services and tests.
+std::string BuildResponse(const InterfaceInfo& iface, std::string_view operation, const Value& result);
 
 /// Writes a contract object as a document with the root element `name` in namespace `ns`
 /// (its properties in the namespaces the registry gives their classes).

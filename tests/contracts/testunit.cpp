@@ -168,6 +168,48 @@ void registerAll()
 
 const ws::InterfaceInfo IFrota_info{"IFrota", "{0B8E6D7E-6F7B-4E1A-9A51-2C0F6E3D9A10}", IFrota_methods};
 
+namespace {
+const ws::ParamDecl Consultar_params[] = {
+    {"frota", &ws::typeInfoOf<Frota>},
+    {"codigos", &ws::typeInfoOf<ArrayOfint>},
+    {"extra", &ws::typeInfoOf<ws::Variant>},
+    {"quando", &ws::typeInfoOf<ws::TXSDateTime>},
+    {"tipo", &ws::typeInfoOf<TipoVeiculo>},
+};
+const ws::ParamDecl Contar_params[] = {{"placa", &ws::typeInfoOf<std::string>}};
+const ws::MethodDecl IFrotaRpc_methods[] = {
+    {"Consultar", Consultar_params, &ws::typeInfoOf<ArrayOfVeiculo>},
+    {"Contar", Contar_params, &ws::typeInfoOf<std::int32_t>},
+    {"Encerrar", {}, nullptr},
+};
+const ws::ParamDecl BuscarPlaca_params[] = {{"placa", &ws::typeInfoOf<std::string>}, {"eixos", &ws::typeInfoOf<std::string>}};
+const ws::ParamDecl Listar_params[] = {{"rota", &ws::typeInfoOf<std::string>}};
+const ws::ParamDecl Registrar_params[] = {{"motivo", &ws::typeInfoOf<std::string>}};
+const ws::MethodDecl IFrotaHttp_methods[] = {
+    {"BuscarVeiculo", BuscarPlaca_params, &ws::typeInfoOf<Veiculo2>},
+    {"ListarVeiculos", Listar_params, &ws::typeInfoOf<ArrayOfVeiculo>},
+    {"Registrar", Registrar_params, nullptr},
+};
+} // namespace
+
+const ws::InterfaceInfo IFrotaRpc_info{"IFrotaRpc", "{5D0C7E2A-3B1F-4C8E-9D6A-7E2F1A0B3C4D}", IFrotaRpc_methods,
+                                       ws::Transport::Soap};
+const ws::InterfaceInfo IFrotaHttpGet_info{"IFrotaHttpGet", "{6E1D8F3B-4C2A-4D9F-8E7B-8F3A2B1C4D5E}",
+                                           IFrotaHttp_methods, ws::Transport::HttpGet};
+const ws::InterfaceInfo IFrotaHttpPost_info{"IFrotaHttpPost", "{7F2E9A4C-5D3B-4EA1-9F8C-9A4B3C2D5E6F}",
+                                            IFrotaHttp_methods, ws::Transport::HttpPost};
+
+void register_TestServices()
+{
+    auto& inv = ws::InvRegistry();
+    inv.RegisterInterface(IFrotaRpc_info, kRpcNs, "utf-8");
+    inv.RegisterDefaultSOAPAction(IFrotaRpc_info, std::string(kRpcNs) + "#%operationName%");
+    inv.RegisterInterface(IFrotaHttpGet_info, kHttpNs, "utf-8");
+    inv.RegisterDefaultSOAPAction(IFrotaHttpGet_info, "");
+    inv.RegisterInterface(IFrotaHttpPost_info, kHttpNs, "utf-8");
+    inv.RegisterDefaultSOAPAction(IFrotaHttpPost_info, "");
+}
+
 void register_TestUnit() { registerAll(); }
 void register_TestUnitAgain() { registerAll(); }
 

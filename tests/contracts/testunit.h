@@ -171,6 +171,17 @@ const ws::TypeInfo& wsTypeInfo(const Frota*);
 /// The unit's interface: IFrota with three operations.
 extern const ws::InterfaceInfo IFrota_info;
 
+/// The same unit's services in the other message styles, registered by
+/// register_TestServices() after register_TestUnit(): IFrotaRpc (a SOAP interface without the
+/// document option: RPC/encoded) and the HTTP GET and POST bindings IFrotaHttpGet and
+/// IFrotaHttpPost, whose namespace is the service's address.
+inline constexpr const char* kRpcNs = "urn:Teste-IFrotaRpc";
+inline constexpr const char* kHttpNs = "http://frota.example.com/servico/Frota.asmx";
+extern const ws::InterfaceInfo IFrotaRpc_info;
+extern const ws::InterfaceInfo IFrotaHttpGet_info;
+extern const ws::InterfaceInfo IFrotaHttpPost_info;
+void register_TestServices();
+
 void register_TestUnit();
 /// The same classes and interface registered a second time (as a second unit would).
 void register_TestUnitAgain();

@@ -17,7 +17,7 @@ The catalogue is line-oriented text:
   wrapper NAME  Objeto TYPE  (in ...; result of ...)
   page NAME  Itens array of T, items "T"  (in ...)
   interface NAME
-    unit / identity / namespace / encoding / action / style / registration
+    unit / identity / namespace / encoding / action / style / registration / [binding]
     op NAME | P1 TYPE; P2 TYPE | RESULT
 
 A type reference is a short form (text, int32, int16, int64, byte, double, boolean, date-time,
@@ -162,6 +162,7 @@ class Interface:
         self.action = ''
         self.style = ''
         self.registration = ''
+        self.binding = 'soap'  # soap, http-get or http-post (WSDL 1.1 HTTP binding)
         self.declared_ops = None
         self.ops = []
 
@@ -411,6 +412,10 @@ class Catalogue:
             i.style = rest
         elif key == 'registration':
             i.registration = rest
+        elif key == 'binding':
+            if rest not in ('soap', 'http-get', 'http-post'):
+                raise CatalogueError('%s: unknown binding "%s"' % (where, rest))
+            i.binding = rest
         elif key == 'op':
             parts = [p.strip() for p in rest.split('|')]
             if len(parts) != 3:

@@ -157,40 +157,60 @@ class Gen:
     def family_entries(self, fam):
         return [e for e in self.cat.entries if self.family_ns(e) == fam]
 
-    def header(self, fam):
-        ents = self.family_entries(fam)
-        out = ['// Generated from the contract catalogue (contracts/catalogue/*.cat); do not edit.',
-               '#pragma once', '', '#include "contracts/runtime/remotable.h"', '']
+    def groups(self, fam):
         groups = []
-        for e in ents:
+        for e in self.family_entries(fam):
             inner = self.inner_ns(e)
             if not groups or groups[-1][0] != inner:
                 groups.append((inner, []))
             groups[-1][1].append(e)
-        # 1. every class declared by name, every enumeration and array struct defined.
-        out.append('namespace r206::contracts::%s {' % fam)
-        for inner, es in groups:
+        return groups
+
+    def declarations(self, fam):
+        """What the registration needs: every type named, with its description's accessor."""
+        out = ['// Generated from the contract catalogue (contracts/catalogue/*.cat); do not edit.',
+               '// The family\'s types by name (classes and array types declared, enumerations',
+               '// defined) and their descriptions; the classes themselves are in %s.h.' % fam,
+               '#pragma once', '', '#include "contracts/runtime/remotable.h"', '',
+               'namespace r206::contracts::%s {' % fam]
+        for inner, es in self.groups(fam):
             out.append('namespace %s {' % inner)
             for e in es:
                 if isinstance(e, Class):
-                    tn = self.cpp[id(e)].split('::')[-1]
-                    out.append('class %s;' % tn)
+                    names = [self.cpp[id(e)].split('::')[-1]]
                     if e.element:
-                        out.append('class %s;' % self.elem_cpp[id(e)].split('::')[-1])
-            out.append('}')
-        for inner, es in groups:
-            out.append('namespace %s {' % inner)
-            for e in es:
-                if isinstance(e, Enum):
+                        names.append(self.elem_cpp[id(e)].split('::')[-1])
+                    for n in names:
+                        out.append('class %s;' % n)
+                        out.append('const ws::TypeInfo& wsTypeInfo(const %s*);' % n)
+                elif isinstance(e, Enum):
                     ids = [v + '_' if v in CPP_KEYWORDS else v for v in e.values]
                     out.append('enum class %s : std::int32_t { %s };' % (e.name, ', '.join(ids)))
                     out.append('const ws::TypeInfo& wsTypeInfo(const %s*);' % e.name)
                 elif isinstance(e, Array):
                     if e.element.kind == 'scalar' and e.element.name == 'byte':
                         continue  # StreamBody is the runtime's own
-                    out.append('struct %s : ws::DynArray<%s> { using DynArray::DynArray; };' % (
-                        e.name, self.elem_type_cpp(e.element)))
+                    out.append('struct %s;' % e.name)
                     out.append('const ws::TypeInfo& wsTypeInfo(const %s*);' % e.name)
+            out.append('}')
+        out.append('} // namespace r206::contracts::%s' % fam)
+        return '\n'.join(out) + '\n'
+
+    def header(self, fam):
+        ents = self.family_entries(fam)
+        out = ['// Generated from the contract catalogue (contracts/catalogue/*.cat); do not edit.',
+               '#pragma once', '', '#include "contracts/catalogue/%s_decl.h"' % fam, '']
+        # 1. the array structs.
+        out.append('namespace r206::contracts::%s {' % fam)
+        for inner, es in self.groups(fam):
+            arrays = [e for e in es if isinstance(e, Array)
+                      and not (e.element.kind == 'scalar' and e.element.name == 'byte')]
+            if not arrays:
+                continue
+            out.append('namespace %s {' % inner)
+            for e in arrays:
+                out.append('struct %s : ws::DynArray<%s> { using DynArray::DynArray; };' % (
+                    e.name, self.elem_type_cpp(e.element)))
             out.append('}')
         # 2. the classes, bases before the classes deriving from them.
         done = set()
@@ -242,11 +262,9 @@ class Gen:
         out.append('    friend const ws::TypeInfo& wsTypeInfo(const %s*);' % tn)
         out.extend(priv)
         out.append('};')
-        out.append('const ws::TypeInfo& wsTypeInfo(const %s*);' % tn)
         if c.element:
             en = self.elem_cpp[id(c)].split('::')[-1]
             out.append('class %s : public %s {};' % (en, tn))
-            out.append('const ws::TypeInfo& wsTypeInfo(const %s*);' % en)
         out.append('}')
         return out
 
@@ -263,10 +281,11 @@ class Gen:
         ents = self.family_entries(fam)
         mine = [e for k, e in enumerate(ents) if k % parts == part]
         out = ['// Generated from the contract catalogue (contracts/catalogue/*.cat); do not edit.',
-               '#include "%s"' % header_name, '#include "contracts/catalogue/access.h"', '',
+               '#include "%s"' % header_name, '',
                '#include <cstddef>', '',
-               '// Offsets of the value fields select the shared accessors; the classes are',
-               '// polymorphic, which offsetof supports in GCC and Clang.',
+               '// The properties are described by the offsets of their fields, read by the',
+               '// runtime\'s generic accessors; the classes are polymorphic, which offsetof',
+               '// supports in GCC and Clang.',
                '#pragma GCC diagnostic ignored "-Winvalid-offsetof"', '',
                'namespace r206::contracts::%s {' % fam]
         for e in mine:
@@ -276,14 +295,14 @@ class Gen:
                 out.append('const ws::TypeInfo& wsTypeInfo(const %s*)' % e.name)
                 out.append('{')
                 out.append('    static constexpr std::string_view values[] = {%s};' % ', '.join(cstr(v) for v in e.values))
-                out.append('    static const ws::TypeInfo info = ws::enumType(%s, values);' % cstr(e.name))
+                out.append('    static constexpr ws::TypeInfo info = ws::enumType(%s, values);' % cstr(e.name))
                 out.append('    return info;')
                 out.append('}')
             elif isinstance(e, Array):
                 if not (e.element.kind == 'scalar' and e.element.name == 'byte'):
                     out.append('const ws::TypeInfo& wsTypeInfo(const %s*)' % e.name)
                     out.append('{')
-                    out.append('    static const ws::TypeInfo info = ws::arrayType<%s>(%s);' % (e.name, cstr(e.name)))
+                    out.append('    static constexpr ws::TypeInfo info = ws::arrayType<%s>(%s);' % (e.name, cstr(e.name)))
                     out.append('    return info;')
                     out.append('}')
             else:
@@ -311,27 +330,23 @@ class Gen:
             out.append('    using C = %s;' % tn)
             out.append('    static constexpr ws::PropInfo props[] = {')
             for f in c.fields:
-                t = 'decltype(C::F%s), offsetof(C, F%s)' % (f.name, f.name)
-                if 'optional' in f.flags:
-                    so = 'offsetof(C, F%s_Specified)' % f.name
-                    spec = '&access::specified<%s>, &access::markSpecified<%s>' % (so, so)
-                else:
-                    spec = '&access::always, nullptr'
-                out.append('        {%s, %s, %s, &ws::typeInfoOf<decltype(C::F%s)>, &access::get<%s>, &access::set<%s>, %s},' % (
-                    cstr(f.name), self.kind_cpp(f.type), flags_cpp(f.flags), f.name, t, t, spec))
+                spec = ', offsetof(C, F%s_Specified)' % f.name if 'optional' in f.flags else ''
+                out.append('        ws::field(%s, %s, %s, &ws::typeInfoOf<%s>, offsetof(C, F%s)%s),' % (
+                    cstr(f.name), self.kind_cpp(f.type), flags_cpp(f.flags), self.field_cpp(f.type, fam).rstrip('*'),
+                    f.name, spec))
             out.append('    };')
             props = 'props'
         else:
             props = '{}'
         parent = '' if c.base is None else ', ' + self.rel(self.cpp[id(c.base)])
-        out.append('    static const ws::TypeInfo info = ws::classType<%s%s>(%s, %s);' % (tn, parent, cstr(tn), props))
+        out.append('    static constexpr ws::TypeInfo info = ws::classType<%s%s>(%s, %s);' % (tn, parent, cstr(tn), props))
         out.append('    return info;')
         out.append('}')
         if c.element:
             en = self.elem_cpp[id(c)].split('::')[-1]
             out.append('const ws::TypeInfo& wsTypeInfo(const %s*)' % en)
             out.append('{')
-            out.append('    static const ws::TypeInfo info = ws::elementType<%s, %s>(%s);' % (en, tn, cstr(en)))
+            out.append('    static constexpr ws::TypeInfo info = ws::elementType<%s, %s>(%s);' % (en, tn, cstr(en)))
             out.append('    return info;')
             out.append('}')
         return out
@@ -366,7 +381,7 @@ class Gen:
                '// types in its declaration order, as tables walked by one loop.',
                '#include "contracts/units.h"', '#include "contracts/runtime/registry.h"']
         for fam in sorted(set(self.family_ns(e) for e in cat.entries)):
-            out.append('#include "contracts/catalogue/%s.h"' % fam)
+            out.append('#include "contracts/catalogue/%s_decl.h"' % fam)
         out += ['', 'namespace r206::contracts {', 'namespace {', '',
                 'enum class Call : std::uint8_t { XSInfo, XSClass, ExternalPropName };',
                 'struct TypeRow {', '    Call call;', '    ws::TypeInfoFn type;',
@@ -471,7 +486,9 @@ class Gen:
             params = 'k%s_%d' % (i.name, k) if o.params else '{}'
             out.append('    {%s, %s, %s},' % (cstr(o.name), params, res))
         out.append('};')
-        out.append('const ws::InterfaceInfo k%sInfo{%s, %s, k%sMethods};' % (i.name, cstr(i.name), cstr(i.identity), i.name))
+        transport = {'soap': 'Soap', 'http-get': 'HttpGet', 'http-post': 'HttpPost'}[i.binding]
+        out.append('const ws::InterfaceInfo k%sInfo{%s, %s, k%sMethods, ws::Transport::%s};' % (
+            i.name, cstr(i.name), cstr(i.identity), i.name, transport))
         return out
 
     def interface_rows(self, i, unit, uri_const):
@@ -558,6 +575,7 @@ def outputs():
     files = ['registration.cpp']
     for fam in ('platform', 'smp', 'ravex', 'pamcard', 'cep', 'mde'):
         files.append('%s.h' % fam)
+        files.append('%s_decl.h' % fam)
         for k in range(PARTS.get(fam, 1)):
             files.append('%s_%d.cpp' % (fam, k))
     return files
@@ -581,6 +599,7 @@ def main(argv):
         texts = {'registration.cpp': gen.registration()}
         for fam in ('platform', 'smp', 'ravex', 'pamcard', 'cep', 'mde'):
             texts['%s.h' % fam] = gen.header(fam)
+            texts['%s_decl.h' % fam] = gen.declarations(fam)
             n = PARTS.get(fam, 1)
             for k in range(n):
                 texts['%s_%d.cpp' % (fam, k)] = gen.source(fam, k, n, 'contracts/catalogue/%s.h' % fam)

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -65,42 +67,105 @@ ws::Value scalar(Kind kind, const ws::TypeInfo& type, int depth)
 
 ws::Value sample(const ws::PropInfo& p, int depth) { return scalar(p.kind, p.type(), depth); }
 
-TEST_F(Messages, RequestEnvelopeForEveryOperation)
+TEST_F(Messages, RequestForEveryOperation)
 {
-    // Every operation of a document-style interface gets its envelope; an interface without
-    // the document option (the Ravex GET and POST bindings, the data-module services) is a
-    // clear error naming it.
-    std::size_t operations = 0, refused = 0;
+    // Every operation of every interface gets its request, in its interface's style:
+    // document/literal, RPC/encoded (the data-module services) or the Ravex HTTP bindings.
+    std::map<ws::MessageStyle, std::size_t> operations;
     std::set<const ws::InterfaceInfo*> seen;
     for (const auto& e : ws::InvRegistry().interfaces()) {
         if (!seen.insert(e.info).second)
             continue;  // ISMP, registered by both SMP units
+        const ws::MessageStyle style = ws::messageStyle(*e.info);
         for (const auto& m : e.info->methods) {
             SCOPED_TRACE(std::string(e.info->name) + "." + std::string(m.name));
-            if (ws::InvRegistry().options(*e.info) != ws::ioDocument) {
-                try {
-                    ws::BuildRequest(*e.info, m.name, {});
-                    ADD_FAILURE() << "built";
-                } catch (const ws::SoapError& error) {
-                    EXPECT_NE(std::string(error.what()).find(std::string(e.info->name)), std::string::npos);
+            std::string text;
+            ASSERT_NO_THROW(text = ws::BuildRequest(*e.info, m.name, {}));
+            ++operations[style];
+            if (style == ws::MessageStyle::HttpGet || style == ws::MessageStyle::HttpPost) {
+                const bool get = style == ws::MessageStyle::HttpGet;
+                const std::string start = (get ? "GET " : "POST ") + std::string("/sivirafull/Service.asmx/")
+                                          + std::string(m.name) + (get ? "?" : " HTTP/1.1\r\n");
+                EXPECT_EQ(text.substr(0, start.size()), start);
+                EXPECT_NE(text.find("\r\nHost: www.ravex.com.br\r\n"), std::string::npos);
+                const std::string form = get ? text.substr(start.size(), text.find(' ', start.size()) - start.size())
+                                             : text.substr(text.find("\r\n\r\n") + 4);
+                EXPECT_EQ(std::count(form.begin(), form.end(), '='), static_cast<long>(m.params.size())) << form;
+                if (!get) {
+                    EXPECT_NE(text.find("Content-Length: " + std::to_string(form.size()) + "\r\n"), std::string::npos);
                 }
-                ++refused;
                 continue;
             }
-            std::string xml;
-            ASSERT_NO_THROW(xml = ws::BuildRequest(*e.info, m.name, {}));
             pugi::xml_document doc;
-            ASSERT_TRUE(doc.load_string(xml.c_str()));
+            ASSERT_TRUE(doc.load_string(text.c_str()));
             const auto body = doc.document_element().first_child();
             ASSERT_TRUE(body);
             const auto request = body.first_child();
-            EXPECT_EQ(std::string(request.name()).substr(std::string(request.name()).find(':') + 1), m.name);
-            EXPECT_EQ(std::string(request.attribute("xmlns").value()), e.ns);
-            ++operations;
+            const std::string name = request.name();
+            EXPECT_EQ(name.substr(name.find(':') + 1), m.name);
+            if (style == ws::MessageStyle::DocumentLiteral) {
+                EXPECT_EQ(std::string(request.attribute("xmlns").value()), e.ns);
+                continue;
+            }
+            // RPC/encoded: the operation in the service namespace, one typed accessor per
+            // parameter in order, and the encoding style.
+            EXPECT_EQ(std::string(doc.document_element().attribute(("xmlns:" + name.substr(0, name.find(':'))).c_str()).value()), e.ns);
+            EXPECT_STREQ(request.attribute("SOAP-ENV:encodingStyle").value(), "http://schemas.xmlsoap.org/soap/encoding/");
+            std::size_t k = 0;
+            for (auto accessor : request.children()) {
+                ASSERT_LT(k, m.params.size());
+                EXPECT_EQ(accessor.name(), m.params[k].name);
+                EXPECT_TRUE(accessor.attribute("xsi:type") || accessor.attribute("xsi:nil")) << accessor.name();
+                ++k;
+            }
+            EXPECT_EQ(k, m.params.size());
         }
     }
-    EXPECT_EQ(operations, 268u - 40);
-    EXPECT_EQ(refused, 40u);
+    EXPECT_EQ(operations[ws::MessageStyle::DocumentLiteral], 268u - 40);
+    EXPECT_EQ(operations[ws::MessageStyle::RpcEncoded], 18u);
+    EXPECT_EQ(operations[ws::MessageStyle::HttpGet], 11u);
+    EXPECT_EQ(operations[ws::MessageStyle::HttpPost], 11u);
+}
+
+/// The objects a sample value holds at its top (they own the rest of their trees).
+void adopt(const ws::Value& v, std::vector<std::unique_ptr<ws::TRemotable>>& owned)
+{
+    if (const auto* o = std::get_if<ws::TRemotable*>(&v.v); o && *o)
+        owned.emplace_back(*o);
+    if (const auto* list = std::get_if<ws::ValueList>(&v.v))
+        for (const auto& item : *list)
+            adopt(item, owned);
+}
+
+TEST_F(Messages, EveryOperationsResponseReadsBackAsWritten)
+{
+    // A populated result of every operation, in every style: written, read and written again.
+    std::set<const ws::InterfaceInfo*> seen;
+    std::size_t responses = 0;
+    for (const auto& e : ws::InvRegistry().interfaces()) {
+        if (!seen.insert(e.info).second)
+            continue;
+        for (const auto& m : e.info->methods) {
+            SCOPED_TRACE(std::string(e.info->name) + "." + std::string(m.name));
+            ws::Value result;
+            std::vector<std::unique_ptr<ws::TRemotable>> owned;
+            if (m.result) {
+                result = scalar(m.result().kind, m.result(), 0);
+                adopt(result, owned);
+            }
+            std::string first, second;
+            ASSERT_NO_THROW(first = ws::BuildResponse(*e.info, m.name, result));
+            ws::ReadResult back;
+            ASSERT_NO_THROW(back = ws::ReadResponse(*e.info, m.name, first)) << first.substr(0, 800);
+            ASSERT_NO_THROW(second = ws::BuildResponse(*e.info, m.name, back.value));
+            EXPECT_EQ(second, first);
+            if (m.result) {
+                EXPECT_FALSE(std::holds_alternative<std::monostate>(back.value.v));
+            }
+            ++responses;
+        }
+    }
+    EXPECT_EQ(responses, 268u);
 }
 
 TEST_F(Messages, PopulatedRequestOfAnOperationCarriesItsArguments)

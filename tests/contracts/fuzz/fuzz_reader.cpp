@@ -1,6 +1,7 @@
-// libFuzzer target for the SOAP reader: arbitrary bytes as a contract document and as an
-// operation's response. Every refusal is a SoapError; whatever is accepted writes back to a
-// document that reads and writes again to the same bytes.
+// libFuzzer target for the message readers: arbitrary bytes as a contract document and as an
+// operation's response in each style (document/literal, RPC/encoded with multi-ref values, the
+// HTTP bindings' plain XML). Every refusal is a SoapError; whatever is accepted writes back to a
+// message that reads and writes again to the same bytes.
 
 #include "testunit.h"
 
@@ -19,7 +20,21 @@ bool setUp()
 {
     ws::UnitScope unit("TestUnit");
     register_TestUnit();
+    register_TestServices();
     return true;
+}
+
+/// Reads a response; when accepted, its value must write, read and write again to the same bytes.
+void response(const ws::InterfaceInfo& iface, const char* operation, std::string_view xml, const ws::ReadLimits& limits)
+{
+    try {
+        const ws::ReadResult r = ws::ReadResponse(iface, operation, xml, limits);
+        const std::string first = ws::BuildResponse(iface, operation, r.value);
+        const ws::ReadResult again = ws::ReadResponse(iface, operation, first);
+        if (ws::BuildResponse(iface, operation, again.value) != first)
+            std::abort();
+    } catch (const ws::SoapError&) {
+    }
 }
 
 } // namespace
@@ -39,10 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();  // the round trip must be stable
     } catch (const ws::SoapError&) {
     }
-    try {
-        const ws::ReadResult r = ws::ReadResponse(IFrota_info, "CadastrarFrota", xml, limits);
-        (void)r;
-    } catch (const ws::SoapError&) {
-    }
+    limits.maxReferences = 256;
+    response(IFrota_info, "CadastrarFrota", xml, limits);
+    response(IFrotaRpc_info, "Consultar", xml, limits);
+    response(IFrotaHttpGet_info, "BuscarVeiculo", xml, limits);
     return 0;
 }
