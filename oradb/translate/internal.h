@@ -2,7 +2,8 @@
 // The translator's own declarations, shared by its passes and by nothing else:
 //   names.cpp        the catalogue, name resolution in nested scopes, bindings, stored functions
 //   expressions.cpp  typing, implicit conversions, operators and Oracle's functions
-//   queries.cpp      query blocks, set operators, (+) outer-join planning, ROWNUM limits
+//   queries.cpp      query blocks, set operators, (+) outer joins, ROWNUM limits, grouping
+//   plans.h/.cpp     the outer-join planner and the ROWNUM extraction as plain functions
 //   dml.cpp          INSERT, UPDATE, DELETE and the values of a block's calls
 // translator.cpp holds the entry points and the small text helpers.
 
@@ -18,6 +19,8 @@
 #include <vector>
 
 namespace r206::oradb::translate {
+
+struct RownumComparison;
 
 using ast::Expr;
 using ast::ExprKind;
@@ -70,9 +73,6 @@ struct Source {
     std::string fromSql;        // "table AS alias" or "(subquery) AS alias"
     std::vector<ColInfo> cols;
     bool isTable = false;
-    // (+) outer join bookkeeping
-    std::vector<ExprP> onConds;
-    std::set<std::size_t> deps;
 };
 
 struct Scope {
@@ -164,7 +164,7 @@ private:
     // (before grouping it is not a group expression): not offered there.
     static bool grouped(const QueryBlock& b) { return !b.groupBy.empty() || b.having || b.distinct; }
     static bool orderByPositions(const std::string& order);
-    std::string rownumLimit(const Expr& e, const Scope& scope);
+    static RownumComparison rownumComparison(const Expr& e);
     // ORA-00937 without GROUP BY, ORA-00979 with it.
     [[noreturn]] static void notGrouped(bool noGroupBy);
     void checkGrouped(const Expr& e, const Scope& scope, const std::vector<std::string>& groupSql, bool noGroupBy);
