@@ -6,9 +6,7 @@
 #include "oradb/routines.h"
 #include "oradb/translator.h"
 
-#ifdef R206_HAVE_ORAFUNCTIONS
 #include "oradb/functions/sqlite_functions.h"
-#endif
 
 #include <sodium.h>
 #include <sqlite3.h>
@@ -207,10 +205,7 @@ public:
         // (and not an empty one, which opening refuses) even before its first table.
         if (options.create)
             sqlite3_exec(db_, "PRAGMA user_version = 0", nullptr, nullptr, nullptr);
-#ifdef R206_HAVE_ORAFUNCTIONS
         registerOracleFunctions(db_, &session_);
-#endif
-        registerExtraFunctions(db_, &session_);
         loadCatalog();
     }
 

@@ -12,11 +12,17 @@
 #include "oradb/translator.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace r206::oradb::fn {
+struct FunctionRow;
+enum class Kind : std::uint8_t;
+} // namespace r206::oradb::fn
 
 namespace r206::oradb::translate {
 
@@ -48,8 +54,8 @@ std::string typeName(Ty t);
 /// SQLite reads a whole number (also signed or in parentheses) in GROUP BY and ORDER BY as a
 /// select-list position; Oracle reads it there as a constant.
 bool readAsPosition(const std::string& sql);
-/// Oracle's aggregate functions.
-const std::set<std::string>& aggregates();
+/// Whether a name is one of Oracle's aggregate functions.
+bool isAggregate(const std::string& name);
 
 // ---------------- what the passes pass on ----------------
 
@@ -142,8 +148,8 @@ private:
     static bool isMultiplicative(const std::string& op) { return op == "*" || op == "/"; }
     T binary(const Expr& e, const Scope& scope);
     T caseExpr(const Expr& e, const Scope& scope);
-    void arity(const Expr& e, std::size_t min, std::size_t max);
-    std::string args(const Expr& e, const Scope& scope, const std::vector<Ty>& types);
+    static void arity(const Expr& e, const fn::FunctionRow& row);
+    static Ty typeOf(fn::Kind kind);
     T call(const Expr& e, const Scope& scope);
     T aggregate(const Expr& e, const Scope& scope);
     T decode(const Expr& e, const Scope& scope);

@@ -387,7 +387,7 @@ void Translator::checkGrouped(const Expr& e, const Scope& scope, const std::vect
         return;
     default: break;
     }
-    if (e.kind == ExprKind::Call && e.names.size() == 1 && aggregates().count(e.names[0])) return;
+    if (e.kind == ExprKind::Call && e.names.size() == 1 && isAggregate(e.names[0])) return;
     if (e.kind != ExprKind::And && e.kind != ExprKind::Or && e.kind != ExprKind::Not) {
         T v = expr(e, scope);
         if (std::find(groupSql.begin(), groupSql.end(), v.sql) != groupSql.end()) return;
