@@ -1,6 +1,8 @@
 #pragma once
 // Oracle's scalar functions as SQLite functions. The Oracle-to-SQLite translator emits calls
-// to the functions below; every name is prefixed `ora_` and stays stable.
+// to the functions below; every name is prefixed `ora_` and stays stable. Each is a row of the
+// function table (function_table.h, rows in sqlite_functions.cpp), from which both the
+// translator and registerOracleFunctions read it.
 //
 // Value conventions (both directions):
 //   number  INTEGER or REAL. A number argument given as TEXT is converted as TO_NUMBER does
@@ -53,9 +55,9 @@
 // (CASE with IS, which matches NULL with NULL), date + n and date - date (REAL arithmetic),
 // TO_CHAR(text) (the text itself), CAST and numeric comparisons.
 //
-// Errors are raised with sqlite3_result_error and the Oracle text, always beginning with
-// "ORA-nnnnn: " (e.g. "ORA-01722: invalid number"); the engine turns them into
-// r206::DatabaseError.
+// Errors are raised with sqlite3_result_error and the Oracle text from the catalogue of
+// messages (common/oraerrors.h), always beginning with "ORA-nnnnn: " (e.g. "ORA-01722: invalid
+// number"); the engine turns them into r206::DatabaseError with that code.
 
 #include "oradb/session.h"
 

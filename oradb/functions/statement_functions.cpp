@@ -1,14 +1,14 @@
-// SQL functions the engine's own translations call, besides Oracle's scalar functions.
-#include "oradb/session.h"
-#include "oradb/translator.h"
+// SQL functions the engine's own translations call besides Oracle's: the length check of a
+// column assignment and the single row of a scalar subquery. Registered with the others from
+// the function table.
+#include "common/oraerrors.h"
+#include "oradb/functions/function_table.h"
 
 #include <sqlite3.h>
 
 #include <string>
 
-namespace r206::oradb {
-
-namespace {
+namespace r206::oradb::fn {
 
 // ora_check_length(text, maxLength, column): the text to store in a VARCHAR2(n) or CHAR(n)
 // column; NULL for NULL or ''; ORA-12899 when it has more than n characters (the host
@@ -31,9 +31,7 @@ void checkLength(sqlite3_context* ctx, int, sqlite3_value** argv)
         if ((text[i] & 0xC0) != 0x80) ++length;
     if (length > max) {
         const auto* column = reinterpret_cast<const char*>(sqlite3_value_text(argv[2]));
-        std::string msg = "ORA-12899: value too large for column ";
-        msg += column ? column : "?";
-        msg += " (actual: " + std::to_string(length) + ", maximum: " + std::to_string(max) + ")";
+        const std::string msg = ora::text(12899, {column ? column : "?", std::to_string(length), std::to_string(max)});
         sqlite3_result_error(ctx, msg.c_str(), -1);
         return;
     }
@@ -50,7 +48,7 @@ void singleRowStep(sqlite3_context* ctx, int, sqlite3_value** argv)
         return;
     }
     if (*slot) {
-        sqlite3_result_error(ctx, "ORA-01427: single-row subquery returns more than one row", -1);
+        sqlite3_result_error(ctx, ora::text(1427).c_str(), -1);
         return;
     }
     *slot = sqlite3_value_dup(argv[0]);
@@ -69,14 +67,4 @@ void singleRowFinal(sqlite3_context* ctx)
     *slot = nullptr;
 }
 
-} // namespace
-
-void registerExtraFunctions(sqlite3* db, SessionState* /*session*/)
-{
-    sqlite3_create_function_v2(db, "ora_check_length", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &checkLength,
-                               nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "ora_single_row", 1, SQLITE_UTF8, nullptr, nullptr, &singleRowStep, &singleRowFinal,
-                               nullptr);
-}
-
-} // namespace r206::oradb
+} // namespace r206::oradb::fn
