@@ -267,6 +267,8 @@ private:
     {
         if (!acceptSymbol(")")) fail("ORA-00907: missing right parenthesis");
     }
+    // SELECT or WITH: a query begins here.
+    bool queryStarts(std::size_t k = 0) const { return isWord("SELECT", k) || isWord("WITH", k); }
     bool isReserved(const Token& t) const { return t.kind == TokenKind::Identifier && reserved().count(t.text); }
 
     std::string identifier(const char* error = "ORA-00904: : invalid identifier")
@@ -294,8 +296,7 @@ private:
     StatementP sqlStatement()
     {
         auto st = std::make_shared<Statement>();
-        if (isWord("SELECT") || isSymbol("(") || isWord("WITH")) {
-            if (isWord("WITH")) fail("ORA-03001: unimplemented feature: WITH");
+        if (queryStarts() || isSymbol("(")) {
             st->kind = StatementKind::Select;
             st->query = query();
             return st;
@@ -384,7 +385,7 @@ private:
         expectWord("INTO", "ORA-00925: missing INTO keyword");
         st->table = dottedName();
         if (peek().kind == TokenKind::Identifier && !isReserved(peek())) st->alias = identifier();
-        if (isSymbol("(") && !isWord("SELECT", 1)) {
+        if (isSymbol("(") && !queryStarts(1)) {
             ++p_;
             do st->columns.push_back(identifier()); while (acceptSymbol(","));
             expectRightParen();
@@ -393,7 +394,7 @@ private:
             if (!acceptSymbol("(")) fail("ORA-00917: missing comma");
             do st->values.push_back(expr()); while (acceptSymbol(","));
             expectRightParen();
-        } else if (isWord("SELECT") || isSymbol("(")) {
+        } else if (queryStarts() || isSymbol("(")) {
             st->query = query();
         } else {
             fail("ORA-00926: missing VALUES keyword");
@@ -594,6 +595,20 @@ private:
     QueryP query()
     {
         DepthGuard guard(depth_, Nest::Subquery);
+        std::vector<NamedQuery> with;
+        if (acceptWord("WITH")) {
+            do {
+                NamedQuery named;
+                named.name = identifier("ORA-00904: : invalid identifier");
+                if (isSymbol("(")) named.columns = columnList();
+                expectWord("AS", "ORA-00905: missing keyword");
+                if (!acceptSymbol("(")) fail("ORA-00906: missing left parenthesis");
+                named.query = query();
+                expectRightParen();
+                with.push_back(std::move(named));
+            } while (acceptSymbol(","));
+            if (!isWord("SELECT") && !isSymbol("(")) fail("ORA-00928: missing SELECT keyword");
+        }
         auto q = queryTerm();
         ChainGuard chain(depth_, Nest::SetOperator);
         for (;;) {
@@ -634,6 +649,8 @@ private:
         }
         if (isWord("FOR") || isWord("FETCH") || isWord("OFFSET") || isWord("CONNECT") || isWord("START"))
             fail("ORA-03001: unimplemented feature: FOR UPDATE, FETCH, OFFSET and hierarchical queries");
+        // A parenthesized query may carry a WITH of its own: the outer names come first.
+        if (!with.empty()) q->with.insert(q->with.begin(), std::make_move_iterator(with.begin()), std::make_move_iterator(with.end()));
         return q;
     }
 
@@ -707,7 +724,8 @@ private:
         ChainGuard chain(depth_, Nest::Join);
         for (;;) {
             JoinType type;
-            if (acceptWord("NATURAL")) fail("ORA-03001: unimplemented feature: NATURAL JOIN");
+            const bool natural = acceptWord("NATURAL");
+            if (natural && isWord("CROSS")) fail("ORA-00905: missing keyword");
             if (acceptWord("JOIN")) type = JoinType::Inner;
             else if (isWord("INNER") && isWord("JOIN", 1)) { p_ += 2; type = JoinType::Inner; }
             else if (isWord("CROSS") && isWord("JOIN", 1)) { p_ += 2; type = JoinType::Cross; }
@@ -717,15 +735,19 @@ private:
                 acceptWord("OUTER");
                 expectWord("JOIN", "ORA-00905: missing keyword");
             } else {
+                if (natural) fail("ORA-00905: missing keyword");
                 break;
             }
             chain.next();
             auto j = std::make_shared<FromItem>();
             j->kind = FromItem::Kind::Join;
             j->joinType = type;
+            j->natural = natural;
             j->left = left;
             j->right = fromPrimary();
-            if (type != JoinType::Cross) {
+            if (natural) {
+                if (isWord("ON") || isWord("USING")) fail("ORA-00933: SQL command not properly ended");
+            } else if (type != JoinType::Cross) {
                 if (acceptWord("ON")) {
                     j->on = expr();
                 } else if (acceptWord("USING")) {
@@ -743,7 +765,7 @@ private:
     {
         auto f = std::make_shared<FromItem>();
         if (acceptSymbol("(")) {
-            if (isWord("SELECT") || isSymbol("(")) {
+            if (queryStarts() || isSymbol("(")) {
                 f->kind = FromItem::Kind::Derived;
                 f->query = query();
                 expectRightParen();
@@ -833,8 +855,23 @@ private:
             && (t.text == "=" || t.text == "<>" || t.text == "<" || t.text == "<=" || t.text == ">" || t.text == ">=")) {
             std::string op = t.text;
             ++p_;
-            if (isWord("ANY") || isWord("SOME") || isWord("ALL"))
-                fail("ORA-03001: unimplemented feature: ANY and ALL comparisons");
+            if ((isWord("ANY") || isWord("SOME") || isWord("ALL")) && isSymbol("(", 1)) {
+                auto e = std::make_shared<Expr>();
+                e->kind = ExprKind::Quantified;
+                e->text = op;
+                e->all = isWord("ALL");
+                p_ += 2;
+                e->args.push_back(left);
+                if (queryStarts()) {
+                    e->query = query();
+                } else {
+                    do e->args.push_back(additive()); while (acceptSymbol(","));
+                }
+                expectRightParen();
+                e->begin = begin;
+                e->end = t_[p_ - 1].end;
+                return e;
+            }
             auto right = additive();
             auto e = node(ExprKind::Compare, begin);
             e->text = op;
@@ -875,7 +912,7 @@ private:
         }
         if (acceptWord("IN")) {
             if (!acceptSymbol("(")) fail("ORA-00906: missing left parenthesis");
-            if (isWord("SELECT")) {
+            if (queryStarts()) {
                 auto q = query();
                 expectRightParen();
                 auto e = node(ExprKind::InQuery, begin);
@@ -977,7 +1014,7 @@ private:
         case TokenKind::Symbol:
             if (t.text == "(") {
                 ++p_;
-                if (isWord("SELECT")) {
+                if (queryStarts()) {
                     auto q = query();
                     expectRightParen();
                     auto e = node(ExprKind::SubQuery, begin);

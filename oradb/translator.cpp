@@ -594,6 +594,7 @@ private:
             // SQLite answers a scalar subquery's first row; Oracle refuses a second one.
             return {"(SELECT ora_single_row(c1) FROM (" + r.sql + "))", r.cols[0].type};
         }
+        case ExprKind::Quantified: fail("ORA-03001: unimplemented feature: ANY and ALL comparisons");
         }
         fail("ORA-00936: missing expression");
     }
@@ -1060,6 +1061,7 @@ private:
 
     Result compound(const Query& q, const Scope* parent)
     {
+        if (!q.with.empty()) fail("ORA-03001: unimplemented feature: WITH");
         if (q.op == SetOp::None) return block(*q.block, q.orderBy, parent);
         Result left = compound(*q.left, parent);
         Result right = compound(*q.right, parent);
@@ -1151,6 +1153,7 @@ private:
         std::string left = joinSql(*f.left, scope, next);
         std::string right = joinSql(*f.right, scope, next);
         if (!f.usingColumns.empty()) fail("ORA-03001: unimplemented feature: JOIN USING");
+        if (f.natural) fail("ORA-03001: unimplemented feature: NATURAL JOIN");
         const char* kw = f.joinType == JoinType::Inner ? " JOIN " : f.joinType == JoinType::Left ? " LEFT JOIN "
                        : f.joinType == JoinType::Right ? " RIGHT JOIN " : f.joinType == JoinType::Full ? " FULL JOIN "
                                                                                                         : " CROSS JOIN ";

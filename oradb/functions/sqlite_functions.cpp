@@ -221,13 +221,22 @@ void numToText(const Args& a)
     a.resultText(out);
 }
 
+// The NLS parameters of TO_CHAR(n) and TO_NUMBER at argument i; Oracle's defaults without it.
+const fn::NumberSymbols* numberSymbols(const Args& a, int i)
+{
+    static const fn::NumberSymbols defaults;
+    return a.has(i) ? a.format<fn::NumberSymbols>(i) : &defaults;
+}
+
 void numToChar(const Args& a)
 {
     const auto n = a.number(0);
-    if (!n || a.isNull(1))
+    if (!n || a.isNull(1) || (a.has(2) && a.isNull(2)))
         return a.resultNull();
+    const fn::NumberFormat* format = a.format<fn::NumberFormat>(1);
+    const fn::NumberSymbols* symbols = numberSymbols(a, 2);
     std::string& out = outputBuffer();
-    a.format<fn::NumberFormat>(1)->format(*n, out);
+    format->format(*n, out, *symbols);
     a.resultText(out);
 }
 
@@ -271,12 +280,13 @@ void toNumber(const Args& a)
         const auto n = a.number(0);
         return n ? a.resultNumber(*n) : a.resultNull();
     }
-    if (a.isNull(1))
+    if (a.isNull(1) || (a.has(2) && a.isNull(2)))
         return a.resultNull();
     const auto t = a.text(0);
     if (!t)
         return a.resultNull();
-    a.resultNumber(a.format<fn::NumberFormat>(1)->parse(*t));
+    const fn::NumberFormat* format = a.format<fn::NumberFormat>(1);
+    a.resultNumber(format->parse(*t, *numberSymbols(a, 2)));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -592,10 +602,10 @@ void lowerText(std::string_view t, std::string& out) { fn::lower(t, out); }
 const Definition kFunctions[] = {
     {"ora_concat", 1, -1, call<concat>},
     {"ora_num_to_text", 1, 1, call<numToText>},
-    {"ora_num_to_char", 2, 2, call<numToChar>},
+    {"ora_num_to_char", 2, 3, call<numToChar>},
     {"ora_date_to_text", 1, 2, call<dateToText>},
     {"ora_text_to_date", 1, 2, call<textToDate>},
-    {"ora_to_number", 1, 2, call<toNumber>},
+    {"ora_to_number", 1, 3, call<toNumber>},
     {"ora_trunc_date", 1, 2, call<dateUnit<fn::truncDate>>},
     {"ora_round_date", 1, 2, call<dateUnit<fn::roundDate>>},
     {"ora_trunc_num", 1, 2, call<numberDigits<fn::truncNumber>>},
