@@ -191,9 +191,47 @@ T Translator::expr(const Expr& e, const Scope& scope)
         // SQLite answers a scalar subquery's first row; Oracle refuses a second one.
         return {"(SELECT ora_single_row(c1) FROM (" + r.sql + "))", r.cols[0].type};
     }
-    case ExprKind::Quantified: fail("ORA-03001: unimplemented feature: ANY and ALL comparisons");
+    case ExprKind::Quantified: return quantified(e, scope);
     }
     fail("ORA-00936: missing expression");
+}
+
+// x op ANY (…) and x op ALL (…), over a list or a subquery's rows: ANY is true when one
+// comparison is, ALL when none is false; otherwise NULL when a comparison is NULL. Each row
+// scores its comparison (true 2, NULL 1, false 0) so that one pass decides: the highest score
+// for ANY, the lowest for ALL. No rows: ANY false, ALL true.
+T Translator::quantified(const Expr& e, const Scope& scope)
+{
+    T left = value(*e.args[0], scope);
+    const std::string alias = numbered("s", ++aliasCounter_);
+    std::string rows;
+    T right;
+    if (e.query) {
+        auto r = compound(*e.query, &scope);
+        if (r.cols.size() != 1) fail(r.cols.size() > 1 ? "ORA-00913: too many values" : "ORA-00947: not enough values");
+        rows = "(" + r.sql + ")";
+        right = {alias + ".c1", r.cols[0].type};
+        coerce(left, right);
+    } else {
+        std::vector<T> items;
+        Ty target = left.type;
+        for (std::size_t i = 1; i < e.args.size(); ++i) {
+            items.push_back(value(*e.args[i], scope));
+            const Ty t = items.back().type;
+            if (target == Ty::Null) target = t;
+            else if (target == Ty::Text && (t == Ty::Number || t == Ty::Date)) target = t;
+        }
+        if (target != Ty::Null) left = convert(left, target);
+        rows = "(VALUES ";
+        for (std::size_t i = 0; i < items.size(); ++i)
+            rows += (i ? ", (" : "(") + (target == Ty::Null ? items[i] : convert(items[i], target)).sql + ")";
+        rows += ")";
+        right = {alias + ".column1", target};
+    }
+    const std::string score = "coalesce((" + left.sql + " " + e.text + " " + right.sql + ") * 2, 1)";
+    if (e.all)
+        return {"(SELECT CASE min(" + score + ") WHEN 0 THEN 0 WHEN 1 THEN NULL ELSE 1 END FROM " + rows + " AS " + alias + ")", Ty::Bool};
+    return {"(SELECT CASE max(" + score + ") WHEN 2 THEN 1 WHEN 1 THEN NULL ELSE 0 END FROM " + rows + " AS " + alias + ")", Ty::Bool};
 }
 
 // The operands of a left-associative chain such as a + b - c, in order, with the

@@ -58,10 +58,15 @@ struct T {
     bool isColumn = false;      // a plain column reference
 };
 
+/// A column that a JOIN … USING or NATURAL JOIN joins on: unqualified names mean the join's
+/// column, qualified ones are refused.
+enum class JoinedBy : unsigned char { None, Using, Natural };
+
 struct ColInfo {
     std::string name;
     Ty type = Ty::Null;
     std::string sql;            // how a reference to it is written
+    JoinedBy joinedBy = JoinedBy::None;
 };
 
 struct Source {
@@ -71,6 +76,10 @@ struct Source {
     std::string fromSql;        // "table AS alias" or "(subquery) AS alias"
     std::vector<ColInfo> cols;
     bool isTable = false;
+    // The columns of a JOIN … USING or NATURAL JOIN (no table of its own): placed before the
+    // join's sources, so that SELECT * lists them first; joinOn is the join's condition.
+    bool joinColumns = false;
+    std::string joinOn;
     // (+) outer join bookkeeping
     std::vector<ExprP> onConds;
     std::set<std::size_t> deps;
@@ -108,6 +117,17 @@ private:
     int aliasCounter_ = 0;
     int aggregateSeen_ = 0;
     bool rownumAllowed_ = false;    // translating a select-list item of the current block
+
+    /// A query name of a WITH clause in force: emitted as an SQLite common table expression.
+    struct NamedResult {
+        std::string name;
+        std::string sqlName;
+        std::vector<ColInfo> cols;
+        bool defining = false;          // its own definition is being translated
+        bool hasColumnList = false;
+    };
+    std::vector<NamedResult> named_;    // innermost last
+    int namedCounter_ = 0;
 
     struct Result {
         std::string sql;
@@ -153,9 +173,13 @@ private:
 
     static bool hasOrderOrCompound(const Query& q) { return q.op != SetOp::None || !q.orderBy.empty(); }
     Result compound(const Query& q, const Scope* parent);
+    Result withQuery(const Query& q, const Scope* parent);
+    const NamedResult* findNamed(const std::vector<std::string>& name) const;
     static std::string orderTerm(const std::string& term, const OrderItem& o);
     void addSource(const FromItem& f, Scope& scope, const Scope* parent);
     void addSources(const FromItem& f, Scope& scope, const Scope* parent);
+    void joinColumns(const FromItem& f, Scope& scope, std::size_t leftBegin, std::size_t rightBegin);
+    T quantified(const Expr& e, const Scope& scope);
     std::string joinSql(const FromItem& f, Scope& scope, std::size_t& next);
     void outerRefs(const Expr& e, const Scope& scope, std::set<std::size_t>& outer, std::set<std::size_t>& others,
                    bool& hasOr, bool inOr);

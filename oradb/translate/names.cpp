@@ -152,7 +152,7 @@ Resolved Translator::resolve(const std::vector<std::string>& names, const Scope&
             for (std::size_t i = 0; i < s->sources.size(); ++i) {
                 const auto& src = s->sources[i];
                 for (std::size_t c = 0; c < src.cols.size(); ++c) {
-                    if (src.cols[c].name == names[0]) {
+                    if (src.cols[c].name == names[0] && src.cols[c].joinedBy == JoinedBy::None) {
                         if (hit) fail("ORA-00918: column ambiguously defined");
                         hit = &src;
                         r = {&src, i, s, c, false};
@@ -180,6 +180,10 @@ Resolved Translator::resolve(const std::vector<std::string>& names, const Scope&
                 bool found = false;
                 for (std::size_t c = 0; c < src.cols.size(); ++c) {
                     if (src.cols[c].name == col) {
+                        if (src.cols[c].joinedBy == JoinedBy::Using)
+                            fail("ORA-25154: column part of USING clause cannot have qualifier");
+                        if (src.cols[c].joinedBy == JoinedBy::Natural)
+                            fail("ORA-25155: column used in NATURAL join cannot have qualifier");
                         if (found) fail("ORA-00918: column ambiguously defined");
                         found = true;
                         r = {&src, i, s, c, false};
