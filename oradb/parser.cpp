@@ -487,10 +487,21 @@ private:
             c.type = type.text;
             if (acceptSymbol("(")) {
                 c.type += "(";
+                const bool number = type.text == "NUMBER" || type.text == "DECIMAL" || type.text == "NUMERIC";
+                int position = 0;
                 do {
-                    if (peek().kind != TokenKind::Number) fail("ORA-00902: invalid datatype");
-                    c.type += peek().text;
+                    // NUMBER(p, s): the scale may be negative.
+                    const bool negative = number && position == 1 && acceptSymbol("-");
+                    if (peek().kind != TokenKind::Number || peek().text.find_first_not_of("0123456789") != std::string::npos)
+                        fail("ORA-00902: invalid datatype");
+                    const long long n = peek().text.size() > 6 ? 1000000 : std::stoll(peek().text);
+                    if (number && position == 0 && (n < 1 || n > 38))
+                        fail("ORA-01727: numeric precision specifier is out of range (1 to 38)");
+                    if (number && position == 1 && ((negative && n > 84) || (!negative && n > 127)))
+                        fail("ORA-01728: numeric scale specifier is out of range (-84 to 127)");
+                    c.type += (negative ? "-" : "") + peek().text;
                     ++p_;
+                    ++position;
                     if (acceptWord("BYTE") || acceptWord("CHAR")) {}
                     if (isSymbol(",")) c.type += ",";
                 } while (acceptSymbol(","));

@@ -858,6 +858,15 @@ Number truncNumber(Number n, std::int64_t digits)
     return detail::fromDecimal(d);
 }
 
+Number fitNumber(Number n, int precision, int scale)
+{
+    Decimal d = toDecimal(n);
+    roundDecimal(d, scale);
+    if (!d.isZero() && d.exp > precision - scale)
+        raise("ORA-01438: value larger than specified precision allowed for this column");
+    return detail::fromDecimal(d);
+}
+
 Number roundNumber(Number n, std::int64_t digits)
 {
     digits = clampDigits(digits);

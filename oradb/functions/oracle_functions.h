@@ -120,6 +120,11 @@ std::optional<Number> parseNumber(std::string_view text);
 /// As parseNumber, ORA-01722 when the text is not a number.
 Number toNumber(std::string_view text);
 
+/// The value a NUMBER(precision, scale) column stores: rounded to `scale` digits after the
+/// point (a negative scale rounds before it); ORA-01438 when the rounded value needs more than
+/// precision - scale digits before the point.
+Number fitNumber(Number n, int precision, int scale);
+
 Number truncNumber(Number n, std::int64_t digits = 0);
 Number roundNumber(Number n, std::int64_t digits = 0);
 Number ceilNumber(Number n);

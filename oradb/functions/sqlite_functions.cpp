@@ -306,6 +306,17 @@ void dateUnit(const Args& a)
     a.resultDate(F(*d, *unit));
 }
 
+// ora_number_fit(n, precision, scale): the value a NUMBER(p, s) column stores.
+void numberFit(const Args& a)
+{
+    const auto n = a.number(0);
+    const auto precision = a.integer(1);
+    const auto scale = a.integer(2);
+    if (!n || !precision || !scale)
+        return a.resultNull();
+    a.resultNumber(fn::fitNumber(*n, static_cast<int>(*precision), static_cast<int>(*scale)));
+}
+
 void sysdate(const Args& a)
 {
     a.resultDate(fn::sysdate(a.session()));
@@ -610,6 +621,7 @@ const Definition kFunctions[] = {
     {"ora_round_date", 1, 2, call<dateUnit<fn::roundDate>>},
     {"ora_trunc_num", 1, 2, call<numberDigits<fn::truncNumber>>},
     {"ora_round_num", 1, 2, call<numberDigits<fn::roundNumber>>},
+    {"ora_number_fit", 3, 3, call<numberFit>},
     {"ora_ceil", 1, 1, call<numberUnary<fn::ceilNumber>>},
     {"ora_floor", 1, 1, call<numberUnary<fn::floorNumber>>},
     {"ora_abs", 1, 1, call<numberUnary<fn::absNumber>>},

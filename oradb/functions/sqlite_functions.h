@@ -24,6 +24,7 @@
 // | ora_round_date(d [, fmt])                 | date [, text]                     | date: ROUND(d [, fmt]) with the same format units |
 // | ora_trunc_num(n [, digits])               | number [, number]                 | number: TRUNC(n [, digits]) |
 // | ora_round_num(n [, digits])               | number [, number]                 | number: ROUND(n [, digits]), half away from zero in decimal |
+// | ora_number_fit(n, p, s)                   | number, number, number            | number: n as a NUMBER(p, s) column stores it, rounded to s (negative: before the point); ORA-01438 when it needs more than p - s integer digits |
 // | ora_ceil(n), ora_floor(n)                 | number                            | number |
 // | ora_abs(n), ora_sign(n)                   | number                            | number (sign: -1, 0, 1) |
 // | ora_div(a, b)                             | number, number                    | number: a / b, never integer division; ORA-01476 when b is 0 |

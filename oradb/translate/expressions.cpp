@@ -62,6 +62,27 @@ void Translator::coerce(T& a, T& b)
     else inconsistent(a.type, b.type);
 }
 
+// Two CHAR values (CHAR columns, text literals) compare blank-padded, as if the shorter had
+// blanks added: trailing blanks do not count. A VARCHAR2 on either side compares as it is.
+void Translator::blankPadded(T& a, const Expr& ea, T& b, const Expr& eb)
+{
+    if (!isChar(a) || !isChar(b)) return;
+    unpad(a, ea);
+    unpad(b, eb);
+}
+
+// A CHAR value without its trailing blanks: a literal's are cut here, a column's by rtrim.
+void Translator::unpad(T& v, const Expr& e)
+{
+    if (e.kind == ExprKind::String) {
+        std::string text = e.text;
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        v.sql = literal(text);
+    } else {
+        v.sql = "rtrim(" + v.sql + ", ' ')";
+    }
+}
+
 T Translator::value(const Expr& e, const Scope& scope)
 {
     T v = expr(e, scope);
@@ -96,7 +117,7 @@ T Translator::expr(const Expr& e, const Scope& scope)
 {
     switch (e.kind) {
     case ExprKind::Number: return {numberLiteral(e.text), Ty::Number};
-    case ExprKind::String: return {literal(e.text), Ty::Text};
+    case ExprKind::String: return {literal(e.text), Ty::Text, false, true};
     case ExprKind::Null: return {"NULL", Ty::Null};
     case ExprKind::Bind: {
         Ty t = Ty::Null;
@@ -118,6 +139,7 @@ T Translator::expr(const Expr& e, const Scope& scope)
     case ExprKind::Compare: {
         T a = value(*e.args[0], scope), b = value(*e.args[1], scope);
         coerce(a, b);
+        blankPadded(a, *e.args[0], b, *e.args[1]);
         return {"(" + a.sql + " " + e.text + " " + b.sql + ")", Ty::Bool};
     }
     case ExprKind::And:
@@ -136,6 +158,11 @@ T Translator::expr(const Expr& e, const Scope& scope)
     }
     case ExprKind::Between: {
         T a = value(*e.args[0], scope), lo = value(*e.args[1], scope), hi = value(*e.args[2], scope);
+        if (isChar(a) && isChar(lo) && isChar(hi)) {
+            unpad(a, *e.args[0]);
+            unpad(lo, *e.args[1]);
+            unpad(hi, *e.args[2]);
+        }
         T a2 = a;
         coerce(a, lo);
         coerce(a2, hi);
@@ -156,9 +183,13 @@ T Translator::expr(const Expr& e, const Scope& scope)
             else if (target == Ty::Text && (it == Ty::Number || it == Ty::Date)) target = it;
         }
         if (target != Ty::Null) a = convert(a, target);
+        // All CHAR: compared blank-padded.
+        const bool padded = isChar(a) && std::all_of(items.begin(), items.end(), [](const T& v) { return isChar(v); });
+        if (padded) unpad(a, *e.args[0]);
         std::string s = "(" + a.sql + (e.negated ? " NOT IN (" : " IN (");
         for (std::size_t i = 0; i < items.size(); ++i) {
             T v = target == Ty::Null ? items[i] : convert(items[i], target);
+            if (padded) unpad(v, *e.args[i + 1]);
             s += (i ? ", " : "") + v.sql;
         }
         return {s + "))", Ty::Bool};
@@ -439,6 +470,8 @@ T Translator::call(const Expr& e, const Scope& scope)
         T v = value(*e.args[0], scope);
         std::string fmt = e.args.size() > 1 ? ", " + toText(value(*e.args[1], scope)).sql : "";
         if (v.type == Ty::Date) return {"ora_date_to_text(" + v.sql + fmt + ")", Ty::Text};
+        // A number's NLS parameter says what D, G and L print.
+        if (e.args.size() > 2) fmt += ", " + toText(value(*e.args[2], scope)).sql;
         if (v.type == Ty::Number || (v.type == Ty::Null && !fmt.empty()))
             return {fmt.empty() ? "ora_num_to_text(" + v.sql + ")" : "ora_num_to_char(" + v.sql + fmt + ")", Ty::Text};
         if (v.type == Ty::Text && !fmt.empty()) return {"ora_num_to_char(ora_to_number(" + v.sql + ")" + fmt + ")", Ty::Text};
@@ -455,7 +488,8 @@ T Translator::call(const Expr& e, const Scope& scope)
         arity(e, 1, 3);
         T v = value(*e.args[0], scope);
         if (v.type == Ty::Date) inconsistent(Ty::Number, Ty::Date);
-        std::string fmt = e.args.size() > 1 ? ", " + toText(value(*e.args[1], scope)).sql : "";
+        std::string fmt;
+        for (std::size_t i = 1; i < e.args.size(); ++i) fmt += ", " + toText(value(*e.args[i], scope)).sql;
         return {"ora_to_number(" + v.sql + fmt + ")", Ty::Number};
     }
     if (f == "TRUNC" || f == "ROUND") {

@@ -56,6 +56,7 @@ struct T {
     std::string sql;
     Ty type = Ty::Null;
     bool isColumn = false;      // a plain column reference
+    bool blankPadded = false;   // CHAR: a CHAR column or a text literal (compared blank-padded)
 };
 
 /// A column that a JOIN … USING or NATURAL JOIN joins on: unqualified names mean the join's
@@ -67,6 +68,7 @@ struct ColInfo {
     Ty type = Ty::Null;
     std::string sql;            // how a reference to it is written
     JoinedBy joinedBy = JoinedBy::None;
+    bool blankPadded = false;   // CHAR
 };
 
 struct Source {
@@ -152,6 +154,9 @@ private:
     T toDate(T v);
     T convert(T v, Ty target);
     void coerce(T& a, T& b);
+    static void blankPadded(T& a, const Expr& ea, T& b, const Expr& eb);
+    static void unpad(T& v, const Expr& e);
+    static bool isChar(const T& v) { return v.blankPadded && v.type == Ty::Text; }
     T value(const Expr& e, const Scope& scope);
     T condition(const Expr& e, const Scope& scope);
     static std::string numberLiteral(const std::string& text);

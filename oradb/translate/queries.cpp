@@ -83,8 +83,10 @@ Translator::Result Translator::withQuery(const Query& q, const Scope* parent)
         done.defining = false;
         if (!definition.columns.empty() && definition.columns.size() != r.cols.size())
             fail("ORA-32038: number of WITH clause column names does not match number of elements in select list");
-        for (std::size_t c = 0; c < r.cols.size(); ++c)
+        for (std::size_t c = 0; c < r.cols.size(); ++c) {
             done.cols.push_back({definition.columns.empty() ? r.cols[c].name : definition.columns[c], r.cols[c].type, ""});
+            done.cols.back().blankPadded = r.cols[c].blankPadded;
+        }
         with += (i ? ", " : "") + done.sqlName + " AS (" + r.sql + ")";
     }
     Query body = q;
@@ -125,8 +127,10 @@ void Translator::addSource(const FromItem& f, Scope& scope, const Scope* parent)
         if (const NamedResult* named = findNamed(f.name)) {
             s.alias = f.alias.empty() ? f.name[0] : f.alias;
             s.fromSql = named->sqlName + " AS " + s.sqlAlias;
-            for (std::size_t i = 0; i < named->cols.size(); ++i)
+            for (std::size_t i = 0; i < named->cols.size(); ++i) {
                 s.cols.push_back({named->cols[i].name, named->cols[i].type, s.sqlAlias + numbered(".c", i + 1)});
+                s.cols.back().blankPadded = named->cols[i].blankPadded;
+            }
         } else if (f.name.size() == 1 && f.name[0] == "DUAL" && !findTable(f.name)) {
             s.alias = f.alias.empty() ? "DUAL" : f.alias;
             s.fromSql = "(SELECT 'X' AS c1) AS " + s.sqlAlias;
@@ -140,15 +144,20 @@ void Translator::addSource(const FromItem& f, Scope& scope, const Scope* parent)
             else if (!f.alias.empty()) s.tableKey.clear();
             s.isTable = true;
             s.fromSql = quoteIdentifier(t->name) + " AS " + s.sqlAlias;
-            for (auto& c : t->columns) s.cols.push_back({c.name, c.type, s.sqlAlias + "." + quoteIdentifier(c.name)});
+            for (auto& c : t->columns) {
+                s.cols.push_back({c.name, c.type, s.sqlAlias + "." + quoteIdentifier(c.name)});
+                s.cols.back().blankPadded = c.blankPadded;
+            }
         }
     } else {
         // Derived tables see the enclosing query's names, not their siblings'.
         Result r = compound(*f.query, parent);
         s.alias = f.alias;
         s.fromSql = "(" + r.sql + ") AS " + s.sqlAlias;
-        for (std::size_t i = 0; i < r.cols.size(); ++i)
+        for (std::size_t i = 0; i < r.cols.size(); ++i) {
             s.cols.push_back({r.cols[i].name, r.cols[i].type, s.sqlAlias + numbered(".c", i + 1)});
+            s.cols.back().blankPadded = r.cols[i].blankPadded;
+        }
     }
     scope.sources.push_back(std::move(s));
 }
@@ -380,6 +389,7 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
                     itemSql.push_back(c.sql);
                     itemExpr.push_back(nullptr);
                     out.cols.push_back({c.name, c.type, ""});
+                    out.cols.back().blankPadded = c.blankPadded;
                 }
             }
             if (!matched) fail(item.starQualifier.empty() ? "ORA-00936: missing expression"
@@ -397,6 +407,7 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
         itemSql.push_back(v.sql);
         itemExpr.push_back(item.expr.get());
         out.cols.push_back({name, v.type == Ty::Bool ? Ty::Text : v.type, ""});
+        out.cols.back().blankPadded = v.blankPadded;
     }
     const bool selectAggregates = aggregateSeen_ > 0;
 

@@ -474,7 +474,8 @@ TEST_F(Schema, ColumnLimitsOnAssignment)
 {
     exec("CREATE TABLE NORDA.LIMITES (V NUMBER(8,2), I NUMBER(5), T VARCHAR2(4), C CHAR(2))");
     exec("INSERT INTO NORDA.LIMITES VALUES (1.005, 2.5, 'açaí', 'S')");
-    EXPECT_EQ(query("SELECT V, I, T, C FROM NORDA.LIMITES"), "1.01|3|açaí|S");
+    // CHAR(2) keeps 'S' blank-padded to two characters.
+    EXPECT_EQ(query("SELECT V, I, T, C FROM NORDA.LIMITES"), "1.01|3|açaí|S ");
     EXPECT_EQ(error("INSERT INTO NORDA.LIMITES (T) VALUES ('abcde')"),
               "ORA-12899: value too large for column \"NORDA\".\"LIMITES\".\"T\" (actual: 5, maximum: 4)");
     EXPECT_EQ(error("UPDATE NORDA.LIMITES SET T = T || 'x'").substr(0, 10), "ORA-12899:");
