@@ -369,6 +369,7 @@ T Translator::caseExpr(const Expr& e, const Scope& scope)
         if (e.hasOperand) {
             T a = operand, w = value(*e.args[i], scope);
             coerce(a, w);
+            blankPadded(a, *e.args[0], w, *e.args[i]);
             when = "(" + a.sql + " = " + w.sql + ")";
         } else {
             when = condition(*e.args[i], scope).sql;
@@ -581,9 +582,14 @@ T Translator::decode(const Expr& e, const Scope& scope)
     if (cmp != Ty::Null) subject = convert(subject, cmp);
     Ty result = a[2].type == Ty::Null ? Ty::Text : a[2].type;
     std::string s = "(CASE";
+    // A CHAR subject and CHAR search values compare blank-padded.
+    bool padded = isChar(subject);
+    for (std::size_t i = 0; i < pairs && padded; ++i) padded = isChar(a[1 + 2 * i]) || a[1 + 2 * i].type == Ty::Null;
+    if (padded) unpad(subject, *e.args[0]);
     for (std::size_t i = 0; i < pairs; ++i) {
         T search = a[1 + 2 * i];
         if (cmp != Ty::Null) search = convert(search, cmp);
+        if (padded && search.type != Ty::Null) unpad(search, *e.args[1 + 2 * i]);
         if (search.type == Ty::Null) s += " WHEN " + subject.sql + " IS NULL";
         else s += " WHEN " + subject.sql + " IS " + search.sql;
         s += " THEN " + convert(a[2 + 2 * i], result).sql;

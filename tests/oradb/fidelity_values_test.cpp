@@ -116,6 +116,7 @@ TEST_F(Values, CharIsBlankPadded)
         {"SELECT count(*) FROM codes WHERE c BETWEEN 'ab' AND 'ab'", "1"},
         {"SELECT count(*) FROM codes WHERE c > 'ab' OR c < 'ab'", "0"},
         {"SELECT count(*) FROM (SELECT c FROM codes) WHERE c = 'ab'", "1"},
+        {"SELECT DECODE(c, 'x', 1, 'ab', 2, 3), CASE c WHEN 'ab' THEN 'y' ELSE 'n' END FROM codes", "2|y"},
         // …nonpadded when one side is VARCHAR2 (a VARCHAR2 column, a bound value).
         {"SELECT count(*) FROM codes WHERE c = v", "0"},
         {"SELECT count(*) FROM codes WHERE v = 'ab  '", "0"},
@@ -127,6 +128,10 @@ TEST_F(Values, CharIsBlankPadded)
     EXPECT_EQ(query("SELECT '[' || c || ']' FROM codes"), "[xyz ]");
     EXPECT_EQ(error("UPDATE codes SET c = 'abcde'"),
               "ORA-12899: value too large for column \"CODES\".\"C\" (actual: 5, maximum: 4)");
+    // A column's DEFAULT is stored as any value given to it (CREATE TABLE, DEFAULT).
+    exec("CREATE TABLE DEFS (ID NUMBER, C CHAR(3) DEFAULT 'a', N NUMBER(5,2) DEFAULT 1.005, M NUMBER DEFAULT -.5)");
+    exec("INSERT INTO DEFS (ID) VALUES (1)");
+    EXPECT_EQ(query("SELECT '[' || C || ']', TO_CHAR(N), TO_CHAR(M) FROM DEFS"), "[a  ]|1.01|-.5");
 }
 
 TEST_F(Values, NumberFormatNlsParameter)
