@@ -31,6 +31,8 @@ Translator::Result Translator::compound(const Query& q, const Scope* parent)
     out.cols = left.cols;
     for (std::size_t i = 0; i < out.cols.size(); ++i) {
         Ty a = out.cols[i].type, b = right.cols[i].type;
+        // CHAR only when both sides are.
+        out.cols[i].blankPadded = out.cols[i].blankPadded && right.cols[i].blankPadded;
         if (a == Ty::Null) out.cols[i].type = b;
         else if (b != Ty::Null && a != b) fail("ORA-01790: expression must have same datatype as corresponding expression");
     }

@@ -121,6 +121,10 @@ TEST_F(Values, CharIsBlankPadded)
         {"SELECT count(*) FROM codes WHERE c = v", "0"},
         {"SELECT count(*) FROM codes WHERE v = 'ab  '", "0"},
         {"SELECT count(*) FROM codes WHERE rtrim(c) = v", "1"},
+        // A set operator's column is CHAR only when both sides are: with a VARCHAR2 side the
+        // padded CHAR row no longer equals 'ab'.
+        {"SELECT count(*) FROM (SELECT c FROM codes UNION ALL SELECT v FROM codes) WHERE c = 'ab'", "1"},
+        {"SELECT count(*) FROM (SELECT c FROM codes UNION ALL SELECT c6 FROM codes) WHERE c = 'ab'", "2"},
     });
     EXPECT_EQ(query("SELECT count(*) FROM codes WHERE c = :k", {{"k", Variant("ab")}}), "0");
     EXPECT_EQ(query("SELECT count(*) FROM codes WHERE c = :k", {{"k", Variant("ab  ")}}), "1");
