@@ -1,6 +1,7 @@
 #include "query.h"
 
 #include "common/errors.h"
+#include "common/oraerrors.h"
 #include "common/formatsettings.h"
 #include "dbaccess/database.h"
 #include "dbaccess/textutil.h"
@@ -153,7 +154,7 @@ Bindings Query::bindings() const
     out.reserve(params_.size());
     for (const auto& p : params_) {
         if (!p.bound())
-            throw DatabaseError("ORA-01008: not all variables bound (no value for parameter '" + p.name() + "')");
+            ora::raise<1008>(" (no value for parameter '" + p.name() + "')");
         out.push_back(Binding{p.name(), p.value()});
     }
     return out;

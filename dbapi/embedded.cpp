@@ -1,6 +1,7 @@
 #include "dbapi/embedded.h"
 
 #include "common/errors.h"
+#include "common/oraerrors.h"
 #include "demohost/routines.h"
 #include "oradb/engine.h"
 
@@ -23,7 +24,7 @@ std::unique_ptr<db::Connection> openFromParams(const db::ParamList& params)
             user = value;
     }
     if (server.empty())
-        throw DatabaseError("ORA-12154: TNS:could not resolve the connect identifier specified");
+        ora::raise<12154>();
     std::string uri = server.rfind("sqlite:", 0) == 0 ? server : "sqlite:" + server;
     if (!user.empty() && uri.find("?user=") == std::string::npos)
         uri += "?user=" + user;

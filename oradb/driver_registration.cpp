@@ -1,4 +1,5 @@
 #include "common/errors.h"
+#include "common/oraerrors.h"
 #include "oradb/engine.h"
 
 #include <cctype>
@@ -16,7 +17,7 @@ void registerOracleDriver()
             else if (key == "USER NAME") user = value;
         }
         if (server.rfind("sqlite:", 0) == 0) server.erase(0, 7);
-        if (server.empty()) throw DatabaseError("ORA-12154: TNS:could not resolve the connect identifier specified");
+        if (server.empty()) ora::raise<12154>();
         EngineOptions options;
         if (!user.empty()) options.user = user;
         return openEngine(server, options);

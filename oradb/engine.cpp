@@ -1,6 +1,7 @@
 #include "oradb/engine.h"
 
 #include "common/errors.h"
+#include "common/oraerrors.h"
 #include "oradb/parser.h"
 #include "oradb/routines.h"
 #include "oradb/translator.h"
@@ -38,7 +39,6 @@ namespace {
 
 using ast::StatementKind;
 
-[[noreturn]] void fail(const std::string& text) { throw DatabaseError(text); }
 
 std::string upper(std::string s)
 {
@@ -49,9 +49,8 @@ std::string upper(std::string s)
 
 std::string oracleText(const std::exception& e)
 {
-    std::string what = e.what();
-    if (what.rfind("ORA-", 0) == 0) return what;
-    return "ORA-20000: " + what;
+    if (const auto* error = dynamic_cast<const DatabaseError*>(&e); error && error->code() != 0) return e.what();
+    return ora::text(20000, {e.what()});
 }
 
 Ty typeOfValue(const Variant& v)
@@ -164,7 +163,7 @@ class EngineCursor;
 bool checkDatabaseFile(const std::string& path)
 {
     const auto refuse = [&](const std::string& why) {
-        fail("ORA-12154: TNS:could not resolve the connect identifier specified (" + why + ")");
+        ora::raise<12154>(" (" + why + ")");
     };
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
@@ -198,7 +197,7 @@ public:
             std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
             sqlite3_close(db_);
             db_ = nullptr;
-            fail("ORA-12154: TNS:could not resolve the connect identifier specified (" + msg + ")");
+            ora::raise<12154>(" (" + msg + ")");
         }
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, 5000);
@@ -250,10 +249,10 @@ public:
     {
         const int code = sqlite3_extended_errcode(db_);
         std::string msg = sqlite3_errmsg(db_);
-        if (msg.rfind("ORA-", 0) == 0) fail(msg);
+        if (DatabaseError::leadingCode(msg) != 0) throw DatabaseError(msg);   // raised by a function of ours
         if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) {
             std::string what = msg.substr(msg.find(':') == std::string::npos ? 0 : msg.find(':') + 2);
-            fail("ORA-00001: unique constraint (" + what + ") violated");
+            ora::raise<1>(what);
         }
         if (code == SQLITE_CONSTRAINT_NOTNULL) {
             std::string what = msg.substr(msg.find(':') == std::string::npos ? 0 : msg.find(':') + 2);
@@ -269,36 +268,33 @@ public:
                 start = next + 1;
             }
             target += "\"" + column + "\"";
-            if (isUpdate) fail("ORA-01407: cannot update (" + target + ") to NULL");
-            fail("ORA-01400: cannot insert NULL into (" + target + ")");
+            if (isUpdate) ora::raise<1407>(target);
+            ora::raise<1400>(target);
         }
         // A table or column dropped by another connection after this statement was
         // translated: Oracle's own errors, not an internal one.
         if (msg.rfind("no such table: ", 0) == 0)
-            fail("ORA-00942: table or view does not exist");
+            ora::raise<942>();
         if (msg.rfind("no such column: ", 0) == 0) {
             std::string column = msg.substr(16);
             if (const auto dot = column.rfind('.'); dot != std::string::npos)
                 column = column.substr(dot + 1);
             column.erase(std::remove(column.begin(), column.end(), '"'), column.end());
-            fail("ORA-00904: \"" + upper(column) + "\": invalid identifier");
+            ora::raise<904>("\"" + upper(column) + "\"");
         }
         if (msg.rfind("no such function: ", 0) == 0)
-            fail("ORA-00904: \"" + upper(msg.substr(18)) + "\": invalid identifier");
+            ora::raise<904>("\"" + upper(msg.substr(18)) + "\"");
         // The translated statement nests deeper than SQLite's parser or expression tree allow.
         if (msg == "parser stack overflow" || msg.rfind("Expression tree is too large", 0) == 0)
-            fail("ORA-03095: expression level is too deep for the embedded database (nested functions, CASE "
-                 "expressions or subqueries)");
+            ora::raise<3095>(" for the embedded database (nested functions, CASE expressions or subqueries)");
         if (msg.rfind("at most 64 tables in a join", 0) == 0)
-            fail("ORA-03095: expression level is too deep for the embedded database (more than 64 tables in one "
-                 "query)");
+            ora::raise<3095>(" for the embedded database (more than 64 tables in one query)");
         if (msg.rfind("too many terms in compound SELECT", 0) == 0)
-            fail("ORA-03095: expression level is too deep for the embedded database (UNION, INTERSECT and MINUS "
-                 "in one query)");
+            ora::raise<3095>(" for the embedded database (UNION, INTERSECT and MINUS in one query)");
         if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
-            fail("ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired");
-        if ((code & 0xff) == SQLITE_READONLY) fail("ORA-16000: database or pluggable database open for read-only access");
-        fail("ORA-00600: internal error code, arguments: [sqlite], [" + msg + "]");
+            ora::raise<54>();
+        if ((code & 0xff) == SQLITE_READONLY) ora::raise<16000>();
+        ora::raise<600>("sqlite", msg);
     }
 
     void registerRoutineFunction(const RoutineUse& use)
@@ -604,7 +600,7 @@ void callRoutine(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     try {
         const Routine* routine = findRoutine(binding->routine);
         if (!routine) {
-            std::string msg = "ORA-06550: line 1, column 7:\nPLS-00201: identifier '" + binding->routine + "' must be declared";
+            std::string msg = ora::text(6550, {"1", "7", ora::pls<201>(binding->routine)});
             sqlite3_result_error(ctx, msg.c_str(), -1);
             return;
         }
@@ -617,7 +613,7 @@ void callRoutine(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         std::string msg = oracleText(e);
         sqlite3_result_error(ctx, msg.c_str(), -1);
     } catch (...) {
-        sqlite3_result_error(ctx, "ORA-06510: PL/SQL: unhandled user-defined exception", -1);
+        sqlite3_result_error(ctx, ora::text(6510).c_str(), -1);
     }
 }
 
@@ -664,13 +660,13 @@ std::int64_t EngineConnectionImpl::runStatement(const std::shared_ptr<Prepared>&
         return 0;
     case StatementKind::CreateIndex: {
         const CatalogTable* table = findTable(st.table);
-        if (!table) fail("ORA-00942: table or view does not exist");
+        if (!table) ora::raise<942>();
         if (catalog_.hasIndex(upper(st.indexName)) || catalog_.find(upper(st.indexName)))
-            fail("ORA-00955: name is already used by an existing object");
+            ora::raise<955>();
         std::string cols;
         for (const auto& c : st.columns) {
             if (std::none_of(table->columns.begin(), table->columns.end(), [&](auto& tc) { return tc.name == c; }))
-                fail("ORA-00904: \"" + c + "\": invalid identifier");
+                ora::raise<904>("\"" + c + "\"");
             cols += (cols.empty() ? "" : ", ") + quoteIdentifier(c);
         }
         // Named in the file's schema: on a temporary table the index belongs to its shared
@@ -686,7 +682,7 @@ std::int64_t EngineConnectionImpl::runStatement(const std::shared_ptr<Prepared>&
     }
     case StatementKind::DropTable: {
         const CatalogTable* table = findTable(st.table);
-        if (!table) fail("ORA-00942: table or view does not exist");
+        if (!table) ora::raise<942>();
         if (isTemporary(*table)) {
             run("DROP TABLE IF EXISTS temp." + quoteIdentifier(table->name));
             run(std::string("DELETE FROM ") + quoteIdentifier(kTemporaryTables) + " WHERE NAME = " + quoteLiteral(table->name));
@@ -703,11 +699,11 @@ std::int64_t EngineConnectionImpl::runStatement(const std::shared_ptr<Prepared>&
         return 0;
     case StatementKind::AlterSession:
         if (upper(st.option) == "NLS_DATE_FORMAT") session_.nlsDateFormat = st.optionValue;
-        else if (upper(st.option).rfind("NLS_", 0) != 0) fail("ORA-02248: invalid option for ALTER SESSION");
+        else if (upper(st.option).rfind("NLS_", 0) != 0) ora::raise<2248>();
         return 0;
     case StatementKind::Block:
     case StatementKind::Call:
-        fail("ORA-00900: invalid SQL statement");
+        ora::raise<900>();
     }
     return 0;
 }
@@ -737,12 +733,12 @@ void EngineConnectionImpl::runBlock(const ast::Statement& block, std::string_vie
                 const Routine* routine = findRoutine(name);
                 if (!routine && inner->callName.size() < 3) routine = findRoutine(session_.user + "." + name);
                 if (!routine)
-                    fail("ORA-06550: line 1, column 7:\nPLS-00201: identifier '" + name + "' must be declared");
+                    ora::raise<6550>("1", "7", ora::pls<201>(name));
                 if (routine->isFunction)
-                    fail("ORA-06550: line 1, column 7:\nPLS-00221: '" + name + "' is not a procedure or is undefined");
+                    ora::raise<6550>("1", "7", ora::pls<221>(name));
                 const int count = static_cast<int>(inner->callArgs.size());
                 if (count < routine->minArgs || count > routine->maxArgs)
-                    fail("ORA-06550: line 1, column 7:\nPLS-00306: wrong number or types of arguments in call to '" + name + "'");
+                    ora::raise<6550>("1", "7", ora::pls<306>(name));
                 std::vector<Variant> args;
                 if (count > 0) {
                     TranslateContext ctx;
@@ -787,7 +783,7 @@ void EngineConnectionImpl::runBlock(const ast::Statement& block, std::string_vie
         } catch (const DatabaseError&) {
             throw;
         } catch (const std::exception& e) {
-            fail(oracleText(e));
+            throw DatabaseError(oracleText(e));
         }
     }
     run("RELEASE " + savepoint);
@@ -797,12 +793,12 @@ void EngineConnectionImpl::runBlock(const ast::Statement& block, std::string_vie
 void EngineConnectionImpl::createTable(const ast::Statement& st)
 {
     const std::string key = tableKey(st.table);
-    if (catalog_.find(key) || catalog_.hasIndex(key)) fail("ORA-00955: name is already used by an existing object");
+    if (catalog_.find(key) || catalog_.hasIndex(key)) ora::raise<955>();
     std::string sql = "CREATE TABLE " + quoteIdentifier(key) + " (";
     std::set<std::string> seen;
     for (std::size_t i = 0; i < st.columnDefs.size(); ++i) {
         const auto& c = st.columnDefs[i];
-        if (!seen.insert(c.name).second) fail("ORA-00957: duplicate column name");
+        if (!seen.insert(c.name).second) ora::raise<957>();
         sql += (i ? ", " : "") + quoteIdentifier(c.name) + " " + c.type;
         if (c.notNull) sql += " NOT NULL";
         if (c.primaryKey) sql += " PRIMARY KEY";
@@ -830,15 +826,15 @@ void EngineConnectionImpl::createTable(const ast::Statement& st)
                     text.append(static_cast<std::size_t>(limits.maxLength) - characters, ' ');
                 sql += " DEFAULT " + std::string("'") + text + "'";
             } else if (d.kind != ast::ExprKind::Null)
-                fail("ORA-03001: unimplemented feature: DEFAULT other than a literal");
+                ora::raise<3001>("DEFAULT other than a literal");
             if (d.kind == ast::ExprKind::String && d.text.find('\'') != std::string::npos)
-                fail("ORA-03001: unimplemented feature: DEFAULT with a quote");
+                ora::raise<3001>("DEFAULT with a quote");
         }
     }
     auto columnsOf = [&](const std::vector<std::string>& cols) {
         std::string s;
         for (const auto& c : cols) {
-            if (!seen.count(c)) fail("ORA-00904: \"" + c + "\": invalid identifier");
+            if (!seen.count(c)) ora::raise<904>("\"" + c + "\"");
             s += (s.empty() ? "" : ", ") + quoteIdentifier(c);
         }
         return s;
@@ -868,7 +864,7 @@ void EngineConnectionImpl::createTable(const ast::Statement& st)
 void ensureSodium()
 {
     static const int ok = sodium_init();
-    if (ok < 0) fail("ORA-28040: No matching authentication protocol");
+    if (ok < 0) ora::raise<28040>();
 }
 
 void EngineConnectionImpl::createRole(const ast::Statement& st)
@@ -881,7 +877,7 @@ void EngineConnectionImpl::createRole(const ast::Statement& st)
     if (r.hasPassword) {
         if (crypto_pwhash_str(hash, r.password.data(), r.password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                               crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-            fail("ORA-04030: out of process memory when trying to allocate password hash");
+            ora::raise<4030>("password hash");
     } else {
         hash[0] = '\0';
     }
@@ -895,7 +891,7 @@ void EngineConnectionImpl::createRole(const ast::Statement& st)
     sqlite3_finalize(s);
     if (rc != SQLITE_DONE) {
         if (sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_PRIMARYKEY || sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_UNIQUE)
-            fail("ORA-01921: role name '" + name + "' conflicts with another user or role name");
+            ora::raise<1921>(name);
         raise();
     }
     schemaChanged();
@@ -912,7 +908,7 @@ void EngineConnectionImpl::setRole(const ast::Statement& st)
     const bool hasTable = catalog_.find("SYS.ROLES") != nullptr || (loadCatalog(), catalog_.find("SYS.ROLES") != nullptr);
     for (const auto& r : st.roles) {
         const std::string name = upper(r.role);
-        if (!hasTable) fail("ORA-01919: role '" + name + "' does not exist");
+        if (!hasTable) ora::raise<1919>("'" + name + "' ");
         sqlite3_stmt* s = nullptr;
         if (sqlite3_prepare_v2(db_, "SELECT PASSWORD_HASH FROM \"SYS.ROLES\" WHERE NAME = ?", -1, &s, nullptr) != SQLITE_OK)
             raise();
@@ -920,7 +916,7 @@ void EngineConnectionImpl::setRole(const ast::Statement& st)
         int rc = sqlite3_step(s);
         if (rc != SQLITE_ROW) {
             sqlite3_finalize(s);
-            fail("ORA-01919: role '" + name + "' does not exist");
+            ora::raise<1919>("'" + name + "' ");
         }
         const auto* hash = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
         std::string stored = hash ? hash : "";
@@ -929,7 +925,7 @@ void EngineConnectionImpl::setRole(const ast::Statement& st)
         if (stored.empty()) ok = true;   // a role without password
         else ok = r.hasPassword
                   && crypto_pwhash_str_verify(stored.c_str(), r.password.data(), r.password.size()) == 0;
-        if (!ok) fail("ORA-01979: missing or invalid password for role '" + name + "'");
+        if (!ok) ora::raise<1979>(name);
         enabled.insert(name);
     }
     session_.enabledRoles = std::move(enabled);

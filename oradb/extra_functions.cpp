@@ -1,4 +1,5 @@
 // SQL functions the engine's own translations call, besides Oracle's scalar functions.
+#include "common/oraerrors.h"
 #include "oradb/session.h"
 #include "oradb/translator.h"
 
@@ -31,9 +32,7 @@ void checkLength(sqlite3_context* ctx, int, sqlite3_value** argv)
         if ((text[i] & 0xC0) != 0x80) ++length;
     if (length > max) {
         const auto* column = reinterpret_cast<const char*>(sqlite3_value_text(argv[2]));
-        std::string msg = "ORA-12899: value too large for column ";
-        msg += column ? column : "?";
-        msg += " (actual: " + std::to_string(length) + ", maximum: " + std::to_string(max) + ")";
+        const std::string msg = ora::text(12899, {column ? column : "?", std::to_string(length), std::to_string(max)});
         sqlite3_result_error(ctx, msg.c_str(), -1);
         return;
     }
@@ -50,7 +49,7 @@ void singleRowStep(sqlite3_context* ctx, int, sqlite3_value** argv)
         return;
     }
     if (*slot) {
-        sqlite3_result_error(ctx, "ORA-01427: single-row subquery returns more than one row", -1);
+        sqlite3_result_error(ctx, ora::text(1427).c_str(), -1);
         return;
     }
     *slot = sqlite3_value_dup(argv[0]);

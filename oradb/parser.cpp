@@ -1,6 +1,7 @@
 #include "oradb/parser.h"
 
 #include "common/errors.h"
+#include "common/oraerrors.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,7 +21,6 @@ namespace {
     return out;
 }
 
-[[noreturn]] void fail(const std::string& text) { throw DatabaseError(text); }
 
 bool isIdentStart(unsigned char c) { return std::isalpha(c) || c >= 0x80; }
 bool isIdentPart(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; }
@@ -59,7 +59,7 @@ std::vector<Token> tokenize(std::string_view sql)
         }
         if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
             const auto close = sql.find("*/", i + 2);
-            if (close == std::string_view::npos) fail("ORA-01742: comment not properly terminated");
+            if (close == std::string_view::npos) ora::raise<1742>();
             i = close + 2;
             continue;
         }
@@ -74,11 +74,11 @@ std::vector<Token> tokenize(std::string_view sql)
             i = j;
         } else if (c == '"') {
             const auto close = sql.find('"', i + 1);
-            if (close == std::string_view::npos) fail("ORA-01740: missing double quote in identifier");
+            if (close == std::string_view::npos) ora::raise<1740>();
             t.kind = TokenKind::QuotedIdentifier;
             t.text = std::string(sql.substr(i + 1, close - i - 1));
-            if (t.text.empty()) fail("ORA-01741: illegal zero-length identifier");
-            if (t.text.find('\0') != std::string::npos) fail("ORA-00911: invalid character (NUL in a quoted name)");
+            if (t.text.empty()) ora::raise<1741>();
+            if (t.text.find('\0') != std::string::npos) ora::raise<911>(" (NUL in a quoted name)");
             t.raw = std::string(sql.substr(i, close + 1 - i));
             i = close + 1;
         } else if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(sql[i + 1])))) {
@@ -112,8 +112,8 @@ std::vector<Token> tokenize(std::string_view sql)
                 }
                 value += sql[j++];
             }
-            if (!closed) fail("ORA-01756: quoted string not properly terminated");
-            if (value.find('\0') != std::string::npos) fail("ORA-00911: invalid character (NUL in a text literal)");
+            if (!closed) ora::raise<1756>();
+            if (value.find('\0') != std::string::npos) ora::raise<911>(" (NUL in a text literal)");
             t.kind = TokenKind::String;
             t.text = std::move(value);
             t.raw = std::string(sql.substr(i, j - i));
@@ -122,7 +122,7 @@ std::vector<Token> tokenize(std::string_view sql)
             std::size_t j = i + 1;
             if (j < n && sql[j] == '"') {
                 const auto close = sql.find('"', j + 1);
-                if (close == std::string_view::npos) fail("ORA-01740: missing double quote in identifier");
+                if (close == std::string_view::npos) ora::raise<1740>();
                 t.text = upper(std::string(sql.substr(j + 1, close - j - 1)));
                 j = close + 1;
             } else {
@@ -135,7 +135,7 @@ std::vector<Token> tokenize(std::string_view sql)
                     t.text = ":=";
                     j = i + 2;
                 } else {
-                    fail("ORA-01008: not all variables bound");
+                    ora::raise<1008>();
                 }
             } else {
                 t.kind = TokenKind::Bind;
@@ -152,7 +152,7 @@ std::vector<Token> tokenize(std::string_view sql)
             }
             if (!matched) {
                 if (std::string_view("(),.;+-*/=<>").find(static_cast<char>(c)) == std::string_view::npos)
-                    fail("ORA-00911: invalid character");
+                    ora::raise<911>();
                 t.text = std::string(1, static_cast<char>(c));
                 ++i;
             }
@@ -179,7 +179,7 @@ public:
         if (isWord("BEGIN") || isWord("DECLARE")) return block();
         auto st = sqlStatement();
         if (isSymbol(";")) ++p_;
-        if (peek().kind != TokenKind::End) fail("ORA-00933: SQL command not properly ended");
+        if (peek().kind != TokenKind::End) ora::raise<933>();
         return st;
     }
 
@@ -204,13 +204,13 @@ private:
     {
         const std::string max = std::to_string(kMaxNesting);
         switch (what) {
-        case Nest::Subquery: fail("ORA-01778: maximum subquery nesting level exceeded (" + max + ")");
-        case Nest::Join: fail("ORA-03095: expression level is too deep, maximum " + max + " (joins in one FROM clause)");
+        case Nest::Subquery: ora::raise<1778>(max);
+        case Nest::Join: ora::raise<3095>(", maximum " + max + " (joins in one FROM clause)");
         case Nest::SetOperator:
-            fail("ORA-03095: expression level is too deep, maximum " + max + " (UNION, INTERSECT and MINUS in one query)");
+            ora::raise<3095>(", maximum " + max + " (UNION, INTERSECT and MINUS in one query)");
         case Nest::Expression: break;
         }
-        fail("ORA-03095: expression level is too deep, maximum " + max + " (parentheses, functions and operators)");
+        ora::raise<3095>(", maximum " + max + " (parentheses, functions and operators)");
     }
     // A subquery or a link of a join or set-operator chain keeps room for the two
     // expression levels its own select list or condition needs, so that the error names it.
@@ -259,34 +259,34 @@ private:
         ++p_;
         return true;
     }
-    void expectWord(const char* w, const char* error)
+    void expectWord(const char* w, int error)
     {
-        if (!acceptWord(w)) fail(error);
+        if (!acceptWord(w)) throw ora::error(error);
     }
     void expectRightParen()
     {
-        if (!acceptSymbol(")")) fail("ORA-00907: missing right parenthesis");
+        if (!acceptSymbol(")")) ora::raise<907>();
     }
     // SELECT or WITH: a query begins here.
     bool queryStarts(std::size_t k = 0) const { return isWord("SELECT", k) || isWord("WITH", k); }
     bool isReserved(const Token& t) const { return t.kind == TokenKind::Identifier && reserved().count(t.text); }
 
-    std::string identifier(const char* error = "ORA-00904: : invalid identifier")
+    std::string identifier(int error = 904)
     {
         const Token& t = peek();
         if (t.kind == TokenKind::QuotedIdentifier || (t.kind == TokenKind::Identifier && !isReserved(t))) {
             ++p_;
             return t.text;
         }
-        fail(error);
+        throw ora::error(error);
     }
 
     std::vector<std::string> dottedName()
     {
-        std::vector<std::string> parts{identifier("ORA-00903: invalid table name")};
+        std::vector<std::string> parts{identifier(903)};
         while (isSymbol(".")) {
             ++p_;
-            parts.push_back(identifier("ORA-00903: invalid table name"));
+            parts.push_back(identifier(903));
         }
         return parts;
     }
@@ -323,13 +323,13 @@ private:
         }
         if (isWord("CREATE")) return create(st);
         if (acceptWord("DROP")) {
-            expectWord("TABLE", "ORA-00950: invalid DROP option");
+            expectWord("TABLE", 950);
             st->kind = StatementKind::DropTable;
             st->table = dottedName();
             return st;
         }
         if (acceptWord("SET")) {
-            expectWord("ROLE", "ORA-00922: missing or invalid option");
+            expectWord("ROLE", 922);
             st->kind = StatementKind::SetRole;
             if (acceptWord("NONE")) {
                 st->roleNone = true;
@@ -337,9 +337,9 @@ private:
             }
             do {
                 RoleClause r;
-                r.role = identifier("ORA-01919: role does not exist");
+                r.role = identifier(1919);
                 if (acceptWord("IDENTIFIED")) {
-                    expectWord("BY", "ORA-00924: missing BY keyword");
+                    expectWord("BY", 924);
                     r.password = password();
                     r.hasPassword = true;
                 }
@@ -348,20 +348,20 @@ private:
             return st;
         }
         if (acceptWord("ALTER")) {
-            expectWord("SESSION", "ORA-00940: invalid ALTER command");
-            expectWord("SET", "ORA-00922: missing or invalid option");
+            expectWord("SESSION", 940);
+            expectWord("SET", 922);
             st->kind = StatementKind::AlterSession;
-            st->option = identifier("ORA-00922: missing or invalid option");
-            if (!acceptSymbol("=")) fail("ORA-02248: invalid option for ALTER SESSION");
+            st->option = identifier(922);
+            if (!acceptSymbol("=")) ora::raise<2248>();
             const Token& v = peek();
             if (v.kind != TokenKind::String && v.kind != TokenKind::Identifier && v.kind != TokenKind::Number
                 && v.kind != TokenKind::QuotedIdentifier)
-                fail("ORA-00922: missing or invalid option");
+                ora::raise<922>();
             st->optionValue = v.text;
             ++p_;
             return st;
         }
-        fail("ORA-00900: invalid SQL statement");
+        ora::raise<900>();
     }
 
     std::string password()
@@ -376,13 +376,13 @@ private:
             ++p_;
             return t.text;
         }
-        fail("ORA-00988: missing or invalid password(s)");
+        ora::raise<988>();
     }
 
     StatementP insert(StatementP st)
     {
         st->kind = StatementKind::Insert;
-        expectWord("INTO", "ORA-00925: missing INTO keyword");
+        expectWord("INTO", 925);
         st->table = dottedName();
         if (peek().kind == TokenKind::Identifier && !isReserved(peek())) st->alias = identifier();
         if (isSymbol("(") && !queryStarts(1)) {
@@ -391,13 +391,13 @@ private:
             expectRightParen();
         }
         if (acceptWord("VALUES")) {
-            if (!acceptSymbol("(")) fail("ORA-00917: missing comma");
+            if (!acceptSymbol("(")) ora::raise<917>();
             do st->values.push_back(expr()); while (acceptSymbol(","));
             expectRightParen();
         } else if (queryStarts() || isSymbol("(")) {
             st->query = query();
         } else {
-            fail("ORA-00926: missing VALUES keyword");
+            ora::raise<926>();
         }
         return st;
     }
@@ -407,12 +407,12 @@ private:
         st->kind = StatementKind::Update;
         st->table = dottedName();
         if (peek().kind == TokenKind::Identifier && !isReserved(peek())) st->alias = identifier();
-        expectWord("SET", "ORA-00971: missing SET keyword");
+        expectWord("SET", 971);
         do {
             Assignment a;
             auto parts = dottedName();
             a.column = parts.back();
-            if (!acceptSymbol("=")) fail("ORA-00927: missing equal sign");
+            if (!acceptSymbol("=")) ora::raise<927>();
             a.value = expr();
             st->assignments.push_back(std::move(a));
         } while (acceptSymbol(","));
@@ -422,13 +422,13 @@ private:
 
     StatementP create(StatementP st)
     {
-        expectWord("CREATE", "ORA-00900: invalid SQL statement");
+        expectWord("CREATE", 900);
         if (acceptWord("ROLE")) {
             st->kind = StatementKind::CreateRole;
             RoleClause r;
-            r.role = identifier("ORA-01937: missing or invalid role name");
+            r.role = identifier(1937);
             if (acceptWord("IDENTIFIED")) {
-                expectWord("BY", "ORA-00924: missing BY keyword");
+                expectWord("BY", 924);
                 r.password = password();
                 r.hasPassword = true;
             } else {
@@ -445,9 +445,9 @@ private:
             std::string joined;
             for (auto& part : name) joined += (joined.empty() ? "" : ".") + part;
             st->indexName = joined;
-            expectWord("ON", "ORA-00969: missing ON keyword");
+            expectWord("ON", 969);
             st->table = dottedName();
-            if (!acceptSymbol("(")) fail("ORA-00906: missing left parenthesis");
+            if (!acceptSymbol("(")) ora::raise<906>();
             do {
                 st->columns.push_back(identifier());
                 acceptWord("ASC") || acceptWord("DESC");
@@ -455,19 +455,19 @@ private:
             expectRightParen();
             return st;
         }
-        if (unique) fail("ORA-00901: invalid CREATE command");
+        if (unique) ora::raise<901>();
         if (acceptWord("GLOBAL")) {
-            if (!acceptWord("TEMPORARY")) fail("ORA-00901: invalid CREATE command");
+            if (!acceptWord("TEMPORARY")) ora::raise<901>();
             st->globalTemporary = true;
         }
-        if (!acceptWord("TABLE")) fail("ORA-00901: invalid CREATE command");
+        if (!acceptWord("TABLE")) ora::raise<901>();
         st->kind = StatementKind::CreateTable;
         st->table = dottedName();
-        if (!acceptSymbol("(")) fail("ORA-00906: missing left parenthesis");
+        if (!acceptSymbol("(")) ora::raise<906>();
         do {
             if (acceptWord("CONSTRAINT")) identifier();
             if (acceptWord("PRIMARY")) {
-                expectWord("KEY", "ORA-00905: missing keyword");
+                expectWord("KEY", 905);
                 st->primaryKeys.push_back(columnList());
                 continue;
             }
@@ -475,15 +475,15 @@ private:
                 st->uniques.push_back(columnList());
                 continue;
             }
-            if (isWord("FOREIGN") || isWord("CHECK")) fail("ORA-03001: unimplemented feature: FOREIGN KEY and CHECK constraints");
+            if (isWord("FOREIGN") || isWord("CHECK")) ora::raise<3001>("FOREIGN KEY and CHECK constraints");
             ColumnDef c;
             c.name = identifier();
             const Token& type = peek();
-            if (type.kind != TokenKind::Identifier) fail("ORA-00902: invalid datatype");
+            if (type.kind != TokenKind::Identifier) ora::raise<902>();
             ++p_;
             static const std::set<std::string> types = {"NUMBER", "INTEGER", "INT", "VARCHAR2", "VARCHAR",
                 "CHAR", "DATE", "NVARCHAR2", "CLOB", "FLOAT", "SMALLINT", "DECIMAL", "NUMERIC", "TIMESTAMP"};
-            if (!types.count(type.text)) fail("ORA-00902: invalid datatype");
+            if (!types.count(type.text)) ora::raise<902>();
             c.type = type.text;
             if (acceptSymbol("(")) {
                 c.type += "(";
@@ -493,12 +493,12 @@ private:
                     // NUMBER(p, s): the scale may be negative.
                     const bool negative = number && position == 1 && acceptSymbol("-");
                     if (peek().kind != TokenKind::Number || peek().text.find_first_not_of("0123456789") != std::string::npos)
-                        fail("ORA-00902: invalid datatype");
+                        ora::raise<902>();
                     const long long n = peek().text.size() > 6 ? 1000000 : std::stoll(peek().text);
                     if (number && position == 0 && (n < 1 || n > 38))
-                        fail("ORA-01727: numeric precision specifier is out of range (1 to 38)");
+                        ora::raise<1727>();
                     if (number && position == 1 && ((negative && n > 84) || (!negative && n > 127)))
-                        fail("ORA-01728: numeric scale specifier is out of range (-84 to 127)");
+                        ora::raise<1728>();
                     c.type += (negative ? "-" : "") + peek().text;
                     ++p_;
                     ++position;
@@ -510,9 +510,9 @@ private:
             }
             for (;;) {
                 if (acceptWord("DEFAULT")) c.defaultValue = additive();
-                else if (acceptWord("NOT")) { expectWord("NULL", "ORA-00905: missing keyword"); c.notNull = true; }
+                else if (acceptWord("NOT")) { expectWord("NULL", 905); c.notNull = true; }
                 else if (acceptWord("NULL")) {}
-                else if (acceptWord("PRIMARY")) { expectWord("KEY", "ORA-00905: missing keyword"); c.primaryKey = true; }
+                else if (acceptWord("PRIMARY")) { expectWord("KEY", 905); c.primaryKey = true; }
                 else if (acceptWord("UNIQUE")) c.unique = true;
                 else if (acceptWord("CONSTRAINT")) identifier();
                 else break;
@@ -523,12 +523,12 @@ private:
         if (st->globalTemporary) {
             // Every statement of the engine commits on its own, so rows deleted at commit
             // would never be seen: only rows kept for the session are offered.
-            if (!acceptWord("ON")) fail("ORA-03001: unimplemented feature: a temporary table without ON COMMIT PRESERVE ROWS");
-            expectWord("COMMIT", "ORA-00905: missing keyword");
+            if (!acceptWord("ON")) ora::raise<3001>("a temporary table without ON COMMIT PRESERVE ROWS");
+            expectWord("COMMIT", 905);
             if (acceptWord("DELETE"))
-                fail("ORA-03001: unimplemented feature: ON COMMIT DELETE ROWS");
-            expectWord("PRESERVE", "ORA-00905: missing keyword");
-            expectWord("ROWS", "ORA-00905: missing keyword");
+                ora::raise<3001>("ON COMMIT DELETE ROWS");
+            expectWord("PRESERVE", 905);
+            expectWord("ROWS", 905);
         }
         return st;
     }
@@ -536,7 +536,7 @@ private:
     std::vector<std::string> columnList()
     {
         std::vector<std::string> cols;
-        if (!acceptSymbol("(")) fail("ORA-00906: missing left parenthesis");
+        if (!acceptSymbol("(")) ora::raise<906>();
         do cols.push_back(identifier()); while (acceptSymbol(","));
         expectRightParen();
         return cols;
@@ -550,8 +550,7 @@ private:
             if (sql_[i] == '\n') { ++line; col = 1; }
             else ++col;
         }
-        fail(numbered("ORA-06550: line ", line) + numbered(", column ", col)
-             + ":\nPLS-00103: Encountered an unexpected symbol");
+        ora::raise<6550>(std::to_string(line), std::to_string(col), ora::pls<103>());
     }
 
     StatementP block()
@@ -585,9 +584,7 @@ private:
                     blockError();
                 }
             } catch (const DatabaseError& e) {
-                const std::string what = e.what();
-                if (what.rfind("ORA-06550", 0) == 0) throw;
-                if (what.rfind("ORA-00904", 0) == 0 || what.rfind("ORA-01008", 0) == 0) throw;
+                if (e.code() == 6550 || e.code() == 904 || e.code() == 1008) throw;
                 blockError();
             }
             if (!acceptSymbol(";")) blockError();
@@ -610,15 +607,15 @@ private:
         if (acceptWord("WITH")) {
             do {
                 NamedQuery named;
-                named.name = identifier("ORA-00904: : invalid identifier");
+                named.name = identifier();
                 if (isSymbol("(")) named.columns = columnList();
-                expectWord("AS", "ORA-00905: missing keyword");
-                if (!acceptSymbol("(")) fail("ORA-00906: missing left parenthesis");
+                expectWord("AS", 905);
+                if (!acceptSymbol("(")) ora::raise<906>();
                 named.query = query();
                 expectRightParen();
                 with.push_back(std::move(named));
             } while (acceptSymbol(","));
-            if (!isWord("SELECT") && !isSymbol("(")) fail("ORA-00928: missing SELECT keyword");
+            if (!isWord("SELECT") && !isSymbol("(")) ora::raise<928>();
         }
         auto q = queryTerm();
         ChainGuard chain(depth_, Nest::SetOperator);
@@ -644,7 +641,7 @@ private:
         }
         if (isWord("ORDER")) {
             ++p_;
-            expectWord("BY", "ORA-00924: missing BY keyword");
+            expectWord("BY", 924);
             do {
                 OrderItem o;
                 o.expr = expr();
@@ -653,13 +650,13 @@ private:
                 if (acceptWord("NULLS")) {
                     if (acceptWord("FIRST")) o.nulls = 1;
                     else if (acceptWord("LAST")) o.nulls = 2;
-                    else fail("ORA-00933: SQL command not properly ended");
+                    else ora::raise<933>();
                 }
                 q->orderBy.push_back(std::move(o));
             } while (acceptSymbol(","));
         }
         if (isWord("FOR") || isWord("FETCH") || isWord("OFFSET") || isWord("CONNECT") || isWord("START"))
-            fail("ORA-03001: unimplemented feature: FOR UPDATE, FETCH, OFFSET and hierarchical queries");
+            ora::raise<3001>("FOR UPDATE, FETCH, OFFSET and hierarchical queries");
         // A parenthesized query may carry a WITH of its own: the outer names come first.
         if (!with.empty()) q->with.insert(q->with.begin(), std::make_move_iterator(with.begin()), std::make_move_iterator(with.end()));
         return q;
@@ -679,7 +676,7 @@ private:
 
     std::shared_ptr<QueryBlock> select()
     {
-        expectWord("SELECT", "ORA-00928: missing SELECT keyword");
+        expectWord("SELECT", 928);
         auto b = std::make_shared<QueryBlock>();
         if (acceptWord("DISTINCT") || acceptWord("UNIQUE")) b->distinct = true;
         else acceptWord("ALL");
@@ -703,7 +700,7 @@ private:
                 item.expr = expr();
                 item.end = t_[p_ - 1].end;
                 if (acceptWord("AS")) {
-                    item.alias = identifier("ORA-00923: FROM keyword not found where expected");
+                    item.alias = identifier(923);
                 } else if (peek().kind == TokenKind::QuotedIdentifier
                            || (peek().kind == TokenKind::Identifier && !isReserved(peek()))) {
                     item.alias = peek().text;
@@ -713,18 +710,18 @@ private:
             b->items.push_back(std::move(item));
         } while (acceptSymbol(","));
         if (!acceptWord("FROM")) {
-            if (isWord("INTO")) fail("ORA-00905: missing keyword");
-            fail("ORA-00923: FROM keyword not found where expected");
+            if (isWord("INTO")) ora::raise<905>();
+            ora::raise<923>();
         }
         do b->from.push_back(fromItem()); while (acceptSymbol(","));
         if (acceptWord("WHERE")) b->where = expr();
         if (isWord("GROUP")) {
             ++p_;
-            expectWord("BY", "ORA-00924: missing BY keyword");
+            expectWord("BY", 924);
             do b->groupBy.push_back(expr()); while (acceptSymbol(","));
         }
         if (acceptWord("HAVING")) b->having = expr();
-        if (isWord("GROUP") && !b->having) fail("ORA-00933: SQL command not properly ended");
+        if (isWord("GROUP") && !b->having) ora::raise<933>();
         return b;
     }
 
@@ -736,7 +733,7 @@ private:
         for (;;) {
             JoinType type;
             const bool natural = acceptWord("NATURAL");
-            if (natural && isWord("CROSS")) fail("ORA-00905: missing keyword");
+            if (natural && isWord("CROSS")) ora::raise<905>();
             if (acceptWord("JOIN")) type = JoinType::Inner;
             else if (isWord("INNER") && isWord("JOIN", 1)) { p_ += 2; type = JoinType::Inner; }
             else if (isWord("CROSS") && isWord("JOIN", 1)) { p_ += 2; type = JoinType::Cross; }
@@ -744,9 +741,9 @@ private:
                 type = isWord("LEFT") ? JoinType::Left : isWord("RIGHT") ? JoinType::Right : JoinType::Full;
                 ++p_;
                 acceptWord("OUTER");
-                expectWord("JOIN", "ORA-00905: missing keyword");
+                expectWord("JOIN", 905);
             } else {
-                if (natural) fail("ORA-00905: missing keyword");
+                if (natural) ora::raise<905>();
                 break;
             }
             chain.next();
@@ -757,14 +754,14 @@ private:
             j->left = left;
             j->right = fromPrimary();
             if (natural) {
-                if (isWord("ON") || isWord("USING")) fail("ORA-00933: SQL command not properly ended");
+                if (isWord("ON") || isWord("USING")) ora::raise<933>();
             } else if (type != JoinType::Cross) {
                 if (acceptWord("ON")) {
                     j->on = expr();
                 } else if (acceptWord("USING")) {
                     j->usingColumns = columnList();
                 } else {
-                    fail("ORA-00905: missing keyword");
+                    ora::raise<905>();
                 }
             }
             left = j;
@@ -788,7 +785,7 @@ private:
         } else {
             f->kind = FromItem::Kind::Table;
             f->name = dottedName();
-            if (f->name.size() > 2) fail("ORA-00933: SQL command not properly ended");
+            if (f->name.size() > 2) ora::raise<933>();
         }
         if (f->kind != FromItem::Kind::Join && (peek().kind == TokenKind::QuotedIdentifier
                                                  || (peek().kind == TokenKind::Identifier && !isReserved(peek()))))
@@ -853,7 +850,7 @@ private:
     {
         auto begin = peek().begin;
         if (acceptWord("EXISTS")) {
-            if (!acceptSymbol("(")) fail("ORA-00906: missing left parenthesis");
+            if (!acceptSymbol("(")) ora::raise<906>();
             auto q = query();
             expectRightParen();
             auto e = node(ExprKind::Exists, begin);
@@ -896,7 +893,7 @@ private:
         }
         if (acceptWord("IS")) {
             bool notNull = acceptWord("NOT");
-            expectWord("NULL", "ORA-00908: missing NULL keyword");
+            expectWord("NULL", 908);
             auto e = node(ExprKind::IsNull, begin);
             e->negated = notNull;
             e->args.push_back(left);
@@ -914,7 +911,7 @@ private:
         }
         if (acceptWord("BETWEEN")) {
             auto low = additive();
-            expectWord("AND", "ORA-00905: missing keyword");
+            expectWord("AND", 905);
             auto high = additive();
             auto e = node(ExprKind::Between, begin);
             e->negated = negated;
@@ -922,7 +919,7 @@ private:
             return e;
         }
         if (acceptWord("IN")) {
-            if (!acceptSymbol("(")) fail("ORA-00906: missing left parenthesis");
+            if (!acceptSymbol("(")) ora::raise<906>();
             if (queryStarts()) {
                 auto q = query();
                 expectRightParen();
@@ -942,7 +939,7 @@ private:
             e->end = t_[p_ - 1].end;
             return e;
         }
-        if (negated) fail("ORA-00920: invalid relational operator");
+        if (negated) ora::raise<920>();
         return left;
     }
 
@@ -1033,11 +1030,11 @@ private:
                     return e;
                 }
                 auto inner = expr();
-                if (isSymbol(",")) fail("ORA-00907: missing right parenthesis");
+                if (isSymbol(",")) ora::raise<907>();
                 expectRightParen();
                 return inner;
             }
-            fail("ORA-00936: missing expression");
+            ora::raise<936>();
         case TokenKind::Identifier:
             if (t.text == "NULL") {
                 ++p_;
@@ -1057,14 +1054,14 @@ private:
                 e->args = {lit, fmt};
                 return e;
             }
-            if (isReserved(t)) fail("ORA-00936: missing expression");
+            if (isReserved(t)) ora::raise<936>();
             return nameOrCall();
         case TokenKind::QuotedIdentifier:
             return nameOrCall();
         case TokenKind::End:
-            fail("ORA-00936: missing expression");
+            ora::raise<936>();
         }
-        fail("ORA-00936: missing expression");
+        ora::raise<936>();
     }
 
     ExprP caseExpr()
@@ -1078,17 +1075,17 @@ private:
             e->hasOperand = true;
             e->args.push_back(additive());
         }
-        if (!isWord("WHEN")) fail("ORA-00905: missing keyword");
+        if (!isWord("WHEN")) ora::raise<905>();
         while (acceptWord("WHEN")) {
             e->args.push_back(expr());
-            expectWord("THEN", "ORA-00905: missing keyword");
+            expectWord("THEN", 905);
             e->args.push_back(expr());
         }
         if (acceptWord("ELSE")) {
             e->hasElse = true;
             e->args.push_back(expr());
         }
-        expectWord("END", "ORA-00905: missing keyword");
+        expectWord("END", 905);
         e->begin = begin;
         e->end = t_[p_ - 1].end;
         return e;
@@ -1148,7 +1145,7 @@ private:
             e.args = {source};
             if (first) e.args.push_back(first);
         } else {
-            if (explicitMode || !first) fail("ORA-00936: missing expression");
+            if (explicitMode || !first) ora::raise<936>();
             e.args = {first};
         }
         e.text = mode;

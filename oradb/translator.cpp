@@ -17,8 +17,6 @@ std::string numbered(const char* prefix, long long n)
     return out;
 }
 
-[[noreturn]] void fail(const std::string& text) { throw DatabaseError(text); }
-
 std::string upper(std::string s)
 {
     for (auto& c : s)
@@ -68,7 +66,7 @@ std::string typeName(Ty t)
 
 [[noreturn]] void inconsistent(Ty expected, Ty got)
 {
-    fail("ORA-00932: inconsistent datatypes: expected " + typeName(expected) + " got " + typeName(got));
+    ora::raise<932>(typeName(expected), typeName(got));
 }
 
 bool readAsPosition(const std::string& sql)

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "appframework/application.h"
+#include "common/oraerrors.h"
 #include "common/formatsettings.h"
 #include "common/errors.h"
 #include "dbaccess/query.h"
@@ -29,8 +30,8 @@ void replaceAll(std::string& text, const std::string& what)
 std::string setRoleStatement(const std::string& rolePassword)
 {
     if (rolePassword.empty() || rolePassword.find_first_of(std::string("\"\0", 2)) != std::string::npos)
-        throw DatabaseError("ORA-00988: missing or invalid password(s): the role password is empty or holds a "
-                            "double quote or a NUL character, which an Oracle password cannot hold");
+        ora::raise<988>(": the role password is empty or holds a double quote or a NUL character, which an "
+                        "Oracle password cannot hold");
     return "SET ROLE NORDA_USER IDENTIFIED BY \"" + rolePassword + "\"";
 }
 
@@ -81,8 +82,7 @@ TDataModule_Library::TDataModule_Library(ModuleSettings settings, std::string ho
     if (!settings_.error.empty()) {
         // Reported once, at load; a connection of the library's own then says why it fails.
         Database1.beforeConnect = [reason = settings_.error](db::Database&) {
-            throw DatabaseError("ORA-12154: TNS:could not resolve the connect identifier specified (the library's "
-                                "settings could not be read: " + reason + ")");
+            ora::raise<12154>(" (the library's settings could not be read: " + reason + ")");
         };
         app::application().handleException(std::make_exception_ptr(Error(settings_.error)));
     }

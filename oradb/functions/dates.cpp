@@ -1,5 +1,6 @@
 // Oracle dates: date format models (TO_CHAR, TO_DATE), TRUNC, ROUND and month arithmetic.
 
+#include "common/oraerrors.h"
 #include "oradb/functions/oracle_functions.h"
 
 #include <algorithm>
@@ -162,7 +163,7 @@ void requireValid(DateTime d)
     static const double kEnd = DateTime::fromDate(9999, 12, 31)->days() + 1.0;
     const double v = d.days();
     if (!std::isfinite(v) || v <= kFirst - 1.0 || v >= kEnd)
-        raise("ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
+        ora::raise<1841>();
 }
 
 // Elements that print a number, and so take the TH and SP suffixes.
@@ -321,7 +322,7 @@ void applySuffix(std::string& out, std::size_t start, std::uint8_t suffix, std::
 
 [[noreturn]] void formatNotRecognized()
 {
-    raise("ORA-01821: date format not recognized");
+    ora::raise<1821>();
 }
 
 } // namespace
@@ -647,14 +648,14 @@ DateTime DateFormat::parse(std::string_view text, const SessionState& session) c
     };
     auto setOnce = [](int& field, int value) {
         if (field >= 0)
-            raise("ORA-01810: format code appears twice");
+            ora::raise<1810>();
         field = value;
     };
 
     for (std::size_t idx = 0; idx < elements_.size(); ++idx) {
         const Element& e = elements_[idx];
         if (e.suffix != kNoSuffix)
-            raise("ORA-01820: format code cannot appear in date input format");
+            ora::raise<1820>();
         if (!e.fx && e.kind != Kind::Literal && e.kind != Kind::Quoted)
             in.skipBlanks();
         if (in.atEnd()) {
@@ -662,7 +663,7 @@ DateTime DateFormat::parse(std::string_view text, const SessionState& session) c
             for (std::size_t rest = idx; rest < elements_.size(); ++rest) {
                 const Kind k = elements_[rest].kind;
                 if (k != Kind::Literal && k != Kind::Quoted && !isTimeKind(k))
-                    raise("ORA-01840: input value not long enough for date format");
+                    ora::raise<1840>();
             }
             break;
         }
@@ -670,7 +671,7 @@ DateTime DateFormat::parse(std::string_view text, const SessionState& session) c
         case Kind::Literal: {
             if (e.fx) {
                 if (text.substr(in.pos, e.literal.size()) != e.literal)
-                    raise("ORA-01861: literal does not match format string");
+                    ora::raise<1861>();
                 in.pos += e.literal.size();
                 break;
             }
@@ -682,7 +683,7 @@ DateTime DateFormat::parse(std::string_view text, const SessionState& session) c
             if (in.pos == start) {
                 const bool nextNumeric = idx + 1 < elements_.size() && isNumericKind(elements_[idx + 1].kind);
                 if (!(lastNumericFull && nextNumeric && isDigit(text[in.pos])))
-                    raise("ORA-01861: literal does not match format string");
+                    ora::raise<1861>();
             }
             break;
         }
@@ -692,7 +693,7 @@ DateTime DateFormat::parse(std::string_view text, const SessionState& session) c
             for (std::size_t k = 0; ok && k < n; ++k)
                 ok = up(text[in.pos + k]) == up(e.literal[k]);
             if (!ok)
-                raise("ORA-01861: literal does not match format string");
+                ora::raise<1861>();
             in.pos += n;
             break;
         }
@@ -701,9 +702,9 @@ DateTime DateFormat::parse(std::string_view text, const SessionState& session) c
             static constexpr const char* kEras[] = {"AD", "A.D.", "BC", "B.C."};
             const int k = in.name(kEras, 4, 0);
             if (k < 0)
-                raise("ORA-01856: BC/B.C. or AD/A.D. required");
+                ora::raise<1856>();
             if (k >= 2)
-                raise("ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
+                ora::raise<1841>();
             break;
         }
         case Kind::AM:
@@ -711,9 +712,9 @@ DateTime DateFormat::parse(std::string_view text, const SessionState& session) c
             static constexpr const char* kMeridians[] = {"AM", "A.M.", "PM", "P.M."};
             const int k = in.name(kMeridians, 4, 0);
             if (k < 0)
-                raise("ORA-01855: AM/A.M. or PM/P.M. required");
+                ora::raise<1855>();
             if (meridian >= 0)
-                raise("ORA-01810: format code appears twice");
+                ora::raise<1810>();
             meridian = k >= 2 ? 1 : 0;
             break;
         }
@@ -727,19 +728,19 @@ DateTime DateFormat::parse(std::string_view text, const SessionState& session) c
                 value = static_cast<int>(in.number(2, count));
                 lastNumericFull = count == 2;
                 if (value < 1 || value > 12)
-                    raise("ORA-01843: not a valid month");
+                    ora::raise<1843>();
             } else if (e.kind == Kind::RM) {
                 // Longest roman numeral first (VIII before VII before VI before V).
                 const int k = in.name(kRoman, 12, 0);
                 if (k < 0)
-                    raise("ORA-01843: not a valid month");
+                    ora::raise<1843>();
                 value = k + 1;
             } else {
                 int k = in.name(kMonths, 12, 0);
                 if (k < 0)
                     k = in.name(kMonths, 12, 3);
                 if (k < 0)
-                    raise("ORA-01843: not a valid month");
+                    ora::raise<1843>();
                 value = k + 1;
                 lastNumericFull = false;
             }
@@ -752,7 +753,7 @@ DateTime DateFormat::parse(std::string_view text, const SessionState& session) c
             if (k < 0)
                 k = in.name(kDays, 7, 3);
             if (k < 0)
-                raise("ORA-01846: not a valid day of the week");
+                ora::raise<1846>();
             lastNumericFull = false;
             break;
         }
@@ -768,7 +769,7 @@ DateTime DateFormat::parse(std::string_view text, const SessionState& session) c
         case Kind::WW:
         case Kind::Year:
         case Kind::SYear:
-            raise("ORA-01820: format code cannot appear in date input format");
+            ora::raise<1820>();
         default: {
             // Numeric elements.
             bool negative = false;
@@ -793,65 +794,65 @@ DateTime DateFormat::parse(std::string_view text, const SessionState& session) c
                 v = in.number(width, count);
             }
             if (v < 0)
-                raise("ORA-01858: a non-numeric character was found where a numeric was expected");
+                ora::raise<1858>();
             if (e.fx && !e.fm && count != width && e.kind != Kind::YY && e.kind != Kind::RR)
-                raise("ORA-01862: the numeric value does not match the length of the format item");
+                ora::raise<1862>();
             lastNumericFull = count == width || ((e.kind == Kind::YY || e.kind == Kind::RR) && count == 2);
             const int value = static_cast<int>(v);
             switch (e.kind) {
             case Kind::DD:
                 if (value < 1 || value > 31)
-                    raise("ORA-01847: day of month must be between 1 and last day of month");
+                    ora::raise<1847>();
                 setOnce(dayOfMonth, value);
                 break;
             case Kind::DDD:
                 if (value < 1 || value > 366)
-                    raise("ORA-01848: day of year must be between 1 and 365 (366 for leap year)");
+                    ora::raise<1848>();
                 setOnce(dayOfYearValue, value);
                 break;
             case Kind::D:
                 if (value < 1 || value > 7)
-                    raise("ORA-01846: not a valid day of the week");
+                    ora::raise<1846>();
                 break;
             case Kind::HH:
                 if (value < 1 || value > 12)
-                    raise("ORA-01849: hour must be between 1 and 12");
+                    ora::raise<1849>();
                 setOnce(hour12, value);
                 break;
             case Kind::HH24:
                 if (value > 23)
-                    raise("ORA-01850: hour must be between 0 and 23");
+                    ora::raise<1850>();
                 setOnce(hour, value);
                 break;
             case Kind::MI:
                 if (value > 59)
-                    raise("ORA-01851: minutes must be between 0 and 59");
+                    ora::raise<1851>();
                 setOnce(minute, value);
                 break;
             case Kind::SS:
                 if (value > 59)
-                    raise("ORA-01852: seconds must be between 0 and 59");
+                    ora::raise<1852>();
                 setOnce(second, value);
                 break;
             case Kind::SSSSS:
                 if (value > 86399)
-                    raise("ORA-01853: seconds in day must be between 0 and 86399");
+                    ora::raise<1853>();
                 setOnce(hour, value / 3600);
                 setOnce(minute, value / 60 % 60);
                 setOnce(second, value % 60);
                 break;
             case Kind::J:
                 if (v < 1 || v > 5373484)
-                    raise("ORA-01854: julian date must be between 1 and 5373484");
+                    ora::raise<1854>();
                 if (julian >= 0)
-                    raise("ORA-01810: format code appears twice");
+                    ora::raise<1810>();
                 julian = v;
                 break;
             case Kind::YYYY:
             case Kind::SYYYY:
             case Kind::YCommaYYY:
                 if (negative || value == 0)
-                    raise("ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
+                    ora::raise<1841>();
                 setOnce(year, value);
                 break;
             case Kind::YYY:
@@ -877,7 +878,7 @@ DateTime DateFormat::parse(std::string_view text, const SessionState& session) c
                     }
                 }
                 if (full == 0)
-                    raise("ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
+                    ora::raise<1841>();
                 setOnce(year, full);
                 break;
             }
@@ -890,23 +891,23 @@ DateTime DateFormat::parse(std::string_view text, const SessionState& session) c
     }
     in.skipBlanks();
     if (!in.atEnd())
-        raise("ORA-01830: date format picture ends before converting entire input string");
+        ora::raise<1830>();
 
     // Hour from the 12-hour clock and the meridian.
     if (hour12 >= 0) {
         if (hour >= 0)
-            raise("ORA-01810: format code appears twice");
+            ora::raise<1810>();
         hour = hour12 % 12 + (meridian == 1 ? 12 : 0);
         if (meridian < 0)
             hour = hour12;
     } else if (meridian >= 0 && hour >= 0) {
-        raise("ORA-01818: 'HH24' precludes use of meridian indicator");
+        ora::raise<1818>();
     }
     const double fraction = ((std::max(hour, 0) * 60.0 + std::max(minute, 0)) * 60.0 + std::max(second, 0)) / 86400.0;
 
     if (julian >= 0) {
         if (year >= 0 || month >= 0 || dayOfMonth >= 0 || dayOfYearValue >= 0)
-            raise("ORA-01833: month conflicts with Julian date");
+            ora::raise<1833>();
         const double day = static_cast<double>(julian - kJulianDay0);
         const DateTime d(day);
         const DateParts p = d.parts();
@@ -918,9 +919,9 @@ DateTime DateFormat::parse(std::string_view text, const SessionState& session) c
         year = nowYear;
     if (dayOfYearValue >= 0) {
         if (month >= 0 || dayOfMonth >= 0)
-            raise("ORA-01811: Julian date precludes use of day of year");
+            ora::raise<1811>();
         if (dayOfYearValue > (isLeapYear(year) ? 366 : 365))
-            raise("ORA-01848: day of year must be between 1 and 365 (366 for leap year)");
+            ora::raise<1848>();
         const double day = DateTime::fromDate(year, 1, 1)->days() + dayOfYearValue - 1;
         return DateTime(day + fraction);
     }
@@ -929,10 +930,10 @@ DateTime DateFormat::parse(std::string_view text, const SessionState& session) c
     if (dayOfMonth < 0)
         dayOfMonth = 1;
     if (dayOfMonth > daysInMonth(year, month))
-        raise("ORA-01839: date not valid for month specified");
+        ora::raise<1839>();
     const auto result = DateTime::fromParts({year, month, dayOfMonth, std::max(hour, 0), std::max(minute, 0), std::max(second, 0), 0});
     if (!result)
-        raise("ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
+        ora::raise<1841>();
     return *result;
 }
 
@@ -1123,7 +1124,7 @@ DateTime addMonths(DateTime d, std::int64_t months)
     const std::int64_t year = total / 12;
     const int month = static_cast<int>(total % 12) + 1;
     if (year < 1 || year > 9999)
-        raise("ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
+        ora::raise<1841>();
     const int y = static_cast<int>(year);
     int day = p.day;
     if (day == daysInMonth(p.year, p.month) || day > daysInMonth(y, month))

@@ -4,6 +4,7 @@
 #include "oradb/functions/oracle_functions.h"
 
 #include "common/errors.h"
+#include "common/oraerrors.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,15 +15,8 @@
 
 namespace r206::oradb::fn {
 
-void raise(const char* oracleText)
-{
-    throw DatabaseError(oracleText);
-}
-
 namespace {
 
-constexpr const char* kInvalidNumber = "ORA-01722: invalid number";
-constexpr const char* kBadNumberFormat = "ORA-01481: invalid number format model";
 constexpr double kTwo63 = 9223372036854775808.0;
 
 char upperAscii(char c)
@@ -112,7 +106,7 @@ Decimal toDecimal(Number n)
     }
     const double v = n.toDouble();
     if (!std::isfinite(v))
-        raise("ORA-01426: numeric overflow");
+        ora::raise<1426>();
     if (v == 0.0)
         return d;
     const double mag = std::fabs(v);
@@ -303,7 +297,7 @@ NumberFormat::NumberFormat(std::string_view model)
     std::size_t i = 0;
     const std::size_t n = model.size();
     auto at = [&](std::size_t k) { return k < n ? upperAscii(model[k]) : '\0'; };
-    auto bad = [] { raise(kBadNumberFormat); };
+    auto bad = [] { ora::raise<1481>(); };
     bool inShift = false;
     bool anyDigit = false;
     int elementWidth = 0;
@@ -627,11 +621,11 @@ Number NumberFormat::parse(std::string_view text, const NumberSymbols& symbols) 
         return toNumber(t);
     if (hex_) {
         if (t.empty() || t.size() > 16)
-            raise(kInvalidNumber);
+            ora::raise<1722>();
         std::uint64_t v = 0;
         const auto res = std::from_chars(t.data(), t.data() + t.size(), v, 16);
         if (res.ec != std::errc() || res.ptr != t.data() + t.size() || v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            raise(kInvalidNumber);
+            ora::raise<1722>();
         return Number(static_cast<std::int64_t>(v));
     }
     bool negative = false;
@@ -659,7 +653,7 @@ Number NumberFormat::parse(std::string_view text, const NumberSymbols& symbols) 
     bool seenPoint = false;
     for (const char c : t) {
         if (len + 1 >= sizeof buf)
-            raise(kInvalidNumber);
+            ora::raise<1722>();
         if (c >= '0' && c <= '9') {
             (seenPoint ? fracCount : intCount)++;
             buf[len++] = c;
@@ -675,11 +669,11 @@ Number NumberFormat::parse(std::string_view text, const NumberSymbols& symbols) 
                 buf[len++] = t[k];
             break;
         } else {
-            raise(kInvalidNumber);
+            ora::raise<1722>();
         }
     }
     if (intCount > intDigits_ || fracCount > fracDigits_ || (intCount == 0 && fracCount == 0))
-        raise(kInvalidNumber);
+        ora::raise<1722>();
     Number v = toNumber(std::string_view(buf, len));
     if (shift_ > 0)
         v = divide(v, shift_ <= 18 ? Number(static_cast<std::int64_t>(std::pow(10.0, shift_))) : Number(std::pow(10.0, shift_)));
@@ -693,7 +687,7 @@ Number NumberFormat::parse(std::string_view text, const NumberSymbols& symbols) 
 
 NumberSymbols::NumberSymbols(std::string_view nls)
 {
-    auto bad = [] { raise("ORA-12702: invalid NLS parameter string used in SQL function"); };
+    auto bad = [] { ora::raise<12702>(); };
     std::size_t i = 0;
     const std::size_t n = nls.size();
     auto skipBlanks = [&] {
@@ -806,7 +800,7 @@ std::optional<Number> parseNumber(std::string_view text)
             if (*p == '-' && p > first && (p[-1] == 'e' || p[-1] == 'E'))
                 tiny = true;
         if (!tiny)
-            raise("ORA-01426: numeric overflow");
+            ora::raise<1426>();
         return Number(std::int64_t{0});
     }
     if (res.ec != std::errc() || res.ptr != last)
@@ -818,7 +812,7 @@ Number toNumber(std::string_view text)
 {
     const auto v = parseNumber(text);
     if (!v)
-        raise(kInvalidNumber);
+        ora::raise<1722>();
     return *v;
 }
 
@@ -863,7 +857,7 @@ Number fitNumber(Number n, int precision, int scale)
     Decimal d = toDecimal(n);
     roundDecimal(d, scale);
     if (!d.isZero() && d.exp > precision - scale)
-        raise("ORA-01438: value larger than specified precision allowed for this column");
+        ora::raise<1438>();
     return detail::fromDecimal(d);
 }
 
@@ -905,7 +899,7 @@ Number signNumber(Number n)
 Number divide(Number a, Number b)
 {
     if (b.isZero())
-        raise("ORA-01476: divisor is equal to zero");
+        ora::raise<1476>();
     if (a.isInteger() && b.isInteger() && !(b.integer() == -1 && a.integer() == std::numeric_limits<std::int64_t>::min())
         && a.integer() % b.integer() == 0)
         return Number(a.integer() / b.integer());
@@ -947,9 +941,9 @@ Number power(Number a, Number b)
 {
     const double v = std::pow(a.toDouble(), b.toDouble());
     if (std::isnan(v))
-        raise("ORA-01428: argument is out of range");
+        ora::raise<1428>();
     if (!std::isfinite(v))
-        raise("ORA-01426: numeric overflow");
+        ora::raise<1426>();
     return Number::normalized(v);
 }
 

@@ -20,9 +20,6 @@
 
 namespace r206::oradb::fn {
 
-/// Throws DatabaseError with the text given (which starts with "ORA-nnnnn: ").
-[[noreturn]] void raise(const char* oracleText);
-
 // ---------------------------------------------------------------------------------------
 // Numbers
 

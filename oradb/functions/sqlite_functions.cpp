@@ -4,6 +4,7 @@
 #include "oradb/functions/sqlite_functions.h"
 
 #include "common/errors.h"
+#include "common/oraerrors.h"
 #include "oradb/functions/oracle_functions.h"
 
 #include <sqlite3.h>
@@ -523,7 +524,7 @@ void trimText(const Args& a)
         if (!s)
             return a.resultNull();
         if (SingleChar && fn::length(*s) != 1)
-            fn::raise("ORA-30001: trim set should have only one character");
+            ora::raise<30001>();
         set = *s;
     }
     a.resultText(fn::trim(*t, set, Leading, Trailing));
@@ -671,8 +672,7 @@ void registerOracleFunctions(sqlite3* db, SessionState* session)
             const int rc = sqlite3_create_function_v2(db, f.name, nArg, flags, session, f.function, nullptr,
                                                       nullptr, nullptr);
             if (rc != SQLITE_OK)
-                throw DatabaseError(std::string("ORA-06550: cannot register function ") + f.name + ": "
-                                    + sqlite3_errstr(rc));
+                ora::raise<600>("sqlite", std::string("cannot register function ") + f.name + ": " + sqlite3_errstr(rc));
         }
     }
 }

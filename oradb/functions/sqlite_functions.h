@@ -54,9 +54,9 @@
 // (CASE with IS, which matches NULL with NULL), date + n and date - date (REAL arithmetic),
 // TO_CHAR(text) (the text itself), CAST and numeric comparisons.
 //
-// Errors are raised with sqlite3_result_error and the Oracle text, always beginning with
-// "ORA-nnnnn: " (e.g. "ORA-01722: invalid number"); the engine turns them into
-// r206::DatabaseError.
+// Errors are raised with sqlite3_result_error and the Oracle text from the catalogue of
+// messages (common/oraerrors.h), always beginning with "ORA-nnnnn: " (e.g. "ORA-01722: invalid
+// number"); the engine turns them into r206::DatabaseError with that code.
 
 #include "oradb/session.h"
 

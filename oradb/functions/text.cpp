@@ -1,5 +1,6 @@
 // Oracle text functions on UTF-8 with character semantics.
 
+#include "common/oraerrors.h"
 #include "oradb/functions/oracle_functions.h"
 
 #include <algorithm>
@@ -279,7 +280,7 @@ std::string_view substr(std::string_view text, std::int64_t pos, std::optional<s
 std::int64_t instr(std::string_view text, std::string_view sub, std::int64_t pos, std::int64_t occurrence)
 {
     if (occurrence < 1)
-        raise("ORA-01428: argument is out of range");
+        ora::raise<1428>();
     if (pos == 0 || sub.empty())
         return 0;
     std::size_t found = std::string_view::npos;
@@ -430,7 +431,7 @@ void translate(std::string_view text, std::string_view from, std::string_view to
 bool like(std::string_view text, std::string_view pattern, std::string_view escape)
 {
     if (!escape.empty() && charLength(escape, 0) != escape.size())
-        raise("ORA-01425: escape character must be character string of length 1");
+        ora::raise<1425>();
     const std::size_t escLen = escape.size();
     // Every escape must be followed by %, _ or the escape itself.
     if (escLen) {
@@ -439,13 +440,13 @@ bool like(std::string_view text, std::string_view pattern, std::string_view esca
             if (pattern.compare(p, escLen, escape) == 0) {
                 p += escLen;
                 if (p >= pattern.size())
-                    raise("ORA-01424: missing or illegal character following the escape character");
+                    ora::raise<1424>();
                 if (pattern[p] == '%' || pattern[p] == '_')
                     ++p;
                 else if (pattern.compare(p, escLen, escape) == 0)
                     p += escLen;
                 else
-                    raise("ORA-01424: missing or illegal character following the escape character");
+                    ora::raise<1424>();
             } else {
                 p += charLength(pattern, p);
             }
@@ -491,7 +492,7 @@ bool like(std::string_view text, std::string_view pattern, std::string_view esca
 void chr(std::int64_t code, std::string& out)
 {
     if (code < 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        raise("ORA-01428: argument is out of range");
+        ora::raise<1428>();
     encode(static_cast<char32_t>(code), out);
 }
 

@@ -26,7 +26,7 @@ Translation Translator::dml(const Statement& st)
 {
     Translation out;
     const CatalogTable* table = findTable(st.table);
-    if (!table) fail("ORA-00942: table or view does not exist");
+    if (!table) ora::raise<942>();
     const std::string tableSql = quoteIdentifier(table->name);
     if (st.kind == StatementKind::Insert) {
         std::vector<const CatalogColumn*> targets;
@@ -36,9 +36,9 @@ Translation Translator::dml(const Statement& st)
             for (auto& name : st.columns) {
                 auto it = std::find_if(table->columns.begin(), table->columns.end(),
                                        [&](const CatalogColumn& c) { return c.name == name; });
-                if (it == table->columns.end()) fail("ORA-00904: \"" + name + "\": invalid identifier");
+                if (it == table->columns.end()) ora::raise<904>("\"" + name + "\"");
                 for (auto* seen : targets)
-                    if (seen->name == name) fail("ORA-00957: duplicate column name");
+                    if (seen->name == name) ora::raise<957>();
                 targets.push_back(&*it);
             }
         }
@@ -47,8 +47,8 @@ Translation Translator::dml(const Statement& st)
         out.sql = "INSERT INTO " + tableSql + " (" + cols + ") ";
         if (st.query) {
             auto r = compound(*st.query, nullptr);
-            if (r.cols.size() > targets.size()) fail("ORA-00913: too many values");
-            if (r.cols.size() < targets.size()) fail("ORA-00947: not enough values");
+            if (r.cols.size() > targets.size()) ora::raise<913>();
+            if (r.cols.size() < targets.size()) ora::raise<947>();
             std::string list;
             for (std::size_t i = 0; i < targets.size(); ++i) {
                 T v{numbered("q.c", i + 1), r.cols[i].type};
@@ -56,8 +56,8 @@ Translation Translator::dml(const Statement& st)
             }
             out.sql += "SELECT " + list + " FROM (" + r.sql + ") AS q";
         } else {
-            if (st.values.size() > targets.size()) fail("ORA-00913: too many values");
-            if (st.values.size() < targets.size()) fail("ORA-00947: not enough values");
+            if (st.values.size() > targets.size()) ora::raise<913>();
+            if (st.values.size() < targets.size()) ora::raise<947>();
             Scope scope;
             std::string list;
             for (std::size_t i = 0; i < targets.size(); ++i)
@@ -84,8 +84,8 @@ Translation Translator::dml(const Statement& st)
                 const auto& a = st.assignments[i];
                 auto it = std::find_if(table->columns.begin(), table->columns.end(),
                                        [&](const CatalogColumn& c) { return c.name == a.column; });
-                if (it == table->columns.end()) fail("ORA-00904: \"" + a.column + "\": invalid identifier");
-                if (!seen.insert(a.column).second) fail("ORA-00957: duplicate column name");
+                if (it == table->columns.end()) ora::raise<904>("\"" + a.column + "\"");
+                if (!seen.insert(a.column).second) ora::raise<957>();
                 out.sql += (i ? ", " : "") + quoteIdentifier(a.column) + " = "
                            + assign(value(*a.value, scope), *it, table->name).sql;
             }

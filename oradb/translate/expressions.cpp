@@ -13,7 +13,7 @@ T Translator::toNumber(T v)
     case Ty::Number: case Ty::Null: return v;
     case Ty::Text: return {"ora_to_number(" + v.sql + ")", Ty::Number};
     case Ty::Date: inconsistent(Ty::Number, Ty::Date);
-    case Ty::Bool: fail("ORA-00920: invalid relational operator");
+    case Ty::Bool: ora::raise<920>();
     }
     return v;
 }
@@ -24,7 +24,7 @@ T Translator::toText(T v)
     case Ty::Text: case Ty::Null: return v;
     case Ty::Number: return {"ora_num_to_text(" + v.sql + ")", Ty::Text};
     case Ty::Date: return {"ora_date_to_text(" + v.sql + ")", Ty::Text};
-    case Ty::Bool: fail("ORA-00920: invalid relational operator");
+    case Ty::Bool: ora::raise<920>();
     }
     return v;
 }
@@ -35,7 +35,7 @@ T Translator::toDate(T v)
     case Ty::Date: case Ty::Null: return v;
     case Ty::Text: return {"ora_text_to_date(" + v.sql + ")", Ty::Date};
     case Ty::Number: inconsistent(Ty::Date, Ty::Number);
-    case Ty::Bool: fail("ORA-00920: invalid relational operator");
+    case Ty::Bool: ora::raise<920>();
     }
     return v;
 }
@@ -54,7 +54,7 @@ T Translator::convert(T v, Ty target)
 void Translator::coerce(T& a, T& b)
 {
     if (a.type == b.type || a.type == Ty::Null || b.type == Ty::Null) return;
-    if (a.type == Ty::Bool || b.type == Ty::Bool) fail("ORA-00920: invalid relational operator");
+    if (a.type == Ty::Bool || b.type == Ty::Bool) ora::raise<920>();
     if (a.type == Ty::Number && b.type == Ty::Text) b = toNumber(b);
     else if (a.type == Ty::Text && b.type == Ty::Number) a = toNumber(a);
     else if (a.type == Ty::Date && b.type == Ty::Text) b = toDate(b);
@@ -86,14 +86,14 @@ void Translator::unpad(T& v, const Expr& e)
 T Translator::value(const Expr& e, const Scope& scope)
 {
     T v = expr(e, scope);
-    if (v.type == Ty::Bool) fail("ORA-00936: missing expression");
+    if (v.type == Ty::Bool) ora::raise<936>();
     return v;
 }
 
 T Translator::condition(const Expr& e, const Scope& scope)
 {
     T v = expr(e, scope);
-    if (v.type != Ty::Bool) fail("ORA-00920: invalid relational operator");
+    if (v.type != Ty::Bool) ora::raise<920>();
     return v;
 }
 
@@ -197,7 +197,8 @@ T Translator::expr(const Expr& e, const Scope& scope)
     case ExprKind::InQuery: {
         T a = value(*e.args[0], scope);
         auto r = compound(*e.query, &scope);
-        if (r.cols.size() != 1) fail(r.cols.size() > 1 ? "ORA-00913: too many values" : "ORA-00947: not enough values");
+        if (r.cols.size() > 1) ora::raise<913>();
+            if (r.cols.size() < 1) ora::raise<947>();
         T c{"c1", r.cols[0].type};
         coerce(a, c);
         std::string sub = c.sql == "c1" ? r.sql : "SELECT " + c.sql + " FROM (" + r.sql + ")";
@@ -218,13 +219,13 @@ T Translator::expr(const Expr& e, const Scope& scope)
     case ExprKind::Case: return caseExpr(e, scope);
     case ExprKind::SubQuery: {
         auto r = compound(*e.query, &scope);
-        if (r.cols.size() != 1) fail("ORA-00913: too many values");
+        if (r.cols.size() != 1) ora::raise<913>();
         // SQLite answers a scalar subquery's first row; Oracle refuses a second one.
         return {"(SELECT ora_single_row(c1) FROM (" + r.sql + "))", r.cols[0].type};
     }
     case ExprKind::Quantified: return quantified(e, scope);
     }
-    fail("ORA-00936: missing expression");
+    ora::raise<936>();
 }
 
 // x op ANY (…) and x op ALL (…), over a list or a subquery's rows: ANY is true when one
@@ -239,7 +240,8 @@ T Translator::quantified(const Expr& e, const Scope& scope)
     T right;
     if (e.query) {
         auto r = compound(*e.query, &scope);
-        if (r.cols.size() != 1) fail(r.cols.size() > 1 ? "ORA-00913: too many values" : "ORA-00947: not enough values");
+        if (r.cols.size() > 1) ora::raise<913>();
+        if (r.cols.empty()) ora::raise<947>();
         rows = "(" + r.sql + ")";
         right = {alias + ".c1", r.cols[0].type};
         coerce(left, right);
@@ -341,7 +343,7 @@ T Translator::binary(const Expr& e, const Scope& scope)
         }
         const Ty a = result;
         if (a == Ty::Date && b.type == Ty::Date) {
-            if (op == "+") fail("ORA-00975: date + date not allowed");
+            if (op == "+") ora::raise<975>();
             result = Ty::Number;
         } else if (a == Ty::Date) {
             result = Ty::Date;
@@ -394,7 +396,7 @@ T Translator::caseExpr(const Expr& e, const Scope& scope)
 void Translator::arity(const Expr& e, std::size_t min, std::size_t max)
 {
     if (e.args.size() < min || e.args.size() > max)
-        fail("ORA-00909: invalid number of arguments");
+        ora::raise<909>();
 }
 
 std::string Translator::args(const Expr& e, const Scope& scope, const std::vector<Ty>& types)
@@ -412,7 +414,7 @@ T Translator::call(const Expr& e, const Scope& scope)
     if (e.names.size() > 1) return routineCall(e.names, e.args, scope, false);
     const std::string& f = e.names[0];
     if (aggregates().count(f)) return aggregate(e, scope);
-    if (e.star || e.distinct) fail("ORA-00936: missing expression");
+    if (e.star || e.distinct) ora::raise<936>();
     using V = std::vector<Ty>;
     const Ty N = Ty::Number, X = Ty::Text, D = Ty::Date;
     auto simple = [&](const char* sqlName, std::size_t min, std::size_t max, const V& types, Ty result) -> T {
@@ -427,7 +429,7 @@ T Translator::call(const Expr& e, const Scope& scope)
         return {"COALESCE(" + a.sql + ", " + b.sql + ")", t};
     }
     if (f == "COALESCE") {
-        if (e.args.size() < 2) fail("ORA-00938: not enough arguments for function");
+        if (e.args.size() < 2) ora::raise<938>();
         std::vector<T> vs;
         Ty t = Ty::Null;
         for (auto& a : e.args) {
@@ -532,7 +534,7 @@ T Translator::call(const Expr& e, const Scope& scope)
     if (f == "MONTHS_BETWEEN") return simple("ora_months_between", 2, 2, {D, D}, N);
     if (f == "LAST_DAY") return simple("ora_last_day", 1, 1, {D}, D);
     if (f == "GREATEST" || f == "LEAST") {
-        if (e.args.empty()) fail("ORA-00938: not enough arguments for function");
+        if (e.args.empty()) ora::raise<938>();
         arity(e, 1, 255);
         std::string s = f == "GREATEST" ? "ora_greatest(" : "ora_least(";
         Ty t = X;
@@ -548,11 +550,11 @@ T Translator::call(const Expr& e, const Scope& scope)
 
 T Translator::aggregate(const Expr& e, const Scope& scope)
 {
-    if (!scope.aggregatesAllowed) fail("ORA-00934: group function is not allowed here");
+    if (!scope.aggregatesAllowed) ora::raise<934>();
     const std::string& f = e.names[0];
     ++aggregateSeen_;
     if (e.star) {
-        if (f != "COUNT") fail("ORA-00936: missing expression");
+        if (f != "COUNT") ora::raise<936>();
         return {"count(*)", Ty::Number};
     }
     arity(e, 1, 1);
@@ -569,7 +571,7 @@ T Translator::aggregate(const Expr& e, const Scope& scope)
 
 T Translator::decode(const Expr& e, const Scope& scope)
 {
-    if (e.args.size() < 3) fail("ORA-00938: not enough arguments for function");
+    if (e.args.size() < 3) ora::raise<938>();
     // Each argument is translated once: a DECODE nested in another's result costs no more
     // than the outer one.
     std::vector<T> a;

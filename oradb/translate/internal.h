@@ -6,7 +6,7 @@
 //   dml.cpp          INSERT, UPDATE, DELETE and the values of a block's calls
 // translator.cpp holds the entry points and the small text helpers.
 
-#include "common/errors.h"
+#include "common/oraerrors.h"
 #include "oradb/ast.h"
 #include "oradb/translator.h"
 
@@ -35,7 +35,6 @@ using ast::StatementKind;
 
 /// "prefix" followed by a number.
 std::string numbered(const char* prefix, long long n);
-[[noreturn]] void fail(const std::string& text);
 std::string upper(std::string s);
 std::string joinNames(const std::vector<std::string>& names, const char* sep = ".");
 std::string quotedNames(const std::vector<std::string>& names);
@@ -143,7 +142,7 @@ private:
     const CatalogTable* findTable(const std::vector<std::string>& name) const;
     std::string bind(const std::string& name, Ty& type);
     Resolved resolve(const std::vector<std::string>& names, const Scope& scope, bool& qualifierFound) const;
-    static std::string invalidName(const std::vector<std::string>& names);
+    static DatabaseError invalidName(const std::vector<std::string>& names);
     T name(const Expr& e, const Scope& scope);
     T routineCall(const std::vector<std::string>& names, const std::vector<ExprP>& args, const Scope& scope, bool probing);
 
@@ -195,6 +194,8 @@ private:
     static bool grouped(const QueryBlock& b) { return !b.groupBy.empty() || b.having || b.distinct; }
     static bool orderByPositions(const std::string& order);
     std::string rownumLimit(const Expr& e, const Scope& scope);
+    // ORA-00937 without GROUP BY, ORA-00979 with it.
+    [[noreturn]] static void notGrouped(bool noGroupBy);
     void checkGrouped(const Expr& e, const Scope& scope, const std::vector<std::string>& groupSql, bool noGroupBy);
     std::string expressionName(std::size_t begin, std::size_t end) const;
 

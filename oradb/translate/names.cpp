@@ -10,7 +10,6 @@
 
 namespace r206::oradb {
 
-using translate::fail;
 using translate::upper;
 
 std::string quoteIdentifier(const std::string& name)
@@ -86,7 +85,7 @@ void Catalog::load(sqlite3* db)
     indexes_.clear();
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT type, name FROM sqlite_master WHERE type IN ('table','view','index')", -1, &st, nullptr) != SQLITE_OK)
-        fail(std::string("ORA-00604: error occurred at recursive SQL level 1: ") + sqlite3_errmsg(db));
+        ora::raise<604>(sqlite3_errmsg(db));
     std::vector<std::string> names;
     while (sqlite3_step(st) == SQLITE_ROW) {
         std::string type = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
@@ -144,7 +143,7 @@ const CatalogTable* Translator::findTable(const std::vector<std::string>& name) 
 std::string Translator::bind(const std::string& name, Ty& type)
 {
     auto it = ctx_.bindTypes.find(name);
-    if (it == ctx_.bindTypes.end()) fail("ORA-01008: not all variables bound");
+    if (it == ctx_.bindTypes.end()) ora::raise<1008>();
     type = it->second;
     auto pos = std::find(params_.begin(), params_.end(), name);
     std::size_t index = static_cast<std::size_t>(pos - params_.begin());
@@ -164,7 +163,7 @@ Resolved Translator::resolve(const std::vector<std::string>& names, const Scope&
                 const auto& src = s->sources[i];
                 for (std::size_t c = 0; c < src.cols.size(); ++c) {
                     if (src.cols[c].name == names[0] && src.cols[c].joinedBy == JoinedBy::None) {
-                        if (hit) fail("ORA-00918: column ambiguously defined");
+                        if (hit) ora::raise<918>();
                         hit = &src;
                         r = {&src, i, s, c, false};
                     }
@@ -180,7 +179,7 @@ Resolved Translator::resolve(const std::vector<std::string>& names, const Scope&
                 bool match = names.size() == 2 ? src.alias == names[0]
                                                : (src.tableKey == names[0] + "." + names[1] && src.alias == names[1]);
                 if (!match) continue;
-                if (hit) fail("ORA-00918: column ambiguously defined");
+                if (hit) ora::raise<918>();
                 hit = &src;
                 qualifierFound = true;
                 const std::string& col = names.back();
@@ -192,10 +191,10 @@ Resolved Translator::resolve(const std::vector<std::string>& names, const Scope&
                 for (std::size_t c = 0; c < src.cols.size(); ++c) {
                     if (src.cols[c].name == col) {
                         if (src.cols[c].joinedBy == JoinedBy::Using)
-                            fail("ORA-25154: column part of USING clause cannot have qualifier");
+                            ora::raise<25154>();
                         if (src.cols[c].joinedBy == JoinedBy::Natural)
-                            fail("ORA-25155: column used in NATURAL join cannot have qualifier");
-                        if (found) fail("ORA-00918: column ambiguously defined");
+                            ora::raise<25155>();
+                        if (found) ora::raise<918>();
                         found = true;
                         r = {&src, i, s, c, false};
                     }
@@ -208,9 +207,9 @@ Resolved Translator::resolve(const std::vector<std::string>& names, const Scope&
     return r;
 }
 
-std::string Translator::invalidName(const std::vector<std::string>& names)
+DatabaseError Translator::invalidName(const std::vector<std::string>& names)
 {
-    return "ORA-00904: " + quotedNames(names) + ": invalid identifier";
+    return ora::error<904>(quotedNames(names));
 }
 
 T Translator::name(const Expr& e, const Scope& scope)
@@ -224,7 +223,7 @@ T Translator::name(const Expr& e, const Scope& scope)
         if (out.type == Ty::Null) out.type = Ty::Null;
         return out;
     }
-    if (qualifierFound) fail(invalidName(e.names));
+    if (qualifierFound) throw invalidName(e.names);
     if (e.names.size() == 1) {
         const std::string& n = e.names[0];
         if (n == "SYSDATE") return {"ora_sysdate()", Ty::Date};
@@ -232,12 +231,12 @@ T Translator::name(const Expr& e, const Scope& scope)
         if (n == "ROWNUM") {
             // In the select list: the row's number in the order the rows are produced,
             // before ORDER BY. Elsewhere only the limits of WHERE are read.
-            if (!rownumAllowed_) fail("ORA-03001: unimplemented feature: ROWNUM outside the select list and simple limits");
+            if (!rownumAllowed_) ora::raise<3001>("ROWNUM outside the select list and simple limits");
             return {"row_number() OVER ()", Ty::Number};
         }
     }
     if (auto t = routineCall(e.names, {}, scope, true); t.type != Ty::Bool) return t;
-    fail(invalidName(e.names));
+    throw invalidName(e.names);
 }
 
 // A stored function; returns type Bool when there is no routine of that name.
@@ -251,13 +250,13 @@ T Translator::routineCall(const std::vector<std::string>& names, const std::vect
     }
     if (!routine) {
         if (probing) return {"", Ty::Bool};
-        fail(invalidName(names));
+        throw invalidName(names);
     }
     const std::string display = joinNames(names);
     if (!routine->isFunction)
-        fail("ORA-06553: PLS-221: '" + display + "' is not a procedure or is undefined");
+        ora::raise<6553>("221", ora::plsText<221>(display));
     if (static_cast<int>(args.size()) < routine->minArgs || static_cast<int>(args.size()) > routine->maxArgs)
-        fail("ORA-06553: PLS-306: wrong number or types of arguments in call to '" + display + "'");
+        ora::raise<6553>("306", ora::plsText<306>(display));
     RoutineUse use;
     use.routine = upper(routine->name);
     std::string sig;

@@ -26,7 +26,7 @@ Translator::Result Translator::compound(const Query& q, const Scope* parent)
     if (q.op == SetOp::None) return block(*q.block, q.orderBy, parent);
     Result left = compound(*q.left, parent);
     Result right = compound(*q.right, parent);
-    if (left.cols.size() != right.cols.size()) fail("ORA-01789: query block has incorrect number of result columns");
+    if (left.cols.size() != right.cols.size()) ora::raise<1789>();
     Result out;
     out.cols = left.cols;
     for (std::size_t i = 0; i < out.cols.size(); ++i) {
@@ -34,7 +34,7 @@ Translator::Result Translator::compound(const Query& q, const Scope* parent)
         // CHAR only when both sides are.
         out.cols[i].blankPadded = out.cols[i].blankPadded && right.cols[i].blankPadded;
         if (a == Ty::Null) out.cols[i].type = b;
-        else if (b != Ty::Null && a != b) fail("ORA-01790: expression must have same datatype as corresponding expression");
+        else if (b != Ty::Null && a != b) ora::raise<1790>();
     }
     std::string op = q.op == SetOp::UnionAll ? " UNION ALL " : q.op == SetOp::Union ? " UNION "
                    : q.op == SetOp::Minus  ? " EXCEPT "    : " INTERSECT ";
@@ -49,13 +49,13 @@ Translator::Result Translator::compound(const Query& q, const Scope* parent)
             if (o.expr->kind == ExprKind::Number) {
                 pos = static_cast<std::size_t>(std::atoll(o.expr->text.c_str()));
                 if (pos < 1 || pos > out.cols.size())
-                    fail("ORA-01785: ORDER BY item must be the number of a SELECT-list expression");
+                    ora::raise<1785>();
             } else if (o.expr->kind == ExprKind::Name) {
                 const std::string& n = o.expr->names.back();
                 for (std::size_t c = 0; c < out.cols.size() && !pos; ++c)
                     if (out.cols[c].name == n) pos = c + 1;
             }
-            if (!pos) fail("ORA-01785: ORDER BY item must be the number of a SELECT-list expression");
+            if (!pos) ora::raise<1785>();
             out.sql += (i ? ", " : "") + orderTerm(std::to_string(pos), o);
         }
         out.hasOrder = true;
@@ -73,7 +73,7 @@ Translator::Result Translator::withQuery(const Query& q, const Scope* parent)
         const auto& definition = q.with[i];
         for (std::size_t k = mark; k < named_.size(); ++k)
             if (named_[k].name == definition.name)
-                fail("ORA-32031: illegal reference of a query name in WITH clause");
+                ora::raise<32031>();
         NamedResult named;
         named.name = definition.name;
         named.sqlName = numbered("ora_with_", ++namedCounter_);
@@ -84,7 +84,7 @@ Translator::Result Translator::withQuery(const Query& q, const Scope* parent)
         NamedResult& done = named_.back();
         done.defining = false;
         if (!definition.columns.empty() && definition.columns.size() != r.cols.size())
-            fail("ORA-32038: number of WITH clause column names does not match number of elements in select list");
+            ora::raise<32038>();
         for (std::size_t c = 0; c < r.cols.size(); ++c) {
             done.cols.push_back({definition.columns.empty() ? r.cols[c].name : definition.columns[c], r.cols[c].type, ""});
             done.cols.back().blankPadded = r.cols[c].blankPadded;
@@ -107,8 +107,8 @@ const Translator::NamedResult* Translator::findNamed(const std::vector<std::stri
     for (auto it = named_.rbegin(); it != named_.rend(); ++it) {
         if (it->name != name[0]) continue;
         if (it->defining) {
-            if (!it->hasColumnList) fail("ORA-32039: recursive WITH clause must have column alias list");
-            fail("ORA-03001: unimplemented feature: recursive WITH");
+            if (!it->hasColumnList) ora::raise<32039>();
+            ora::raise<3001>("recursive WITH");
         }
         return &*it;
     }
@@ -139,7 +139,7 @@ void Translator::addSource(const FromItem& f, Scope& scope, const Scope* parent)
             s.cols.push_back({"DUMMY", Ty::Text, s.sqlAlias + ".c1"});
         } else {
             const CatalogTable* t = findTable(f.name);
-            if (!t) fail("ORA-00942: table or view does not exist");
+            if (!t) ora::raise<942>();
             s.alias = f.alias.empty() ? f.name.back() : f.alias;
             s.tableKey = upper(t->name);
             if (f.alias.empty() && f.name.size() == 1) s.tableKey = ctx_.user + "." + f.name[0];
@@ -189,7 +189,7 @@ void Translator::joinColumns(const FromItem& f, Scope& scope, std::size_t leftBe
         for (std::size_t i = from; i < to; ++i)
             for (auto& c : scope.sources[i].cols)
                 if (c.name == name && c.joinedBy == JoinedBy::None) {
-                    if (hit) fail("ORA-00918: column ambiguously defined");
+                    if (hit) ora::raise<918>();
                     hit = &c;
                 }
         return hit;
@@ -206,10 +206,10 @@ void Translator::joinColumns(const FromItem& f, Scope& scope, std::size_t leftBe
     joined.joinColumns = true;
     for (const auto& name : names) {
         for (std::size_t k = 0; k < joined.cols.size(); ++k)
-            if (joined.cols[k].name == name) fail("ORA-00957: duplicate column name");
+            if (joined.cols[k].name == name) ora::raise<957>();
         ColInfo* l = find(name, leftBegin, rightBegin);
         ColInfo* r = find(name, rightBegin, end);
-        if (!l || !r) fail(invalidName({name}));
+        if (!l || !r) throw invalidName({name});
         T a{l->sql, l->type}, b{r->sql, r->type};
         coerce(a, b);
         joined.joinOn += (joined.joinOn.empty() ? "" : " AND ") + ("(" + a.sql + " = " + b.sql + ")");
@@ -316,9 +316,9 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
             whereConds.push_back(c);
             continue;
         }
-        if (ansi) fail("ORA-25156: old style outer join (+) cannot be used with ANSI joins");
-        if (hasOr) fail("ORA-01719: outer join operator (+) not allowed in operand of OR or IN");
-        if (outer.size() > 1) fail("ORA-01468: a predicate may reference only one outer-joined table");
+        if (ansi) ora::raise<25156>();
+        if (hasOr) ora::raise<1719>();
+        if (outer.size() > 1) ora::raise<1468>();
         std::size_t o = *outer.begin();
         others.erase(o);
         auto& src = scope.sources[o];
@@ -336,7 +336,7 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
             // Nothing to join to: the first outer table becomes a plain one and its
             // conditions filters.
             auto it = std::find_if(pending.begin(), pending.end(), [&](std::size_t i) { return scope.sources[i].deps.empty(); });
-            if (it == pending.end()) fail("ORA-01416: two tables cannot be outer-joined to each other");
+            if (it == pending.end()) ora::raise<1416>();
             auto& src = scope.sources[*it];
             whereConds.insert(whereConds.end(), src.onConds.begin(), src.onConds.end());
             src.onConds.clear();
@@ -350,7 +350,7 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
                 const auto& deps = scope.sources[i].deps;
                 return std::all_of(deps.begin(), deps.end(), [&](std::size_t d) { return placed.count(d) > 0; });
             });
-            if (it == pending.end()) fail("ORA-01416: two tables cannot be outer-joined to each other");
+            if (it == pending.end()) ora::raise<1416>();
             auto& src = scope.sources[*it];
             from += " LEFT JOIN " + src.fromSql + " ON ";
             for (std::size_t k = 0; k < src.onConds.size(); ++k)
@@ -394,8 +394,8 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
                     out.cols.back().blankPadded = c.blankPadded;
                 }
             }
-            if (!matched) fail(item.starQualifier.empty() ? "ORA-00936: missing expression"
-                                                          : invalidName(item.starQualifier));
+            if (!matched && item.starQualifier.empty()) ora::raise<936>();
+            if (!matched) throw invalidName(item.starQualifier);
             continue;
         }
         rownumAllowed_ = !grouped(b);
@@ -424,7 +424,7 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
         for (std::size_t i = 0; i < itemSql.size(); ++i) {
             if (itemExpr[i]) checkGrouped(*itemExpr[i], selectScope, groupSql, b.groupBy.empty());
             else if (std::find(groupSql.begin(), groupSql.end(), itemSql[i]) == groupSql.end())
-                fail(b.groupBy.empty() ? "ORA-00937: not a single-group group function" : "ORA-00979: not a GROUP BY expression");
+                notGrouped(b.groupBy.empty());
         }
         if (b.having) checkGrouped(*b.having, selectScope, groupSql, b.groupBy.empty());
     }
@@ -437,13 +437,13 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
         if (o.expr->kind == ExprKind::Number) {
             auto pos = std::atoll(o.expr->text.c_str());
             if (pos < 1 || static_cast<std::size_t>(pos) > out.cols.size())
-                fail("ORA-01785: ORDER BY item must be the number of a SELECT-list expression");
+                ora::raise<1785>();
             term = std::to_string(pos);
         } else if (o.expr->kind == ExprKind::Name && o.expr->names.size() == 1) {
             std::size_t hit = 0;
             for (std::size_t c = 0; c < b.items.size() && c < out.cols.size(); ++c) {
                 if (!b.items[c].alias.empty() && b.items[c].alias == o.expr->names[0]) {
-                    if (hit) fail("ORA-00960: ambiguous column naming in select list");
+                    if (hit) ora::raise<960>();
                     hit = c + 1;
                 }
             }
@@ -480,10 +480,10 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
     }
     if (!rowLimit.empty()) {
         // ROWNUM numbers the rows that pass WHERE, before grouping and ordering.
-        if (grouped || b.distinct) fail("ORA-03001: unimplemented feature: ROWNUM with GROUP BY or DISTINCT");
+        if (grouped || b.distinct) ora::raise<3001>("ROWNUM with GROUP BY or DISTINCT");
         sql += " LIMIT " + rowLimit;
         if (!order.empty()) {
-            if (!orderByPositions(order)) fail("ORA-03001: unimplemented feature: ROWNUM with ORDER BY on an expression not selected");
+            if (!orderByPositions(order)) ora::raise<3001>("ROWNUM with ORDER BY on an expression not selected");
             sql = "SELECT * FROM (" + sql + ") ORDER BY " + order;
             out.hasOrder = true;
         }
@@ -542,6 +542,12 @@ std::string Translator::rownumLimit(const Expr& e, const Scope& scope)
     return "";
 }
 
+void Translator::notGrouped(bool noGroupBy)
+{
+    if (noGroupBy) ora::raise<937>();
+    ora::raise<979>();
+}
+
 void Translator::checkGrouped(const Expr& e, const Scope& scope, const std::vector<std::string>& groupSql, bool noGroupBy)
 {
     switch (e.kind) {
@@ -559,7 +565,7 @@ void Translator::checkGrouped(const Expr& e, const Scope& scope, const std::vect
             bool q = false;
             Resolved r = resolve(e.names, scope, q);
             if (r.source && r.scope != &scope) return;   // outer query's column
-            fail(noGroupBy ? "ORA-00937: not a single-group group function" : "ORA-00979: not a GROUP BY expression");
+            notGrouped(noGroupBy);
         }
     }
     for (auto& a : e.args) checkGrouped(*a, scope, groupSql, noGroupBy);

@@ -249,7 +249,7 @@ TEST_F(HostDatabase, RoleNeedsItsPassword)
         c->execute("SET ROLE NORDA_USER IDENTIFIED BY Errada999", {});
         FAIL() << "a wrong role password was accepted";
     } catch (const DatabaseError& e) {
-        EXPECT_NE(std::string(e.what()).find("ORA-01979"), std::string::npos) << e.what();
+        EXPECT_EQ(e.code(), 1979) << e.what();
         EXPECT_EQ(std::string(e.what()).find("Errada999"), std::string::npos);
     }
 }
@@ -540,7 +540,7 @@ TEST_F(HostDatabase, AccountingInconsistenciesAreRecordedShownAndCleared)
         FAIL() << "the accounting package did not fail";
     } catch (const DatabaseError& e) {
         EXPECT_NE(std::string(e.what()).find("CTB_ONLINE"), std::string::npos) << e.what();
-        EXPECT_EQ(std::string(e.what()).rfind("ORA-20100:", 0), 0u) << e.what();
+        EXPECT_EQ(e.code(), 20100) << e.what();
     }
     c->execute(
         "BEGIN  NORDA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;END;", {});

@@ -375,7 +375,7 @@ TEST(EngineOpen, MissingFileIsAnOracleError)
         openEngine("/nonexistent/folder/none.db", {});
         FAIL() << "opened a missing file";
     } catch (const DatabaseError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("ORA-12154", 0), 0u);
+        EXPECT_EQ(e.code(), 12154) << e.what();
     }
 }
 
@@ -502,7 +502,7 @@ TEST_F(EngineTest, OracleDriverOfTheAccessLayer)
         db::connectDriver("ORACLE", {{"SERVER NAME", (dir_ / "missing.db").string()}});
         FAIL() << "a missing database opened";
     } catch (const DatabaseError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("ORA-12154", 0), 0u);
+        EXPECT_EQ(e.code(), 12154) << e.what();
     }
 }
 

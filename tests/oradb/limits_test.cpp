@@ -121,16 +121,18 @@ TEST_F(Limits, FuzzFindingsAnswerOrAreRefusedCleanly)
         text << in.rdbuf();
         const std::string sql = text.str();
         std::string message;
+        int code = 0;
         try {
             auto cursor = db_->open(sql, {{"1", Variant(1)}, {"N", Variant("x")}, {"D", Variant(DateTime(45000.0))}});
             std::vector<Variant> row;
             while (cursor->fetch(row)) {}
         } catch (const DatabaseError& e) {
             message = e.what();
+            code = e.code();
         }
         if (message.empty()) continue;
-        EXPECT_EQ(message.rfind("ORA-", 0), 0u) << entry.path() << ": " << message;
-        EXPECT_EQ(message.find("ORA-00600"), std::string::npos) << entry.path() << ": " << message;
+        EXPECT_NE(code, 0) << entry.path() << ": " << message;
+        EXPECT_NE(code, 600) << entry.path() << ": " << message;
     }
     EXPECT_GE(files, 14);
 }
@@ -167,8 +169,7 @@ TEST_F(Limits, DeepestStatementsFitInATwoMegabyteStack)
             try {
                 parseStatement(kinds[k](depth));
             } catch (const DatabaseError& e) {
-                const std::string what = e.what();
-                return what.rfind("ORA-03095", 0) == 0 || what.rfind("ORA-01778", 0) == 0;
+                return e.code() == 3095 || e.code() == 1778;
             }
             return false;
         };
@@ -178,7 +179,8 @@ TEST_F(Limits, DeepestStatementsFitInATwoMegabyteStack)
             EngineConnection* db;
             std::string sql;
             std::string outcome;
-        } job{db_.get(), kinds[k](n), ""};
+            int code = 0;
+        } job{db_.get(), kinds[k](n), "", 0};
         auto run = [](void* p) -> void* {
             auto* j = static_cast<Job*>(p);
             try {
@@ -188,6 +190,7 @@ TEST_F(Limits, DeepestStatementsFitInATwoMegabyteStack)
                 j->outcome = "ok";
             } catch (const DatabaseError& e) {
                 j->outcome = e.what();
+                j->code = e.code();
             }
             return nullptr;
         };
@@ -199,8 +202,8 @@ TEST_F(Limits, DeepestStatementsFitInATwoMegabyteStack)
         pthread_join(thread, nullptr);
         pthread_attr_destroy(&attr);
         EXPECT_FALSE(job.outcome.empty()) << k;
-        EXPECT_TRUE(job.outcome == "ok" || job.outcome.rfind("ORA-", 0) == 0) << k << " at " << n << ": " << job.outcome;
-        EXPECT_EQ(job.outcome.find("ORA-00600"), std::string::npos) << k << " at " << n << ": " << job.outcome;
+        EXPECT_TRUE(job.outcome == "ok" || job.code != 0) << k << " at " << n << ": " << job.outcome;
+        EXPECT_NE(job.code, 600) << k << " at " << n << ": " << job.outcome;
     }
 }
 

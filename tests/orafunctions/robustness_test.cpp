@@ -29,7 +29,7 @@ void expectResultOrOracleError(Body&& body, const std::string& context)
     try {
         body();
     } catch (const DatabaseError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("ORA-", 0), 0u) << context << ": " << e.what();
+        EXPECT_NE(e.code(), 0) << context << ": " << e.what();
     } catch (const std::exception& e) {
         ADD_FAILURE() << context << ": " << e.what();
     }

@@ -455,7 +455,7 @@ TEST_F(PluginModule, EmbeddedDriverLibraryIsLoadedByPathOrNamedInTheError)
         connectDriver("ORACLE", {{"SERVER NAME", "sqlite:/nonexistent/demo.db"}});
         ADD_FAILURE() << "opened a database that does not exist";
     } catch (const DatabaseError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("ORA-12154: ", 0), 0u) << e.what();  // the engine's own answer
+        EXPECT_EQ(e.code(), 12154) << e.what();  // the engine's own answer
     }
 #endif
 }

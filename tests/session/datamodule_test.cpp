@@ -213,7 +213,7 @@ TEST(DataModuleSettings, UnreadableFileIsReportedOnceAndAnOwnConnectionSaysWhy)
             q.Open();
             ADD_FAILURE() << "connected without settings";
         } catch (const DatabaseError& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("ORA-12154: ", 0), 0u) << e.what();
+            EXPECT_EQ(e.code(), 12154) << e.what();
             EXPECT_NE(std::string(e.what()).find("r206.conf"), std::string::npos) << e.what();
         }
         EXPECT_EQ(connects, 0);

@@ -52,10 +52,10 @@ struct World {
     }
 };
 
-void checkOracleError(const std::string& text)
+void checkOracleError(const DatabaseError& e)
 {
-    if (text.rfind("ORA-", 0) != 0) {
-        std::fprintf(stderr, "error without an Oracle code: %s\n", text.c_str());
+    if (e.code() == 0) {
+        std::fprintf(stderr, "error without an Oracle code: %s\n", e.what());
         std::abort();
     }
 }
@@ -86,12 +86,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (msg == "parser stack overflow" || msg.rfind("Expression tree is too large", 0) == 0
                 || msg.rfind("too many terms in compound SELECT", 0) == 0) {
                 std::string engineError;
+                int engineCode = 0;
                 try {
                     world.engine->open(sql, {{"1", Variant(1)}, {"N", Variant("x")}, {"D", Variant(DateTime(45000.0))}});
                 } catch (const DatabaseError& e) {
                     engineError = e.what();
+                    engineCode = e.code();
                 }
-                if (engineError.rfind("ORA-03095", 0) != 0 && engineError.rfind("ORA-00942", 0) != 0) {
+                if (engineCode != 3095 && engineCode != 942) {
                     std::fprintf(stderr, "too deep for SQLite, but the engine answered: %s\n  input: %s\n", engineError.c_str(),
                                  sql.c_str());
                     std::abort();
@@ -112,11 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::vector<Variant> row;
                 for (int i = 0; i < 100 && cursor->fetch(row); ++i) {}
             } catch (const DatabaseError& e) {
-                checkOracleError(e.what());
+                checkOracleError(e);
             }
         }
     } catch (const DatabaseError& e) {
-        checkOracleError(e.what());
+        checkOracleError(e);
     }
     return 0;
 }
