@@ -200,11 +200,30 @@ std::string text(int code, std::initializer_list<std::string_view> args = {});
 /// The error of `code`: what() is text(code, args), code() is `code`.
 DatabaseError error(int code, std::initializer_list<std::string_view> args = {});
 
+/// The index of an ORA code's message in the catalogue, -1 when it has none; the compile-time
+/// checks use it rather than find(), whose pointers the sanitizers' instrumentation keeps from
+/// being constant.
+constexpr int indexOf(int code)
+{
+    if (code > 20000 && code <= 20999) code = 20000;
+    for (std::size_t i = 0; i < std::size(kMessages); ++i)
+        if (kMessages[i].code == code) return static_cast<int>(i);
+    return -1;
+}
+
+constexpr int plsIndexOf(int code)
+{
+    for (std::size_t i = 0; i < std::size(kPlsMessages); ++i)
+        if (kPlsMessages[i].code == code) return static_cast<int>(i);
+    return -1;
+}
+
 template <int Code, typename... Args>
 DatabaseError error(const Args&... args)
 {
-    static_assert(find(Code) != nullptr, "this ORA code has no message in the catalogue");
-    static_assert(fits(find(Code)->text, sizeof...(Args)), "wrong number of arguments for the message");
+    static_assert(indexOf(Code) >= 0, "this ORA code has no message in the catalogue");
+    static_assert(fits(kMessages[indexOf(Code) < 0 ? 0 : indexOf(Code)].text, sizeof...(Args)),
+                  "wrong number of arguments for the message");
     return error(Code, {std::string_view(args)...});
 }
 
@@ -218,8 +237,9 @@ template <int Code, typename... Args>
 template <int Code, typename... Args>
 std::string pls(const Args&... args)
 {
-    static_assert(findPls(Code) != nullptr, "this PLS code has no message in the catalogue");
-    static_assert(fits(findPls(Code)->text, sizeof...(Args)), "wrong number of arguments for the message");
+    static_assert(plsIndexOf(Code) >= 0, "this PLS code has no message in the catalogue");
+    static_assert(fits(kPlsMessages[plsIndexOf(Code) < 0 ? 0 : plsIndexOf(Code)].text, sizeof...(Args)),
+                  "wrong number of arguments for the message");
     std::string code = std::to_string(Code);
     return "PLS-" + std::string(5 - code.size(), '0') + code + ": " + fill(findPls(Code)->text, {std::string_view(args)...});
 }
@@ -228,8 +248,9 @@ std::string pls(const Args&... args)
 template <int Code, typename... Args>
 std::string plsText(const Args&... args)
 {
-    static_assert(findPls(Code) != nullptr, "this PLS code has no message in the catalogue");
-    static_assert(fits(findPls(Code)->text, sizeof...(Args)), "wrong number of arguments for the message");
+    static_assert(plsIndexOf(Code) >= 0, "this PLS code has no message in the catalogue");
+    static_assert(fits(kPlsMessages[plsIndexOf(Code) < 0 ? 0 : plsIndexOf(Code)].text, sizeof...(Args)),
+                  "wrong number of arguments for the message");
     return fill(findPls(Code)->text, {std::string_view(args)...});
 }
 

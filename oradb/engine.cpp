@@ -6,10 +6,8 @@
 #include "oradb/routines.h"
 #include "oradb/translator.h"
 
-#ifdef R206_HAVE_ORAFUNCTIONS
 #include "oradb/functions/oracle_functions.h"
 #include "oradb/functions/sqlite_functions.h"
-#endif
 
 #include <sodium.h>
 #include <sqlite3.h>
@@ -208,10 +206,7 @@ public:
         // (and not an empty one, which opening refuses) even before its first table.
         if (options.create)
             sqlite3_exec(db_, "PRAGMA user_version = 0", nullptr, nullptr, nullptr);
-#ifdef R206_HAVE_ORAFUNCTIONS
         registerOracleFunctions(db_, &session_);
-#endif
-        registerExtraFunctions(db_, &session_);
         loadCatalog();
     }
 
@@ -811,11 +806,9 @@ void EngineConnectionImpl::createTable(const ast::Statement& st)
             limitsOfDeclared(c.type, limits);
             if (d.kind == ast::ExprKind::Number || (d.kind == ast::ExprKind::Unary && d.args[0]->kind == ast::ExprKind::Number)) {
                 std::string number = d.kind == ast::ExprKind::Number ? d.text : d.text + d.args[0]->text;
-#ifdef R206_HAVE_ORAFUNCTIONS
                 if (limits.precision > 0)
                     number = fn::numberToText(fn::fitNumber(fn::toNumber(number), limits.precision, limits.scale));
                 if (number.rfind(".", 0) == 0 || number.rfind("-.", 0) == 0) number.insert(number.find('.'), "0");
-#endif
                 sql += " DEFAULT " + number;
             } else if (d.kind == ast::ExprKind::String) {
                 std::string text = d.text;

@@ -1,6 +1,7 @@
 // The translator's entry points and the small text helpers its passes share; the passes
 // themselves live in oradb/translate/.
 
+#include "oradb/functions/function_table.h"
 #include "oradb/translate/internal.h"
 
 #include <cctype>
@@ -75,10 +76,10 @@ bool readAsPosition(const std::string& sql)
         && sql.find_first_not_of("0123456789()+- ") == std::string::npos;
 }
 
-const std::set<std::string>& aggregates()
+bool isAggregate(const std::string& name)
 {
-    static const std::set<std::string> names = {"COUNT", "SUM", "AVG", "MIN", "MAX"};
-    return names;
+    const fn::FunctionRow* row = fn::findOracleFunction(name);
+    return row && row->rule == fn::Rule::Aggregate;
 }
 
 } // namespace translate

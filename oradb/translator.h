@@ -78,8 +78,4 @@ Ty typeOfDeclared(const std::string& declared);
 void limitsOfDeclared(const std::string& declared, CatalogColumn& column);
 std::string quoteIdentifier(const std::string& name);
 
-struct SessionState;
-/// Registers the SQL functions the translations call besides Oracle's own (ora_check_length).
-void registerExtraFunctions(sqlite3* db, SessionState* session);
-
 } // namespace r206::oradb

@@ -5,10 +5,12 @@
 
 #include "common/errors.h"
 #include "common/oraerrors.h"
+#include "oradb/functions/function_table.h"
 #include "oradb/functions/oracle_functions.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -600,59 +602,84 @@ void nvl2(const Args& a)
 // ---------------------------------------------------------------------------------------
 // Registration
 
-struct Definition {
-    const char* name;
-    int minArgs;
-    int maxArgs; // -1: any number from minArgs
-    void (*function)(sqlite3_context*, int, sqlite3_value**);
-    bool deterministic = true;
-};
-
 void upperText(std::string_view t, std::string& out) { fn::upper(t, out); }
 void lowerText(std::string_view t, std::string& out) { fn::lower(t, out); }
 
-const Definition kFunctions[] = {
-    {"ora_concat", 1, -1, call<concat>},
-    {"ora_num_to_text", 1, 1, call<numToText>},
-    {"ora_num_to_char", 2, 3, call<numToChar>},
-    {"ora_date_to_text", 1, 2, call<dateToText>},
-    {"ora_text_to_date", 1, 2, call<textToDate>},
-    {"ora_to_number", 1, 3, call<toNumber>},
-    {"ora_trunc_date", 1, 2, call<dateUnit<fn::truncDate>>},
-    {"ora_round_date", 1, 2, call<dateUnit<fn::roundDate>>},
-    {"ora_trunc_num", 1, 2, call<numberDigits<fn::truncNumber>>},
-    {"ora_round_num", 1, 2, call<numberDigits<fn::roundNumber>>},
-    {"ora_number_fit", 3, 3, call<numberFit>},
-    {"ora_ceil", 1, 1, call<numberUnary<fn::ceilNumber>>},
-    {"ora_floor", 1, 1, call<numberUnary<fn::floorNumber>>},
-    {"ora_abs", 1, 1, call<numberUnary<fn::absNumber>>},
-    {"ora_sign", 1, 1, call<numberUnary<fn::signNumber>>},
-    {"ora_div", 2, -1, call<numberFold<fn::divide>>},
-    {"ora_mod", 2, 2, call<numberBinary<fn::mod>>},
-    {"ora_power", 2, 2, call<numberBinary<fn::power>>},
-    {"ora_sysdate", 0, 0, call<sysdate>, false},
-    {"ora_add_months", 2, 2, call<addMonths>},
-    {"ora_months_between", 2, 2, call<monthsBetween>},
-    {"ora_last_day", 1, 1, call<lastDay>},
-    {"ora_upper", 1, 1, call<textMap<upperText>>},
-    {"ora_lower", 1, 1, call<textMap<lowerText>>},
-    {"ora_initcap", 1, 1, call<textMap<fn::initcap>>},
-    {"ora_substr", 2, 3, call<substr>},
-    {"ora_instr", 2, 4, call<instr>},
-    {"ora_length", 1, 1, call<length>},
-    {"ora_lpad", 2, 3, call<padText<fn::lpad>>},
-    {"ora_rpad", 2, 3, call<padText<fn::rpad>>},
-    {"ora_trim", 1, 2, call<trimText<true, true, true>>},
-    {"ora_ltrim", 1, 2, call<trimText<true, false, false>>},
-    {"ora_rtrim", 1, 2, call<trimText<false, true, false>>},
-    {"ora_replace", 2, 3, call<replace>},
-    {"ora_translate", 3, 3, call<translate>},
-    {"ora_like", 2, 3, call<like>},
-    {"ora_greatest", 1, -1, call<extreme<true>>},
-    {"ora_least", 1, -1, call<extreme<false>>},
-    {"ora_chr", 1, 1, call<chr>},
-    {"ora_ascii", 1, 1, call<ascii>},
-    {"ora_nvl2", 3, 3, call<nvl2>},
+using fn::FunctionRow;
+using fn::Rule;
+constexpr auto N = fn::Kind::Number, X = fn::Kind::Text, D = fn::Kind::Date, A = fn::Kind::Any,
+               B = fn::Kind::Bool;
+constexpr auto Call = Rule::Call, Own = Rule::Own, Aggregate = Rule::Aggregate, Internal = Rule::Internal;
+
+// Oracle name, SQL function, arity, argument kinds, result kind, rule, code for too few
+// arguments, implementation.
+constexpr FunctionRow kFunctions[] = {
+    // Functions of the translations: conversions, operators, checks.
+    {"", "ora_concat", 1, -1, {X}, X, Internal, 909, call<concat>},
+    {"", "ora_num_to_text", 1, 1, {N}, X, Internal, 909, call<numToText>},
+    {"", "ora_num_to_char", 2, 3, {N, X, X}, X, Internal, 909, call<numToChar>},
+    {"", "ora_date_to_text", 1, 2, {D, X}, X, Internal, 909, call<dateToText>},
+    {"", "ora_text_to_date", 1, 2, {X, X}, D, Internal, 909, call<textToDate>},
+    {"", "ora_to_number", 1, 3, {A, X, X}, N, Internal, 909, call<toNumber>},
+    {"", "ora_trunc_date", 1, 2, {D, X}, D, Internal, 909, call<dateUnit<fn::truncDate>>},
+    {"", "ora_round_date", 1, 2, {D, X}, D, Internal, 909, call<dateUnit<fn::roundDate>>},
+    {"", "ora_trunc_num", 1, 2, {N, N}, N, Internal, 909, call<numberDigits<fn::truncNumber>>},
+    {"", "ora_round_num", 1, 2, {N, N}, N, Internal, 909, call<numberDigits<fn::roundNumber>>},
+    {"", "ora_number_fit", 3, 3, {N, N, N}, N, Internal, 909, call<numberFit>},
+    {"", "ora_div", 2, -1, {N}, N, Internal, 909, call<numberFold<fn::divide>>},
+    {"", "ora_sysdate", 0, 0, {}, D, Internal, 909, call<sysdate>, nullptr, nullptr, false},
+    {"", "ora_trim", 1, 2, {X, X}, X, Internal, 909, call<trimText<true, true, true>>},
+    {"", "ora_like", 2, 3, {X, X, X}, B, Internal, 909, call<like>},
+    {"", "ora_greatest", 1, -1, {A}, A, Internal, 909, call<extreme<true>>},
+    {"", "ora_least", 1, -1, {A}, A, Internal, 909, call<extreme<false>>},
+    {"", "ora_nvl2", 3, 3, {A}, A, Internal, 909, call<nvl2>},
+    {"", "ora_check_length", 3, 3, {X, N, X}, X, Internal, 909, fn::checkLength},
+    {"", "ora_single_row", 1, 1, {A}, A, Internal, 909, nullptr, fn::singleRowStep, fn::singleRowFinal, false},
+    // Oracle functions written as a call of their SQL function.
+    {"CEIL", "ora_ceil", 1, 1, {N}, N, Call, 909, call<numberUnary<fn::ceilNumber>>},
+    {"FLOOR", "ora_floor", 1, 1, {N}, N, Call, 909, call<numberUnary<fn::floorNumber>>},
+    {"ABS", "ora_abs", 1, 1, {N}, N, Call, 909, call<numberUnary<fn::absNumber>>},
+    {"SIGN", "ora_sign", 1, 1, {N}, N, Call, 909, call<numberUnary<fn::signNumber>>},
+    {"MOD", "ora_mod", 2, 2, {N, N}, N, Call, 909, call<numberBinary<fn::mod>>},
+    {"POWER", "ora_power", 2, 2, {N, N}, N, Call, 909, call<numberBinary<fn::power>>},
+    {"ADD_MONTHS", "ora_add_months", 2, 2, {D, N}, D, Call, 909, call<addMonths>},
+    {"MONTHS_BETWEEN", "ora_months_between", 2, 2, {D, D}, N, Call, 909, call<monthsBetween>},
+    {"LAST_DAY", "ora_last_day", 1, 1, {D}, D, Call, 909, call<lastDay>},
+    {"UPPER", "ora_upper", 1, 1, {X}, X, Call, 909, call<textMap<upperText>>},
+    {"LOWER", "ora_lower", 1, 1, {X}, X, Call, 909, call<textMap<lowerText>>},
+    {"INITCAP", "ora_initcap", 1, 1, {X}, X, Call, 909, call<textMap<fn::initcap>>},
+    {"SUBSTR", "ora_substr", 2, 3, {X, N, N}, X, Call, 909, call<substr>},
+    {"INSTR", "ora_instr", 2, 4, {X, X, N, N}, N, Call, 909, call<instr>},
+    {"LENGTH", "ora_length", 1, 1, {X}, N, Call, 909, call<length>},
+    {"LPAD", "ora_lpad", 2, 3, {X, N, X}, X, Call, 909, call<padText<fn::lpad>>},
+    {"RPAD", "ora_rpad", 2, 3, {X, N, X}, X, Call, 909, call<padText<fn::rpad>>},
+    {"LTRIM", "ora_ltrim", 1, 2, {X, X}, X, Call, 909, call<trimText<true, false, false>>},
+    {"RTRIM", "ora_rtrim", 1, 2, {X, X}, X, Call, 909, call<trimText<false, true, false>>},
+    {"REPLACE", "ora_replace", 2, 3, {X, X, X}, X, Call, 909, call<replace>},
+    {"TRANSLATE", "ora_translate", 3, 3, {X, X, X}, X, Call, 909, call<translate>},
+    {"CHR", "ora_chr", 1, 1, {N}, X, Call, 909, call<chr>},
+    {"ASCII", "ora_ascii", 1, 1, {X}, N, Call, 909, call<ascii>},
+    // Oracle functions with a translation rule of their own (over the functions above).
+    {"NVL", "", 2, 2, {A}, A, Own},
+    {"COALESCE", "", 2, -1, {A}, A, Own, 938},
+    {"NVL2", "", 3, 3, {A}, A, Own},
+    {"NULLIF", "", 2, 2, {A}, A, Own},
+    {"DECODE", "", 3, -1, {A}, A, Own, 938},
+    {"CONCAT", "ora_concat", 2, 2, {A}, X, Own},
+    {"TO_CHAR", "", 1, 3, {A, X, X}, X, Own},
+    {"TO_DATE", "ora_text_to_date", 1, 3, {X, X, X}, D, Own},
+    {"TO_NUMBER", "ora_to_number", 1, 3, {A, X, X}, N, Own},
+    {"TRUNC", "", 1, 2, {A, A}, A, Own},
+    {"ROUND", "", 1, 2, {A, A}, A, Own},
+    {"TRIM", "", 1, 2, {X, X}, X, Own},
+    {"GREATEST", "ora_greatest", 1, 255, {A}, A, Own, 938},
+    {"LEAST", "ora_least", 1, 255, {A}, A, Own, 938},
+    // Aggregates: SQLite's own.
+    {"COUNT", "count", 1, 1, {A}, N, Aggregate},
+    {"SUM", "sum", 1, 1, {N}, N, Aggregate},
+    {"AVG", "avg", 1, 1, {N}, N, Aggregate},
+    {"MIN", "min", 1, 1, {A}, A, Aggregate},
+    {"MAX", "max", 1, 1, {A}, A, Aggregate},
 };
 
 } // namespace
@@ -664,17 +691,43 @@ void registerOracleFunctions(sqlite3* db, SessionState* session)
         static SessionState defaults;
         session = &defaults;
     }
-    for (const Definition& f : kFunctions) {
+    for (const FunctionRow& f : kFunctions) {
+        if (!f.scalar && !f.step) continue;   // SQLite's own, or written by a rule
+        const std::string name(f.sqlName);
         const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
         const int last = f.maxArgs < 0 ? f.minArgs : f.maxArgs;
         for (int n = f.minArgs; n <= last; ++n) {
             const int nArg = f.maxArgs < 0 ? -1 : n;
-            const int rc = sqlite3_create_function_v2(db, f.name, nArg, flags, session, f.function, nullptr,
-                                                      nullptr, nullptr);
+            const int rc = sqlite3_create_function_v2(db, name.c_str(), nArg, flags, session, f.scalar, f.step,
+                                                      f.final, nullptr);
             if (rc != SQLITE_OK)
-                ora::raise<600>("sqlite", std::string("cannot register function ") + f.name + ": " + sqlite3_errstr(rc));
+                ora::raise<600>("sqlite", "cannot register function " + name + ": " + sqlite3_errstr(rc));
         }
     }
 }
+
+namespace fn {
+
+std::span<const FunctionRow> functionTable()
+{
+    return kFunctions;
+}
+
+const FunctionRow* findOracleFunction(std::string_view oracleName)
+{
+    // Looked up for every call a statement makes: an index by name, built once.
+    static const auto index = [] {
+        std::vector<const FunctionRow*> rows;
+        for (const auto& f : kFunctions)
+            if (!f.oracleName.empty()) rows.push_back(&f);
+        std::sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->oracleName < b->oracleName; });
+        return rows;
+    }();
+    auto it = std::lower_bound(index.begin(), index.end(), oracleName,
+                               [](const FunctionRow* f, std::string_view name) { return f->oracleName < name; });
+    return it != index.end() && (*it)->oracleName == oracleName ? *it : nullptr;
+}
+
+} // namespace fn
 
 } // namespace r206::oradb

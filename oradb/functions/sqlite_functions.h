@@ -1,6 +1,8 @@
 #pragma once
 // Oracle's scalar functions as SQLite functions. The Oracle-to-SQLite translator emits calls
-// to the functions below; every name is prefixed `ora_` and stays stable.
+// to the functions below; every name is prefixed `ora_` and stays stable. Each is a row of the
+// function table (function_table.h, rows in sqlite_functions.cpp), from which both the
+// translator and registerOracleFunctions read it.
 //
 // Value conventions (both directions):
 //   number  INTEGER or REAL. A number argument given as TEXT is converted as TO_NUMBER does

@@ -1,6 +1,7 @@
 // Expressions and functions: every expression typed, Oracle's implicit conversions and NULL
 // rules made explicit, operators and Oracle's scalar and aggregate functions.
 
+#include "oradb/functions/function_table.h"
 #include "oradb/translate/internal.h"
 
 #include <algorithm>
@@ -393,43 +394,50 @@ T Translator::caseExpr(const Expr& e, const Scope& scope)
     return {s + " END)", result};
 }
 
-void Translator::arity(const Expr& e, std::size_t min, std::size_t max)
+void Translator::arity(const Expr& e, const fn::FunctionRow& row)
 {
-    if (e.args.size() < min || e.args.size() > max)
-        ora::raise<909>();
+    const auto n = static_cast<int>(e.args.size());
+    if (n < row.minArgs) throw ora::error(row.tooFewCode);
+    if (row.maxArgs >= 0 && n > row.maxArgs) ora::raise<909>();
 }
 
-std::string Translator::args(const Expr& e, const Scope& scope, const std::vector<Ty>& types)
+Ty Translator::typeOf(fn::Kind kind)
 {
-    std::string s;
-    for (std::size_t i = 0; i < e.args.size(); ++i) {
-        Ty t = i < types.size() ? types[i] : types.back();
-        s += (i ? ", " : "") + convert(value(*e.args[i], scope), t).sql;
+    switch (kind) {
+    case fn::Kind::Number: return Ty::Number;
+    case fn::Kind::Text: return Ty::Text;
+    case fn::Kind::Date: return Ty::Date;
+    case fn::Kind::Bool: return Ty::Bool;
+    case fn::Kind::Any: break;
     }
-    return s;
+    return Ty::Null;
 }
 
 T Translator::call(const Expr& e, const Scope& scope)
 {
     if (e.names.size() > 1) return routineCall(e.names, e.args, scope, false);
     const std::string& f = e.names[0];
-    if (aggregates().count(f)) return aggregate(e, scope);
+    const fn::FunctionRow* row = fn::findOracleFunction(f);
+    if (!row) return routineCall(e.names, e.args, scope, false);
+    if (row->rule == fn::Rule::Aggregate) return aggregate(e, scope);
     if (e.star || e.distinct) ora::raise<936>();
-    using V = std::vector<Ty>;
+    arity(e, *row);
+    if (row->rule == fn::Rule::Call) {
+        std::string s(row->sqlName);
+        s += "(";
+        for (std::size_t i = 0; i < e.args.size(); ++i)
+            s += (i ? ", " : "") + convert(value(*e.args[i], scope), typeOf(row->arg(i))).sql;
+        return {s + ")", typeOf(row->result)};
+    }
+    // Functions with a rule of their own.
     const Ty N = Ty::Number, X = Ty::Text, D = Ty::Date;
-    auto simple = [&](const char* sqlName, std::size_t min, std::size_t max, const V& types, Ty result) -> T {
-        arity(e, min, max);
-        return {std::string(sqlName) + "(" + args(e, scope, types) + ")", result};
-    };
     if (f == "NVL") {
-        arity(e, 2, 2);
         T a = value(*e.args[0], scope), b = value(*e.args[1], scope);
         Ty t = a.type == Ty::Null ? b.type : a.type;
         if (t != Ty::Null) b = convert(b, t);
         return {"COALESCE(" + a.sql + ", " + b.sql + ")", t};
     }
     if (f == "COALESCE") {
-        if (e.args.size() < 2) ora::raise<938>();
         std::vector<T> vs;
         Ty t = Ty::Null;
         for (auto& a : e.args) {
@@ -444,14 +452,12 @@ T Translator::call(const Expr& e, const Scope& scope)
         return {s + ")", t};
     }
     if (f == "NVL2") {
-        arity(e, 3, 3);
         T a = value(*e.args[0], scope), b = value(*e.args[1], scope), c = value(*e.args[2], scope);
         Ty t = b.type == Ty::Null ? c.type : b.type;
         if (t != Ty::Null) c = convert(c, t);
         return {"(CASE WHEN " + a.sql + " IS NOT NULL THEN " + b.sql + " ELSE " + c.sql + " END)", t};
     }
     if (f == "NULLIF") {
-        arity(e, 2, 2);
         T a = value(*e.args[0], scope), b = value(*e.args[1], scope);
         Ty t = a.type;
         coerce(a, b);
@@ -459,7 +465,6 @@ T Translator::call(const Expr& e, const Scope& scope)
     }
     if (f == "DECODE") return decode(e, scope);
     if (f == "CONCAT") {
-        arity(e, 2, 2);
         std::string s = "ora_concat(";
         for (std::size_t i = 0; i < 2; ++i) {
             T v = value(*e.args[i], scope);
@@ -469,7 +474,6 @@ T Translator::call(const Expr& e, const Scope& scope)
         return {s + ")", Ty::Text};
     }
     if (f == "TO_CHAR") {
-        arity(e, 1, 3);
         T v = value(*e.args[0], scope);
         std::string fmt = e.args.size() > 1 ? ", " + toText(value(*e.args[1], scope)).sql : "";
         if (v.type == Ty::Date) return {"ora_date_to_text(" + v.sql + fmt + ")", Ty::Text};
@@ -481,14 +485,12 @@ T Translator::call(const Expr& e, const Scope& scope)
         return {v.sql, Ty::Text};
     }
     if (f == "TO_DATE") {
-        arity(e, 1, 3);
         T v = value(*e.args[0], scope);
         if (v.type == Ty::Date && e.args.size() == 1) return v;
         std::string fmt = e.args.size() > 1 ? ", " + toText(value(*e.args[1], scope)).sql : "";
         return {"ora_text_to_date(" + toText(v).sql + fmt + ")", Ty::Date};
     }
     if (f == "TO_NUMBER") {
-        arity(e, 1, 3);
         T v = value(*e.args[0], scope);
         if (v.type == Ty::Date) inconsistent(Ty::Number, Ty::Date);
         std::string fmt;
@@ -496,7 +498,6 @@ T Translator::call(const Expr& e, const Scope& scope)
         return {"ora_to_number(" + v.sql + fmt + ")", Ty::Number};
     }
     if (f == "TRUNC" || f == "ROUND") {
-        arity(e, 1, 2);
         T v = value(*e.args[0], scope);
         const bool date = v.type == Ty::Date;
         std::string second;
@@ -506,36 +507,13 @@ T Translator::call(const Expr& e, const Scope& scope)
                                       : (date ? "ora_round_date(" : "ora_round_num(");
         return {fn + (date ? v.sql : toNumber(v).sql) + second + ")", date ? D : N};
     }
-    if (f == "UPPER") return simple("ora_upper", 1, 1, {X}, X);
-    if (f == "LOWER") return simple("ora_lower", 1, 1, {X}, X);
-    if (f == "INITCAP") return simple("ora_initcap", 1, 1, {X}, X);
-    if (f == "SUBSTR") return simple("ora_substr", 2, 3, {X, N, N}, X);
-    if (f == "INSTR") return simple("ora_instr", 2, 4, {X, X, N, N}, N);
-    if (f == "LENGTH") return simple("ora_length", 1, 1, {X}, N);
-    if (f == "LPAD") return simple("ora_lpad", 2, 3, {X, N, X}, X);
-    if (f == "RPAD") return simple("ora_rpad", 2, 3, {X, N, X}, X);
-    if (f == "LTRIM") return simple("ora_ltrim", 1, 2, {X, X}, X);
-    if (f == "RTRIM") return simple("ora_rtrim", 1, 2, {X, X}, X);
     if (f == "TRIM") {
-        const char* fn = e.text == "LEADING" ? "ora_ltrim" : e.text == "TRAILING" ? "ora_rtrim" : "ora_trim";
-        return simple(fn, 1, 2, {X, X}, X);
+        const char* fn = e.text == "LEADING" ? "ora_ltrim(" : e.text == "TRAILING" ? "ora_rtrim(" : "ora_trim(";
+        std::string s = fn;
+        for (std::size_t i = 0; i < e.args.size(); ++i) s += (i ? ", " : "") + toText(value(*e.args[i], scope)).sql;
+        return {s + ")", X};
     }
-    if (f == "REPLACE") return simple("ora_replace", 2, 3, {X, X, X}, X);
-    if (f == "TRANSLATE") return simple("ora_translate", 3, 3, {X, X, X}, X);
-    if (f == "CHR") return simple("ora_chr", 1, 1, {N}, X);
-    if (f == "ASCII") return simple("ora_ascii", 1, 1, {X}, N);
-    if (f == "ABS") return simple("ora_abs", 1, 1, {N}, N);
-    if (f == "SIGN") return simple("ora_sign", 1, 1, {N}, N);
-    if (f == "CEIL") return simple("ora_ceil", 1, 1, {N}, N);
-    if (f == "FLOOR") return simple("ora_floor", 1, 1, {N}, N);
-    if (f == "MOD") return simple("ora_mod", 2, 2, {N, N}, N);
-    if (f == "POWER") return simple("ora_power", 2, 2, {N, N}, N);
-    if (f == "ADD_MONTHS") return simple("ora_add_months", 2, 2, {D, N}, D);
-    if (f == "MONTHS_BETWEEN") return simple("ora_months_between", 2, 2, {D, D}, N);
-    if (f == "LAST_DAY") return simple("ora_last_day", 1, 1, {D}, D);
     if (f == "GREATEST" || f == "LEAST") {
-        if (e.args.empty()) ora::raise<938>();
-        arity(e, 1, 255);
         std::string s = f == "GREATEST" ? "ora_greatest(" : "ora_least(";
         Ty t = X;
         for (std::size_t i = 0; i < e.args.size(); ++i) {
@@ -545,7 +523,7 @@ T Translator::call(const Expr& e, const Scope& scope)
         }
         return {s + ")", t};
     }
-    return routineCall(e.names, e.args, scope, false);
+    ora::raise<600>("translator", "no rule for " + f);
 }
 
 T Translator::aggregate(const Expr& e, const Scope& scope)
@@ -557,16 +535,15 @@ T Translator::aggregate(const Expr& e, const Scope& scope)
         if (f != "COUNT") ora::raise<936>();
         return {"count(*)", Ty::Number};
     }
-    arity(e, 1, 1);
+    const fn::FunctionRow& row = *fn::findOracleFunction(f);
+    arity(e, row);
     // An aggregate's argument is evaluated row by row: no nested aggregates.
     Scope inner = scope;
     inner.aggregatesAllowed = false;
     T v = value(*e.args[0], inner);
-    std::string d = e.distinct ? "DISTINCT " : "";
-    if (f == "COUNT") return {"count(" + d + v.sql + ")", Ty::Number};
-    if (f == "SUM") return {"sum(" + d + toNumber(v).sql + ")", Ty::Number};
-    if (f == "AVG") return {"avg(" + d + toNumber(v).sql + ")", Ty::Number};
-    return {(f == "MIN" ? "min(" : "max(") + d + v.sql + ")", v.type};
+    if (row.arg(0) != fn::Kind::Any) v = convert(std::move(v), typeOf(row.arg(0)));
+    const std::string d = e.distinct ? "DISTINCT " : "";
+    return {std::string(row.sqlName) + "(" + d + v.sql + ")", row.result == fn::Kind::Any ? v.type : typeOf(row.result)};
 }
 
 T Translator::decode(const Expr& e, const Scope& scope)

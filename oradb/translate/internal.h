@@ -2,7 +2,8 @@
 // The translator's own declarations, shared by its passes and by nothing else:
 //   names.cpp        the catalogue, name resolution in nested scopes, bindings, stored functions
 //   expressions.cpp  typing, implicit conversions, operators and Oracle's functions
-//   queries.cpp      query blocks, set operators, (+) outer-join planning, ROWNUM limits
+//   queries.cpp      query blocks, set operators, (+) outer joins, ROWNUM limits, grouping
+//   plans.h/.cpp     the outer-join planner and the ROWNUM extraction as plain functions
 //   dml.cpp          INSERT, UPDATE, DELETE and the values of a block's calls
 // translator.cpp holds the entry points and the small text helpers.
 
@@ -11,13 +12,21 @@
 #include "oradb/translator.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+namespace r206::oradb::fn {
+struct FunctionRow;
+enum class Kind : std::uint8_t;
+} // namespace r206::oradb::fn
+
 namespace r206::oradb::translate {
+
+struct RownumComparison;
 
 using ast::Expr;
 using ast::ExprKind;
@@ -45,8 +54,8 @@ std::string typeName(Ty t);
 /// SQLite reads a whole number (also signed or in parentheses) in GROUP BY and ORDER BY as a
 /// select-list position; Oracle reads it there as a constant.
 bool readAsPosition(const std::string& sql);
-/// Oracle's aggregate functions.
-const std::set<std::string>& aggregates();
+/// Whether a name is one of Oracle's aggregate functions.
+bool isAggregate(const std::string& name);
 
 // ---------------- what the passes pass on ----------------
 
@@ -81,9 +90,6 @@ struct Source {
     // join's sources, so that SELECT * lists them first; joinOn is the join's condition.
     bool joinColumns = false;
     std::string joinOn;
-    // (+) outer join bookkeeping
-    std::vector<ExprP> onConds;
-    std::set<std::size_t> deps;
 };
 
 struct Scope {
@@ -167,8 +173,8 @@ private:
     static bool isMultiplicative(const std::string& op) { return op == "*" || op == "/"; }
     T binary(const Expr& e, const Scope& scope);
     T caseExpr(const Expr& e, const Scope& scope);
-    void arity(const Expr& e, std::size_t min, std::size_t max);
-    std::string args(const Expr& e, const Scope& scope, const std::vector<Ty>& types);
+    static void arity(const Expr& e, const fn::FunctionRow& row);
+    static Ty typeOf(fn::Kind kind);
     T call(const Expr& e, const Scope& scope);
     T aggregate(const Expr& e, const Scope& scope);
     T decode(const Expr& e, const Scope& scope);
@@ -193,7 +199,7 @@ private:
     // (before grouping it is not a group expression): not offered there.
     static bool grouped(const QueryBlock& b) { return !b.groupBy.empty() || b.having || b.distinct; }
     static bool orderByPositions(const std::string& order);
-    std::string rownumLimit(const Expr& e, const Scope& scope);
+    static RownumComparison rownumComparison(const Expr& e);
     // ORA-00937 without GROUP BY, ORA-00979 with it.
     [[noreturn]] static void notGrouped(bool noGroupBy);
     void checkGrouped(const Expr& e, const Scope& scope, const std::vector<std::string>& groupSql, bool noGroupBy);

@@ -2,6 +2,7 @@
 // as LEFT JOINs, ROWNUM limits, grouping checks and ORDER BY.
 
 #include "oradb/translate/internal.h"
+#include "oradb/translate/plans.h"
 
 #include <algorithm>
 #include <cctype>
@@ -282,81 +283,47 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
     for (auto& f : b.from) addSources(*f, scope, parent);
     bool ansi = std::any_of(b.from.begin(), b.from.end(), [](auto& f) { return f->kind == FromItem::Kind::Join; });
 
-    // WHERE conjuncts: (+) conditions go to their outer table's ON clause.
+    // WHERE conjuncts: ROWNUM limits become a LIMIT, (+) conditions go to their outer table's
+    // ON clause.
     std::vector<ExprP> conjuncts, whereConds;
     if (b.where) {
         if (b.where->kind == ExprKind::And) conjuncts = b.where->args;
         else conjuncts.push_back(b.where);
     }
-    bool anyOuter = false;
     std::string rowLimit;
-    for (auto it = conjuncts.begin(); it != conjuncts.end();) {
-        std::string limit = rownumLimit(**it, scope);
-        if (limit.empty()) {
-            ++it;
-            continue;
+    {
+        std::vector<RownumComparison> comparisons;
+        for (const auto& c : conjuncts) comparisons.push_back(rownumComparison(*c));
+        const RownumLimits limits = extractRownumLimits(comparisons);
+        for (const auto& limit : limits.limits) {
+            const Expr& e = *conjuncts[limit.condition];
+            const Expr& bound = comparisons[limit.condition].rownumLeft ? *e.args[1] : *e.args[0];
+            rowLimit = combineRownumLimits(rowLimit, rownumLimitSql(limit.op, toNumber(value(bound, scope)).sql));
         }
-        if (!rowLimit.empty()) {
-            // -1 (no limit) must not win over a real one.
-            rowLimit = "(CASE WHEN " + rowLimit + " < 0 THEN " + limit + " WHEN " + limit + " < 0 THEN " + rowLimit
-                       + " ELSE min(" + rowLimit + ", " + limit + ") END)";
-        }
-        else rowLimit = limit;
-        it = conjuncts.erase(it);
+        std::vector<ExprP> rest;
+        for (std::size_t i : limits.rest) rest.push_back(conjuncts[i]);
+        conjuncts = std::move(rest);
     }
-    for (auto& c : conjuncts) {
-        if (!hasOuterMark(*c)) {
-            whereConds.push_back(c);
-            continue;
-        }
-        std::set<std::size_t> outer, others;
-        bool hasOr = false;
-        outerRefs(*c, scope, outer, others, hasOr, false);
-        if (outer.empty()) {
-            whereConds.push_back(c);
-            continue;
-        }
-        if (ansi) ora::raise<25156>();
-        if (hasOr) ora::raise<1719>();
-        if (outer.size() > 1) ora::raise<1468>();
-        std::size_t o = *outer.begin();
-        others.erase(o);
-        auto& src = scope.sources[o];
-        src.onConds.push_back(c);
-        src.deps.insert(others.begin(), others.end());
-        anyOuter = true;
+    OuterJoinInput joins;
+    joins.sources = scope.sources.size();
+    joins.ansiJoins = ansi;
+    for (const auto& c : conjuncts) {
+        JoinCondition j;
+        j.hasMark = hasOuterMark(*c);
+        if (j.hasMark) outerRefs(*c, scope, j.outer, j.others, j.markInOr, false);
+        joins.conditions.push_back(std::move(j));
     }
+    const OuterJoinPlan plan = planOuterJoins(joins);
+    if (plan.error) throw ora::error(plan.error);
+    for (std::size_t i : plan.where) whereConds.push_back(conjuncts[i]);
 
     std::string from;
-    if (anyOuter) {
-        std::vector<std::size_t> inner, pending;
-        for (std::size_t i = 0; i < scope.sources.size(); ++i)
-            (scope.sources[i].onConds.empty() ? inner : pending).push_back(i);
-        if (inner.empty()) {
-            // Nothing to join to: the first outer table becomes a plain one and its
-            // conditions filters.
-            auto it = std::find_if(pending.begin(), pending.end(), [&](std::size_t i) { return scope.sources[i].deps.empty(); });
-            if (it == pending.end()) ora::raise<1416>();
-            auto& src = scope.sources[*it];
-            whereConds.insert(whereConds.end(), src.onConds.begin(), src.onConds.end());
-            src.onConds.clear();
-            inner.push_back(*it);
-            pending.erase(it);
-        }
-        std::set<std::size_t> placed(inner.begin(), inner.end());
-        for (std::size_t i = 0; i < inner.size(); ++i) from += (i ? ", " : "") + scope.sources[inner[i]].fromSql;
-        while (!pending.empty()) {
-            auto it = std::find_if(pending.begin(), pending.end(), [&](std::size_t i) {
-                const auto& deps = scope.sources[i].deps;
-                return std::all_of(deps.begin(), deps.end(), [&](std::size_t d) { return placed.count(d) > 0; });
-            });
-            if (it == pending.end()) ora::raise<1416>();
-            auto& src = scope.sources[*it];
-            from += " LEFT JOIN " + src.fromSql + " ON ";
-            for (std::size_t k = 0; k < src.onConds.size(); ++k)
-                from += (k ? " AND " : "") + condition(*src.onConds[k], scope).sql;
-            placed.insert(*it);
-            pending.erase(it);
+    if (plan.outer) {
+        for (std::size_t i = 0; i < plan.inner.size(); ++i) from += (i ? ", " : "") + scope.sources[plan.inner[i]].fromSql;
+        for (const auto& join : plan.joins) {
+            from += " LEFT JOIN " + scope.sources[join.source].fromSql + " ON ";
+            for (std::size_t k = 0; k < join.conditions.size(); ++k)
+                from += (k ? " AND " : "") + condition(*conjuncts[join.conditions[k]], scope).sql;
         }
     } else {
         std::size_t next = 0;
@@ -512,34 +479,21 @@ bool Translator::orderByPositions(const std::string& order)
     return true;
 }
 
-// "ROWNUM <= n", "ROWNUM < n", "ROWNUM = 1" (or reversed) as a LIMIT expression; "" otherwise.
-std::string Translator::rownumLimit(const Expr& e, const Scope& scope)
+// A WHERE conjunct as the ROWNUM extraction sees it.
+RownumComparison Translator::rownumComparison(const Expr& e)
 {
-    if (e.kind != ExprKind::Compare) return "";
+    RownumComparison c;
+    if (e.kind != ExprKind::Compare) return c;
     auto isRownum = [](const Expr& x) {
         return x.kind == ExprKind::Name && x.names.size() == 1 && x.names[0] == "ROWNUM";
     };
-    std::string op = e.text;
-    const Expr* bound = nullptr;
-    if (isRownum(*e.args[0])) {
-        bound = e.args[1].get();
-    } else if (isRownum(*e.args[1])) {
-        bound = e.args[0].get();
-        op = op == "<" ? ">" : op == "<=" ? ">=" : op == ">" ? "<" : op == ">=" ? "<=" : op;
-    } else {
-        return "";
-    }
-    if (bound->kind != ExprKind::Number && bound->kind != ExprKind::Bind) return "";
-    std::string n = toNumber(value(*bound, scope)).sql;
-    // A negative LIMIT is SQLite's "no limit": ROWNUM < 0 is no row in Oracle.
-    if (op == "<=") return "max(0, CAST(ora_floor(" + n + ") AS INTEGER))";
-    if (op == "<") return "max(0, CAST(ora_ceil(" + n + ") AS INTEGER) - 1)";
-    if (op == "=") return "(CASE WHEN " + n + " = 1 THEN 1 ELSE 0 END)";
-    // The first candidate row is numbered 1; a row that fails keeps the next one at 1, so
-    // ROWNUM > n passes every row or none (-1 is SQLite's "no limit").
-    if (op == ">") return "(CASE WHEN " + n + " < 1 THEN -1 ELSE 0 END)";
-    if (op == ">=") return "(CASE WHEN " + n + " <= 1 THEN -1 ELSE 0 END)";
-    return "";
+    c.isComparison = true;
+    c.op = e.text;
+    c.rownumLeft = isRownum(*e.args[0]);
+    c.rownumRight = isRownum(*e.args[1]);
+    const Expr& bound = c.rownumLeft ? *e.args[1] : *e.args[0];
+    c.boundIsConstant = bound.kind == ExprKind::Number || bound.kind == ExprKind::Bind;
+    return c;
 }
 
 void Translator::notGrouped(bool noGroupBy)
@@ -556,7 +510,7 @@ void Translator::checkGrouped(const Expr& e, const Scope& scope, const std::vect
         return;
     default: break;
     }
-    if (e.kind == ExprKind::Call && e.names.size() == 1 && aggregates().count(e.names[0])) return;
+    if (e.kind == ExprKind::Call && e.names.size() == 1 && isAggregate(e.names[0])) return;
     if (e.kind != ExprKind::And && e.kind != ExprKind::Or && e.kind != ExprKind::Not) {
         T v = expr(e, scope);
         if (std::find(groupSql.begin(), groupSql.end(), v.sql) != groupSql.end()) return;

@@ -87,6 +87,18 @@ protected:
         return "";
     }
 
+    /// The ORA code of a statement that must fail (0 when it did not).
+    int errorCode(const std::string& sql, const db::Bindings& b = {})
+    {
+        try {
+            if (sql.rfind("SELECT", 0) == 0 || sql.rfind("select", 0) == 0) query(sql, b);
+            else exec(sql, b);
+        } catch (const DatabaseError& e) {
+            return e.code();
+        }
+        return 0;
+    }
+
     std::filesystem::path dir_;
     std::unique_ptr<EngineConnection> db_;
 };

@@ -353,15 +353,15 @@ TEST_F(EngineTest, RolesNeverShowPasswords)
     const std::string unknown = error("SET ROLE OUTRO IDENTIFIED BY S3gredo");
     EXPECT_EQ(unknown, "ORA-01919: role 'OUTRO' does not exist");
     EXPECT_EQ(db_->session().enabledRoles, std::set<std::string>{"NORDA_USER"});
-    EXPECT_EQ(error("SET ROLE NORDA_USER IDENTIFIED BY s3gredo").substr(0, 9), "ORA-01979");
+    EXPECT_EQ(errorCode("SET ROLE NORDA_USER IDENTIFIED BY s3gredo"), 1979);
     EXPECT_EQ(error("CREATE ROLE NORDA_USER IDENTIFIED BY outra"),
               "ORA-01921: role name 'NORDA_USER' conflicts with another user or role name");
 
     const char* attempts[] = {"SET ROLE NORDA_USER IDENTIFIED BY S3gredo extra", "SET ROLE NORDA_USER IDENTIFIED BY p@ss",
                               "SET ROLE NORDA_USER IDENTIFIED BY 'S3gredo'", "CREATE ROLE X IDENTIFIED BY S3gredo S3gredo"};
     for (const char* a : attempts) {
+        EXPECT_NE(errorCode(a), 0) << a;
         std::string e = error(a);
-        EXPECT_EQ(e.rfind("ORA-", 0), 0u) << e;
         EXPECT_EQ(e.find("S3gredo"), std::string::npos) << e;
         EXPECT_EQ(e.find("p@ss"), std::string::npos) << e;
     }

@@ -99,14 +99,13 @@ namespace {
 // since the last commit.
 TEST_F(Fidelity, CommitAndRollbackInsideABlock)
 {
-    EXPECT_EQ(error("BEGIN\n"
-                    "  INSERT INTO employees (employee_id, last_name) VALUES (1, 'kept');\n"
-                    "  COMMIT;\n"
-                    "  INSERT INTO employees (employee_id, last_name) VALUES (2, 'undone');\n"
-                    "  INSERT INTO employees (employee_id, last_name) VALUES (100, 'duplicate');\n"
-                    "END;")
-                  .rfind("ORA-00001", 0),
-              0u);
+    EXPECT_EQ(errorCode("BEGIN\n"
+                        "  INSERT INTO employees (employee_id, last_name) VALUES (1, 'kept');\n"
+                        "  COMMIT;\n"
+                        "  INSERT INTO employees (employee_id, last_name) VALUES (2, 'undone');\n"
+                        "  INSERT INTO employees (employee_id, last_name) VALUES (100, 'duplicate');\n"
+                        "END;"),
+              1);
     EXPECT_EQ(query("SELECT last_name FROM employees WHERE employee_id < 10 ORDER BY 1"), "kept");
     exec("BEGIN\n"
          "  INSERT INTO employees (employee_id, last_name) VALUES (3, 'rolled back');\n"

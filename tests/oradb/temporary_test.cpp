@@ -51,7 +51,7 @@ TEST_F(TemporaryTable, EachConnectionSeesOnlyItsOwnRowsWhichVanishOnClose)
     EXPECT_EQ(rows(*early, "SELECT ID || NOME FROM NORDA_FIS.TMP_ITEM ORDER BY ID"), "3y");
 
     EXPECT_EQ(query("SELECT ID || NOME FROM NORDA_FIS.TMP_ITEM ORDER BY ID"), "1a\n2b");
-    EXPECT_EQ(error("INSERT INTO NORDA_FIS.TMP_ITEM VALUES (1, 'c')").rfind("ORA-00001", 0), 0u);
+    EXPECT_EQ(errorCode("INSERT INTO NORDA_FIS.TMP_ITEM VALUES (1, 'c')"), 1);
 
     // The schema's own user names it without the schema.
     auto owner = connect("NORDA_FIS");

@@ -39,7 +39,6 @@ struct World {
         sqlite3_open(":memory:", &db);
         static oradb::SessionState session;
         oradb::registerOracleFunctions(db, &session);
-        oradb::registerExtraFunctions(db, &session);
         sqlite3_exec(db,
                      "CREATE TABLE \"NORDA.T\" (A NUMBER, B VARCHAR2(10), C DATE);"
                      "CREATE TABLE \"NORDA_VEN.U\" (A NUMBER, D VARCHAR2(10), E DATE);"

@@ -1,15 +1,14 @@
-// SQL functions the engine's own translations call, besides Oracle's scalar functions.
+// SQL functions the engine's own translations call besides Oracle's: the length check of a
+// column assignment and the single row of a scalar subquery. Registered with the others from
+// the function table.
 #include "common/oraerrors.h"
-#include "oradb/session.h"
-#include "oradb/translator.h"
+#include "oradb/functions/function_table.h"
 
 #include <sqlite3.h>
 
 #include <string>
 
-namespace r206::oradb {
-
-namespace {
+namespace r206::oradb::fn {
 
 // ora_check_length(text, maxLength, column): the text to store in a VARCHAR2(n) or CHAR(n)
 // column; NULL for NULL or ''; ORA-12899 when it has more than n characters (the host
@@ -68,14 +67,4 @@ void singleRowFinal(sqlite3_context* ctx)
     *slot = nullptr;
 }
 
-} // namespace
-
-void registerExtraFunctions(sqlite3* db, SessionState* /*session*/)
-{
-    sqlite3_create_function_v2(db, "ora_check_length", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &checkLength,
-                               nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "ora_single_row", 1, SQLITE_UTF8, nullptr, nullptr, &singleRowStep, &singleRowFinal,
-                               nullptr);
-}
-
-} // namespace r206::oradb
+} // namespace r206::oradb::fn
