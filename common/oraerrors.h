@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -157,20 +158,28 @@ inline constexpr Message kPlsMessages[] = {
     {306, "wrong number or types of arguments in call to '{}'"},
 };
 
-/// The catalogue entry of an ORA code (20000–20999 share 20000's); nullptr when it has none.
-constexpr const Message* find(int code)
+/// The position of an ORA code in kMessages (20000–20999 share 20000's); -1 when it has none.
+constexpr int indexOf(int code)
 {
     if (code > 20000 && code <= 20999) code = 20000;
-    for (const auto& m : kMessages)
-        if (m.code == code) return &m;
-    return nullptr;
+    for (std::size_t i = 0; i < std::size(kMessages); ++i)
+        if (kMessages[i].code == code) return static_cast<int>(i);
+    return -1;
 }
 
-constexpr const Message* findPls(int code)
+/// The position of a PLS code in kPlsMessages; -1 when it has none.
+constexpr int plsIndexOf(int code)
 {
-    for (const auto& m : kPlsMessages)
-        if (m.code == code) return &m;
-    return nullptr;
+    for (std::size_t i = 0; i < std::size(kPlsMessages); ++i)
+        if (kPlsMessages[i].code == code) return static_cast<int>(i);
+    return -1;
+}
+
+/// The catalogue entry of an ORA code; nullptr when it has none.
+inline const Message* find(int code)
+{
+    const int i = indexOf(code);
+    return i < 0 ? nullptr : &kMessages[i];
 }
 
 /// The number of "{}" in a template.
@@ -200,30 +209,11 @@ std::string text(int code, std::initializer_list<std::string_view> args = {});
 /// The error of `code`: what() is text(code, args), code() is `code`.
 DatabaseError error(int code, std::initializer_list<std::string_view> args = {});
 
-/// The index of an ORA code's message in the catalogue, -1 when it has none; the compile-time
-/// checks use it rather than find(), whose pointers the sanitizers' instrumentation keeps from
-/// being constant.
-constexpr int indexOf(int code)
-{
-    if (code > 20000 && code <= 20999) code = 20000;
-    for (std::size_t i = 0; i < std::size(kMessages); ++i)
-        if (kMessages[i].code == code) return static_cast<int>(i);
-    return -1;
-}
-
-constexpr int plsIndexOf(int code)
-{
-    for (std::size_t i = 0; i < std::size(kPlsMessages); ++i)
-        if (kPlsMessages[i].code == code) return static_cast<int>(i);
-    return -1;
-}
-
 template <int Code, typename... Args>
 DatabaseError error(const Args&... args)
 {
     static_assert(indexOf(Code) >= 0, "this ORA code has no message in the catalogue");
-    static_assert(fits(kMessages[indexOf(Code) < 0 ? 0 : indexOf(Code)].text, sizeof...(Args)),
-                  "wrong number of arguments for the message");
+    static_assert(fits(kMessages[indexOf(Code)].text, sizeof...(Args)), "wrong number of arguments for the message");
     return error(Code, {std::string_view(args)...});
 }
 
@@ -238,10 +228,9 @@ template <int Code, typename... Args>
 std::string pls(const Args&... args)
 {
     static_assert(plsIndexOf(Code) >= 0, "this PLS code has no message in the catalogue");
-    static_assert(fits(kPlsMessages[plsIndexOf(Code) < 0 ? 0 : plsIndexOf(Code)].text, sizeof...(Args)),
-                  "wrong number of arguments for the message");
+    static_assert(fits(kPlsMessages[plsIndexOf(Code)].text, sizeof...(Args)), "wrong number of arguments for the message");
     std::string code = std::to_string(Code);
-    return "PLS-" + std::string(5 - code.size(), '0') + code + ": " + fill(findPls(Code)->text, {std::string_view(args)...});
+    return "PLS-" + std::string(5 - code.size(), '0') + code + ": " + fill(kPlsMessages[plsIndexOf(Code)].text, {std::string_view(args)...});
 }
 
 /// The message of a PLS code without its code: "identifier 'X' must be declared".
@@ -249,9 +238,8 @@ template <int Code, typename... Args>
 std::string plsText(const Args&... args)
 {
     static_assert(plsIndexOf(Code) >= 0, "this PLS code has no message in the catalogue");
-    static_assert(fits(kPlsMessages[plsIndexOf(Code) < 0 ? 0 : plsIndexOf(Code)].text, sizeof...(Args)),
-                  "wrong number of arguments for the message");
-    return fill(findPls(Code)->text, {std::string_view(args)...});
+    static_assert(fits(kPlsMessages[plsIndexOf(Code)].text, sizeof...(Args)), "wrong number of arguments for the message");
+    return fill(kPlsMessages[plsIndexOf(Code)].text, {std::string_view(args)...});
 }
 
 } // namespace r206::ora
