@@ -32,6 +32,7 @@ enum class ExprKind {
     Like,       // args[0] like args[1] [escape args[2]]; negated
     Case,       // hasOperand: args[0] operand; then pairs when/then; hasElse: last
     SubQuery,   // scalar query
+    Quantified, // args[0] text ANY/ALL (args[1..]) or (query); all: ALL, else ANY/SOME
 };
 
 struct Expr;
@@ -49,6 +50,7 @@ struct Expr {
     bool star = false;
     bool hasOperand = false;
     bool hasElse = false;
+    bool all = false;
     std::size_t begin = 0, end = 0;   // span in the statement text
 };
 
@@ -74,6 +76,7 @@ struct FromItem {
     FromItemP left, right;
     ExprP on;
     std::vector<std::string> usingColumns;
+    bool natural = false;             // NATURAL join: USING every column both sides name
 };
 
 struct QueryBlock {
@@ -93,7 +96,15 @@ struct OrderItem {
 
 enum class SetOp { None, UnionAll, Union, Minus, Intersect };
 
+/// A named query of a WITH clause.
+struct NamedQuery {
+    std::string name;
+    std::vector<std::string> columns;   // the optional column list
+    QueryP query;
+};
+
 struct Query {
+    std::vector<NamedQuery> with;       // WITH … (subquery factoring), in order
     SetOp op = SetOp::None;
     std::shared_ptr<QueryBlock> block;  // when op == None
     QueryP left, right;                 // when op != None

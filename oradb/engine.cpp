@@ -6,6 +6,7 @@
 #include "oradb/routines.h"
 #include "oradb/translator.h"
 
+#include "oradb/functions/oracle_functions.h"
 #include "oradb/functions/sqlite_functions.h"
 
 #include <sodium.h>
@@ -799,11 +800,25 @@ void EngineConnectionImpl::createTable(const ast::Statement& st)
         if (c.unique) sql += " UNIQUE";
         if (c.defaultValue) {
             const auto& d = *c.defaultValue;
-            if (d.kind == ast::ExprKind::Number) sql += " DEFAULT " + d.text;
-            else if (d.kind == ast::ExprKind::String) sql += " DEFAULT " + std::string("'") + d.text + "'";
-            else if (d.kind == ast::ExprKind::Unary && d.args[0]->kind == ast::ExprKind::Number)
-                sql += " DEFAULT " + d.text + d.args[0]->text;
-            else if (d.kind != ast::ExprKind::Null)
+            // The default is stored as the column stores any value: a NUMBER(p,s) rounds it,
+            // a CHAR(n) pads it.
+            CatalogColumn limits;
+            limitsOfDeclared(c.type, limits);
+            if (d.kind == ast::ExprKind::Number || (d.kind == ast::ExprKind::Unary && d.args[0]->kind == ast::ExprKind::Number)) {
+                std::string number = d.kind == ast::ExprKind::Number ? d.text : d.text + d.args[0]->text;
+                if (limits.precision > 0)
+                    number = fn::numberToText(fn::fitNumber(fn::toNumber(number), limits.precision, limits.scale));
+                if (number.rfind(".", 0) == 0 || number.rfind("-.", 0) == 0) number.insert(number.find('.'), "0");
+                sql += " DEFAULT " + number;
+            } else if (d.kind == ast::ExprKind::String) {
+                std::string text = d.text;
+                std::size_t characters = 0;
+                for (char ch : text)
+                    if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++characters;
+                if (limits.blankPadded && characters < static_cast<std::size_t>(limits.maxLength))
+                    text.append(static_cast<std::size_t>(limits.maxLength) - characters, ' ');
+                sql += " DEFAULT " + std::string("'") + text + "'";
+            } else if (d.kind != ast::ExprKind::Null)
                 ora::raise<3001>("DEFAULT other than a literal");
             if (d.kind == ast::ExprKind::String && d.text.find('\'') != std::string::npos)
                 ora::raise<3001>("DEFAULT with a quote");

@@ -267,6 +267,8 @@ private:
     {
         if (!acceptSymbol(")")) ora::raise<907>();
     }
+    // SELECT or WITH: a query begins here.
+    bool queryStarts(std::size_t k = 0) const { return isWord("SELECT", k) || isWord("WITH", k); }
     bool isReserved(const Token& t) const { return t.kind == TokenKind::Identifier && reserved().count(t.text); }
 
     std::string identifier(int error = 904)
@@ -294,8 +296,7 @@ private:
     StatementP sqlStatement()
     {
         auto st = std::make_shared<Statement>();
-        if (isWord("SELECT") || isSymbol("(") || isWord("WITH")) {
-            if (isWord("WITH")) ora::raise<3001>("WITH");
+        if (queryStarts() || isSymbol("(")) {
             st->kind = StatementKind::Select;
             st->query = query();
             return st;
@@ -384,7 +385,7 @@ private:
         expectWord("INTO", 925);
         st->table = dottedName();
         if (peek().kind == TokenKind::Identifier && !isReserved(peek())) st->alias = identifier();
-        if (isSymbol("(") && !isWord("SELECT", 1)) {
+        if (isSymbol("(") && !queryStarts(1)) {
             ++p_;
             do st->columns.push_back(identifier()); while (acceptSymbol(","));
             expectRightParen();
@@ -393,7 +394,7 @@ private:
             if (!acceptSymbol("(")) ora::raise<917>();
             do st->values.push_back(expr()); while (acceptSymbol(","));
             expectRightParen();
-        } else if (isWord("SELECT") || isSymbol("(")) {
+        } else if (queryStarts() || isSymbol("(")) {
             st->query = query();
         } else {
             ora::raise<926>();
@@ -486,10 +487,21 @@ private:
             c.type = type.text;
             if (acceptSymbol("(")) {
                 c.type += "(";
+                const bool number = type.text == "NUMBER" || type.text == "DECIMAL" || type.text == "NUMERIC";
+                int position = 0;
                 do {
-                    if (peek().kind != TokenKind::Number) ora::raise<902>();
-                    c.type += peek().text;
+                    // NUMBER(p, s): the scale may be negative.
+                    const bool negative = number && position == 1 && acceptSymbol("-");
+                    if (peek().kind != TokenKind::Number || peek().text.find_first_not_of("0123456789") != std::string::npos)
+                        ora::raise<902>();
+                    const long long n = peek().text.size() > 6 ? 1000000 : std::stoll(peek().text);
+                    if (number && position == 0 && (n < 1 || n > 38))
+                        ora::raise<1727>();
+                    if (number && position == 1 && ((negative && n > 84) || (!negative && n > 127)))
+                        ora::raise<1728>();
+                    c.type += (negative ? "-" : "") + peek().text;
                     ++p_;
+                    ++position;
                     if (acceptWord("BYTE") || acceptWord("CHAR")) {}
                     if (isSymbol(",")) c.type += ",";
                 } while (acceptSymbol(","));
@@ -591,6 +603,20 @@ private:
     QueryP query()
     {
         DepthGuard guard(depth_, Nest::Subquery);
+        std::vector<NamedQuery> with;
+        if (acceptWord("WITH")) {
+            do {
+                NamedQuery named;
+                named.name = identifier();
+                if (isSymbol("(")) named.columns = columnList();
+                expectWord("AS", 905);
+                if (!acceptSymbol("(")) ora::raise<906>();
+                named.query = query();
+                expectRightParen();
+                with.push_back(std::move(named));
+            } while (acceptSymbol(","));
+            if (!isWord("SELECT") && !isSymbol("(")) ora::raise<928>();
+        }
         auto q = queryTerm();
         ChainGuard chain(depth_, Nest::SetOperator);
         for (;;) {
@@ -631,6 +657,8 @@ private:
         }
         if (isWord("FOR") || isWord("FETCH") || isWord("OFFSET") || isWord("CONNECT") || isWord("START"))
             ora::raise<3001>("FOR UPDATE, FETCH, OFFSET and hierarchical queries");
+        // A parenthesized query may carry a WITH of its own: the outer names come first.
+        if (!with.empty()) q->with.insert(q->with.begin(), std::make_move_iterator(with.begin()), std::make_move_iterator(with.end()));
         return q;
     }
 
@@ -704,7 +732,8 @@ private:
         ChainGuard chain(depth_, Nest::Join);
         for (;;) {
             JoinType type;
-            if (acceptWord("NATURAL")) ora::raise<3001>("NATURAL JOIN");
+            const bool natural = acceptWord("NATURAL");
+            if (natural && isWord("CROSS")) ora::raise<905>();
             if (acceptWord("JOIN")) type = JoinType::Inner;
             else if (isWord("INNER") && isWord("JOIN", 1)) { p_ += 2; type = JoinType::Inner; }
             else if (isWord("CROSS") && isWord("JOIN", 1)) { p_ += 2; type = JoinType::Cross; }
@@ -714,15 +743,19 @@ private:
                 acceptWord("OUTER");
                 expectWord("JOIN", 905);
             } else {
+                if (natural) ora::raise<905>();
                 break;
             }
             chain.next();
             auto j = std::make_shared<FromItem>();
             j->kind = FromItem::Kind::Join;
             j->joinType = type;
+            j->natural = natural;
             j->left = left;
             j->right = fromPrimary();
-            if (type != JoinType::Cross) {
+            if (natural) {
+                if (isWord("ON") || isWord("USING")) ora::raise<933>();
+            } else if (type != JoinType::Cross) {
                 if (acceptWord("ON")) {
                     j->on = expr();
                 } else if (acceptWord("USING")) {
@@ -740,7 +773,7 @@ private:
     {
         auto f = std::make_shared<FromItem>();
         if (acceptSymbol("(")) {
-            if (isWord("SELECT") || isSymbol("(")) {
+            if (queryStarts() || isSymbol("(")) {
                 f->kind = FromItem::Kind::Derived;
                 f->query = query();
                 expectRightParen();
@@ -830,8 +863,23 @@ private:
             && (t.text == "=" || t.text == "<>" || t.text == "<" || t.text == "<=" || t.text == ">" || t.text == ">=")) {
             std::string op = t.text;
             ++p_;
-            if (isWord("ANY") || isWord("SOME") || isWord("ALL"))
-                ora::raise<3001>("ANY and ALL comparisons");
+            if ((isWord("ANY") || isWord("SOME") || isWord("ALL")) && isSymbol("(", 1)) {
+                auto e = std::make_shared<Expr>();
+                e->kind = ExprKind::Quantified;
+                e->text = op;
+                e->all = isWord("ALL");
+                p_ += 2;
+                e->args.push_back(left);
+                if (queryStarts()) {
+                    e->query = query();
+                } else {
+                    do e->args.push_back(additive()); while (acceptSymbol(","));
+                }
+                expectRightParen();
+                e->begin = begin;
+                e->end = t_[p_ - 1].end;
+                return e;
+            }
             auto right = additive();
             auto e = node(ExprKind::Compare, begin);
             e->text = op;
@@ -872,7 +920,7 @@ private:
         }
         if (acceptWord("IN")) {
             if (!acceptSymbol("(")) ora::raise<906>();
-            if (isWord("SELECT")) {
+            if (queryStarts()) {
                 auto q = query();
                 expectRightParen();
                 auto e = node(ExprKind::InQuery, begin);
@@ -974,7 +1022,7 @@ private:
         case TokenKind::Symbol:
             if (t.text == "(") {
                 ++p_;
-                if (isWord("SELECT")) {
+                if (queryStarts()) {
                     auto q = query();
                     expectRightParen();
                     auto e = node(ExprKind::SubQuery, begin);

@@ -20,9 +20,11 @@ struct CatalogColumn {
     std::string name;
     Ty type = Ty::Text;
     bool notNull = false;
-    int scale = -1;                     // NUMBER(p,s): s (0 for NUMBER(p), INTEGER); -1 for none
+    int precision = 0;                  // NUMBER(p,s): p (38 for INTEGER); 0 for none
+    int scale = 0;                      // NUMBER(p,s): s, also negative (0 for NUMBER(p))
     int maxLength = 0;                  // VARCHAR2(n) / CHAR(n): n characters (a single-byte
                                         // character set, as the host database); 0 for no limit
+    bool blankPadded = false;           // CHAR(n): stored padded with blanks to n characters
 };
 
 struct CatalogTable {
@@ -72,8 +74,8 @@ Translation translateValues(const std::vector<ast::ExprP>& values, const Transla
 
 db::ColumnType toColumnType(Ty type);
 Ty typeOfDeclared(const std::string& declared);
-/// Scale and length limits of a declared Oracle type.
-void limitsOfDeclared(const std::string& declared, int& scale, int& maxLength);
+/// Precision, scale, length and padding of a declared Oracle type.
+void limitsOfDeclared(const std::string& declared, CatalogColumn& column);
 std::string quoteIdentifier(const std::string& name);
 
 } // namespace r206::oradb

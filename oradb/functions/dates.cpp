@@ -13,7 +13,7 @@ namespace r206::oradb::fn {
 enum class DateFormat::Kind : std::uint8_t {
     Literal, Quoted, AD, ADDots, AM, AMDots, CC, SCC, D, Day, DD, DDD, DY, HH, HH24, IW, IYYY,
     IYY, IY, I, J, MI, MM, Mon, Month, Q, RM, RR, RRRR, SS, SSSSS, SYYYY, W, WW, Y, YY, YYY,
-    YYYY, YCommaYYY
+    YYYY, YCommaYYY, Year, SYear
 };
 
 namespace {
@@ -55,6 +55,7 @@ struct Token {
 
 // Longest first where one element's name begins another's.
 constexpr Token kTokens[] = {
+    {"YEAR", Kind::Year},   {"SYEAR", Kind::SYear},
     {"A.D.", Kind::ADDots}, {"A.M.", Kind::AMDots}, {"B.C.", Kind::ADDots}, {"P.M.", Kind::AMDots},
     {"AD", Kind::AD},       {"AM", Kind::AM},       {"BC", Kind::AD},       {"PM", Kind::AM},
     {"CC", Kind::CC},       {"SCC", Kind::SCC},     {"DAY", Kind::Day},     {"DDD", Kind::DDD},
@@ -165,6 +166,160 @@ void requireValid(DateTime d)
         ora::raise<1841>();
 }
 
+// Elements that print a number, and so take the TH and SP suffixes.
+bool printsNumber(Kind k)
+{
+    switch (k) {
+    case Kind::CC: case Kind::SCC: case Kind::D: case Kind::DD: case Kind::DDD: case Kind::HH:
+    case Kind::HH24: case Kind::IW: case Kind::IYYY: case Kind::IYY: case Kind::IY: case Kind::I:
+    case Kind::J: case Kind::MI: case Kind::MM: case Kind::Q: case Kind::RR: case Kind::RRRR:
+    case Kind::SS: case Kind::SSSSS: case Kind::SYYYY: case Kind::W: case Kind::WW: case Kind::Y:
+    case Kind::YY: case Kind::YYY: case Kind::YYYY: case Kind::YCommaYYY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+constexpr const char* kOnes[20] = {"ZERO", "ONE", "TWO", "THREE", "FOUR", "FIVE", "SIX", "SEVEN", "EIGHT", "NINE", "TEN",
+                                   "ELEVEN", "TWELVE", "THIRTEEN", "FOURTEEN", "FIFTEEN", "SIXTEEN", "SEVENTEEN",
+                                   "EIGHTEEN", "NINETEEN"};
+constexpr const char* kTens[10] = {"", "", "TWENTY", "THIRTY", "FORTY", "FIFTY", "SIXTY", "SEVENTY", "EIGHTY", "NINETY"};
+
+// A whole number in English words, in capitals: 21 → "TWENTY-ONE", 2024 → "TWO THOUSAND
+// TWENTY-FOUR".
+void spell(std::int64_t n, std::string& out)
+{
+    if (n < 0) {
+        out += "MINUS ";
+        n = -n;
+    }
+    struct Scale {
+        std::int64_t value;
+        const char* name;
+    };
+    static constexpr Scale kScales[] = {{1000000000, " BILLION"}, {1000000, " MILLION"}, {1000, " THOUSAND"}, {100, " HUNDRED"}};
+    for (const Scale& s : kScales) {
+        if (n >= s.value) {
+            spell(n / s.value, out);
+            out += s.name;
+            n %= s.value;
+            if (n == 0)
+                return;
+            out.push_back(' ');
+        }
+    }
+    if (n < 20) {
+        out += kOnes[n];
+        return;
+    }
+    out += kTens[n / 10];
+    if (n % 10 != 0) {
+        out.push_back('-');
+        out += kOnes[n % 10];
+    }
+}
+
+// The spelled number's last word made ordinal: FOUR → FOURTH, TWENTY → TWENTIETH.
+void makeOrdinal(std::string& words, std::size_t start)
+{
+    std::size_t last = words.find_last_of(" -");
+    last = last == std::string::npos || last < start ? start : last + 1;
+    const std::string_view word(words.data() + last, words.size() - last);
+    struct Irregular {
+        const char* cardinal;
+        const char* ordinal;
+    };
+    static constexpr Irregular kIrregular[] = {{"ZERO", "ZEROETH"}, {"ONE", "FIRST"}, {"TWO", "SECOND"}, {"THREE", "THIRD"},
+                                               {"FIVE", "FIFTH"}, {"EIGHT", "EIGHTH"}, {"NINE", "NINTH"}, {"TWELVE", "TWELFTH"}};
+    for (const Irregular& w : kIrregular) {
+        if (word == w.cardinal) {
+            words.replace(last, std::string::npos, w.ordinal);
+            return;
+        }
+    }
+    if (word.back() == 'Y') {
+        words.pop_back();
+        words += "IETH";
+    } else {
+        words += "TH";
+    }
+}
+
+// The year in words as it is said: 1998 → "NINETEEN NINETY-EIGHT", 2024 → "TWENTY
+// TWENTY-FOUR", 1900 → "NINETEEN HUNDRED", 2000 to 2009 → "TWO THOUSAND [n]".
+void spellYear(int year, std::string& out)
+{
+    const int high = year / 100;
+    const int low = year % 100;
+    if (high == 0) {
+        spell(low, out);
+    } else if (high % 10 == 0 && low < 10) {
+        spell(year / 1000, out);
+        out += " THOUSAND";
+        if (low != 0) {
+            out.push_back(' ');
+            spell(low, out);
+        }
+    } else {
+        spell(high, out);
+        out.push_back(' ');
+        if (low == 0)
+            out += "HUNDRED";
+        else
+            spell(low, out);
+    }
+}
+
+// Words in capitals (from `start` on) in the element's letter case: 1 capitalises each word,
+// also after a hyphen ("Twenty-Four"); 2 lower case.
+void applyCase(std::string& out, std::size_t start, std::uint8_t letterCase)
+{
+    if (letterCase == 0)
+        return;
+    bool wordStart = true;
+    for (std::size_t k = start; k < out.size(); ++k) {
+        const char c = out[k];
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (letter && !(letterCase == 1 && wordStart))
+            out[k] = low(c);
+        wordStart = !letter;
+    }
+}
+
+// Rewrites the number just printed from `start` (digits, maybe a blank or a sign before
+// them and group commas) as its suffix asks.
+void applySuffix(std::string& out, std::size_t start, std::uint8_t suffix, std::uint8_t letterCase)
+{
+    std::int64_t value = 0;
+    bool negative = false;
+    for (std::size_t k = start; k < out.size(); ++k) {
+        if (out[k] == '-')
+            negative = true;
+        else if (isDigit(out[k]))
+            value = value * 10 + (out[k] - '0');
+    }
+    if (negative)
+        value = -value;
+    if (suffix == DateFormat::kOrdinal) {
+        const std::int64_t v = value < 0 ? -value : value;
+        const char* ending = v % 100 >= 11 && v % 100 <= 13 ? "TH"
+                           : v % 10 == 1                    ? "ST"
+                           : v % 10 == 2                    ? "ND"
+                           : v % 10 == 3                    ? "RD"
+                                                            : "TH";
+        const std::size_t at = out.size();
+        out += ending;
+        applyCase(out, at, letterCase == 0 ? 0 : 2);
+        return;
+    }
+    out.resize(start);
+    spell(value, out);
+    if (suffix == DateFormat::kSpelledOrdinal)
+        makeOrdinal(out, start);
+    applyCase(out, start, letterCase);
+}
+
 [[noreturn]] void formatNotRecognized()
 {
     ora::raise<1821>();
@@ -186,7 +341,7 @@ DateFormat::DateFormat(std::string_view model)
             const std::size_t end = model.find('"', i + 1);
             if (end == std::string_view::npos)
                 formatNotRecognized();
-            elements_.push_back({Kind::Quoted, 0, fm, fx, std::string(model.substr(i + 1, end - i - 1))});
+            elements_.push_back({Kind::Quoted, 0, fm, fx, std::string(model.substr(i + 1, end - i - 1)), kNoSuffix});
             i = end + 1;
             continue;
         }
@@ -194,7 +349,7 @@ DateFormat::DateFormat(std::string_view model)
             if (!elements_.empty() && elements_.back().kind == Kind::Literal)
                 elements_.back().literal.push_back(c);
             else
-                elements_.push_back({Kind::Literal, 0, fm, fx, std::string(1, c)});
+                elements_.push_back({Kind::Literal, 0, fm, fx, std::string(1, c), kNoSuffix});
             ++i;
             continue;
         }
@@ -218,10 +373,26 @@ DateFormat::DateFormat(std::string_view model)
         if (!found)
             formatNotRecognized();
         const std::size_t len = std::strlen(found->text);
-        Element e{found->kind, caseOf(model.substr(i, len)), fm, fx, {}};
-        // Era and meridian remember which of the pair was written only for their dots.
+        // TH (ordinal), SP (spelled), SPTH or THSP (spelled ordinal) after a number element.
+        std::uint8_t suffix = kNoSuffix;
+        std::size_t suffixLen = 0;
+        if (printsNumber(found->kind)) {
+            if (matchesAt(model, i + len, "SPTH") || matchesAt(model, i + len, "THSP")) {
+                suffix = kSpelledOrdinal;
+                suffixLen = 4;
+            } else if (matchesAt(model, i + len, "SP")) {
+                suffix = kSpelled;
+                suffixLen = 2;
+            } else if (matchesAt(model, i + len, "TH")) {
+                suffix = kOrdinal;
+                suffixLen = 2;
+            }
+        }
+        // The letter case of the output follows the element's first two letters, the
+        // suffix's included ('Ddth' capitalises, 'DDth' does not).
+        Element e{found->kind, caseOf(model.substr(i, len + suffixLen)), fm, fx, {}, suffix};
         elements_.push_back(std::move(e));
-        i += len;
+        i += len + suffixLen;
     }
 }
 
@@ -240,10 +411,16 @@ void DateFormat::format(DateTime d, std::string& out) const
     };
     for (const Element& e : elements_) {
         const bool fm = e.fm;
+        const std::size_t start = out.size();
         switch (e.kind) {
         case Kind::Literal:
         case Kind::Quoted:
             out += e.literal;
+            break;
+        case Kind::Year:
+        case Kind::SYear:
+            spellYear(p.year, out);
+            applyCase(out, start, e.letterCase);
             break;
         case Kind::AD:
             appendName(out, "AD", e.letterCase, 0);
@@ -364,6 +541,8 @@ void DateFormat::format(DateTime d, std::string& out) const
             appendNumber(out, (dayOfYear(p) - 1) / 7 + 1, 2, fm);
             break;
         }
+        if (e.suffix != kNoSuffix)
+            applySuffix(out, start, e.suffix, e.letterCase);
     }
 }
 
@@ -475,6 +654,8 @@ DateTime DateFormat::parse(std::string_view text, const SessionState& session) c
 
     for (std::size_t idx = 0; idx < elements_.size(); ++idx) {
         const Element& e = elements_[idx];
+        if (e.suffix != kNoSuffix)
+            ora::raise<1820>();
         if (!e.fx && e.kind != Kind::Literal && e.kind != Kind::Quoted)
             in.skipBlanks();
         if (in.atEnd()) {
@@ -586,6 +767,8 @@ DateTime DateFormat::parse(std::string_view text, const SessionState& session) c
         case Kind::Q:
         case Kind::W:
         case Kind::WW:
+        case Kind::Year:
+        case Kind::SYear:
             ora::raise<1820>();
         default: {
             // Numeric elements.

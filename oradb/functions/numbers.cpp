@@ -7,6 +7,7 @@
 #include "common/oraerrors.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -346,18 +347,22 @@ NumberFormat::NumberFormat(std::string_view model)
             if (hasPoint_ || inShift || exponent_)
                 bad();
             hasPoint_ = true;
+            pointIsD_ = c == 'D';
             ++elementWidth;
             ++i;
         } else if (c == ',' || c == 'G') {
             if (hasPoint_ || inShift || intDigits_ == 0)
                 bad();
             groups_.push_back(intDigits_);
+            groupIsG_.push_back(c == 'G');
+            (c == 'G' ? anyG_ : anyComma_) = true;
             ++elementWidth;
             ++i;
         } else if (c == '$' || c == 'L') {
             if (dollar_)
                 bad();
             dollar_ = true;
+            local_ = c == 'L';
             ++elementWidth;
             ++i;
         } else if (c == 'B') {
@@ -416,8 +421,15 @@ void appendHashes(std::string& out, int width)
 
 } // namespace
 
-void NumberFormat::format(Number n, std::string& out) const
+void NumberFormat::format(Number n, std::string& out, const NumberSymbols& symbols) const
 {
+    const char point = pointIsD_ ? symbols.decimal : '.';
+    auto appendCurrency = [&] {
+        if (local_)
+            out += symbols.currency;
+        else
+            out.push_back('$');
+    };
     if (textMinimum_) {
         if (!tmScientific_) {
             numberToText(n, out);
@@ -505,10 +517,10 @@ void NumberFormat::format(Number n, std::string& out) const
         if (leading)
             out += sign;
         if (dollar_)
-            out.push_back('$');
+            appendCurrency();
         out.push_back(d.isZero() ? '0' : d.digits[0]);
         if (hasPoint_)
-            out.push_back('.');
+            out.push_back(point);
         appendDigits(out, d, 1, 1 + fracDigits_);
         appendExponent(out, e);
         if (trailingSign_)
@@ -557,19 +569,19 @@ void NumberFormat::format(Number n, std::string& out) const
     if (signFirst && (negative || leadingSign_))
         out.push_back(negative ? '-' : '+');
     if (dollar_)
-        out.push_back('$');
+        appendCurrency();
     std::size_t groupIndex = 0;
     for (int pos = 0; pos < intDigits_; ++pos) {
         if (pos >= firstShown)
             out.push_back(d.digitAt(intDigits_ - 1 - pos));
         while (groupIndex < groups_.size() && groups_[groupIndex] == pos + 1) {
             if (pos >= firstShown)
-                out.push_back(',');
+                out.push_back(groupIsG_[groupIndex] ? symbols.group : ',');
             ++groupIndex;
         }
     }
     if (hasPoint_)
-        out.push_back('.');
+        out.push_back(point);
     for (int k = 1; k <= fracShown; ++k)
         out.push_back(d.digitAt(-k));
     if (trailingSign_)
@@ -594,8 +606,9 @@ void NumberFormat::format(Number n, std::string& out) const
         out.insert(start, static_cast<std::size_t>(width_) - used, ' ');
 }
 
-Number NumberFormat::parse(std::string_view text) const
+Number NumberFormat::parse(std::string_view text, const NumberSymbols& symbols) const
 {
+    const char point = pointIsD_ ? symbols.decimal : '.';
     // Strip what the model adds around the digits, then read the digits.
     std::size_t b = 0;
     std::size_t e = text.size();
@@ -629,24 +642,26 @@ Number NumberFormat::parse(std::string_view text) const
         negative = t.front() == '-';
         t.remove_prefix(1);
     }
-    if (dollar_ && !t.empty() && t.front() == '$')
+    if (dollar_ && local_ && t.substr(0, symbols.currency.size()) == symbols.currency)
+        t.remove_prefix(symbols.currency.size());
+    else if (dollar_ && !local_ && !t.empty() && t.front() == '$')
         t.remove_prefix(1);
     char buf[80];
     std::size_t len = 0;
     int intCount = 0;
     int fracCount = 0;
-    bool point = false;
+    bool seenPoint = false;
     for (const char c : t) {
         if (len + 1 >= sizeof buf)
             ora::raise<1722>();
         if (c >= '0' && c <= '9') {
-            (point ? fracCount : intCount)++;
+            (seenPoint ? fracCount : intCount)++;
             buf[len++] = c;
-        } else if (c == ',' && !groups_.empty() && !point) {
+        } else if (((anyG_ && c == symbols.group) || (anyComma_ && c == ',')) && !seenPoint) {
             continue;
-        } else if (c == '.' && hasPoint_ && !point) {
-            point = true;
-            buf[len++] = c;
+        } else if (c == point && hasPoint_ && !seenPoint) {
+            seenPoint = true;
+            buf[len++] = '.';
         } else if ((c == 'e' || c == 'E') && exponent_) {
             // The exponent and what follows go to the plain reader.
             const std::size_t rest = static_cast<std::size_t>(&c - t.data());
@@ -665,6 +680,61 @@ Number NumberFormat::parse(std::string_view text) const
     if (negative)
         v = v.isInteger() ? Number(-v.integer()) : Number(-v.toDouble());
     return v;
+}
+
+// ---------------------------------------------------------------------------------------
+// NLS parameters of TO_CHAR(n) and TO_NUMBER
+
+NumberSymbols::NumberSymbols(std::string_view nls)
+{
+    auto bad = [] { ora::raise<12702>(); };
+    std::size_t i = 0;
+    const std::size_t n = nls.size();
+    auto skipBlanks = [&] {
+        while (i < n && isBlank(nls[i]))
+            ++i;
+    };
+    skipBlanks();
+    if (i == n)
+        bad();
+    while (i < n) {
+        std::string name;
+        while (i < n && (std::isalnum(static_cast<unsigned char>(nls[i])) || nls[i] == '_'))
+            name.push_back(upperAscii(nls[i++]));
+        skipBlanks();
+        if (name.empty() || i == n || nls[i] != '=')
+            bad();
+        ++i;
+        skipBlanks();
+        std::string value;
+        if (i < n && nls[i] == '\'') {
+            const std::size_t close = nls.find('\'', i + 1);
+            if (close == std::string_view::npos)
+                bad();
+            value = std::string(nls.substr(i + 1, close - i - 1));
+            i = close + 1;
+        } else {
+            while (i < n && !isBlank(nls[i]))
+                value.push_back(nls[i++]);
+        }
+        skipBlanks();
+        if (name == "NLS_NUMERIC_CHARACTERS") {
+            auto allowed = [](char c) {
+                return !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '<' && c != '>'
+                    && static_cast<unsigned char>(c) < 0x80;
+            };
+            if (value.size() != 2 || value[0] == value[1] || !allowed(value[0]) || !allowed(value[1]))
+                bad();
+            decimal = value[0];
+            group = value[1];
+        } else if (name == "NLS_CURRENCY") {
+            if (value.empty() || value.size() > 10)
+                bad();
+            currency = value;
+        } else if (name != "NLS_ISO_CURRENCY" || value.empty()) {
+            bad();
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -779,6 +849,15 @@ Number truncNumber(Number n, std::int64_t digits)
     }
     Decimal d = toDecimal(n);
     truncDecimal(d, static_cast<int>(digits));
+    return detail::fromDecimal(d);
+}
+
+Number fitNumber(Number n, int precision, int scale)
+{
+    Decimal d = toDecimal(n);
+    roundDecimal(d, scale);
+    if (!d.isZero() && d.exp > precision - scale)
+        ora::raise<1438>();
     return detail::fromDecimal(d);
 }
 

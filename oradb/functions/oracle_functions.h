@@ -54,16 +54,33 @@ private:
 void numberToText(Number n, std::string& out);
 std::string numberToText(Number n);
 
+/// What the number format elements D, G and L stand for: the third argument of TO_CHAR(n)
+/// and TO_NUMBER, e.g. "NLS_NUMERIC_CHARACTERS = ',.' NLS_CURRENCY = 'R$'". The defaults
+/// are Oracle's for the territory AMERICA.
+class NumberSymbols {
+public:
+    NumberSymbols() = default;
+    /// Reads NLS_NUMERIC_CHARACTERS (decimal character, then group separator: two distinct
+    /// characters, neither a digit nor + - < >), NLS_CURRENCY and NLS_ISO_CURRENCY; ORA-12702
+    /// for anything else.
+    explicit NumberSymbols(std::string_view nlsParameters);
+
+    char decimal = '.';
+    char group = ',';
+    std::string currency = "$";
+};
+
 /// A parsed number format model (TO_CHAR(n, fmt) and TO_NUMBER(t, fmt)).
 /// Throws ORA-01481 for an invalid model.
 class NumberFormat {
 public:
     explicit NumberFormat(std::string_view model);
 
-    /// TO_CHAR(n, fmt). '#'s when the number does not fit.
-    void format(Number n, std::string& out) const;
+    /// TO_CHAR(n, fmt). '#'s when the number does not fit. D, G and L print the symbols
+    /// given; '.' and ',' always print themselves.
+    void format(Number n, std::string& out, const NumberSymbols& symbols = {}) const;
     /// TO_NUMBER(t, fmt). ORA-01722 when the text does not match.
-    Number parse(std::string_view text) const;
+    Number parse(std::string_view text, const NumberSymbols& symbols = {}) const;
 
 private:
     friend struct NumberFormatAccess;
@@ -72,9 +89,13 @@ private:
     int firstZero_ = -1;       // index among the integer digits of the first '0' (-1: none)
     int lastFracZero_ = -1;    // index among the fraction digits of the last '0'
     bool hasPoint_ = false;
+    bool pointIsD_ = false;    // D rather than '.'
+    bool anyG_ = false;        // some separator is G
+    bool anyComma_ = false;    // some separator is ','
     bool fm_ = false;
     bool blankZero_ = false;   // B
     bool dollar_ = false;      // $ or L
+    bool local_ = false;       // L: the currency of the symbols
     bool leadingSign_ = false; // S first
     bool trailingSign_ = false;// S last
     bool minusTrailing_ = false;// MI
@@ -86,6 +107,7 @@ private:
     bool tmScientific_ = false;
     int shift_ = 0;            // V: digits after V multiply by 10^shift
     std::vector<int> groups_;  // integer-digit indexes after which a separator is printed
+    std::vector<bool> groupIsG_; // per separator: G rather than ','
     int width_ = 0;            // characters of the output without FM
 };
 
@@ -94,6 +116,11 @@ private:
 std::optional<Number> parseNumber(std::string_view text);
 /// As parseNumber, ORA-01722 when the text is not a number.
 Number toNumber(std::string_view text);
+
+/// The value a NUMBER(precision, scale) column stores: rounded to `scale` digits after the
+/// point (a negative scale rounds before it); ORA-01438 when the rounded value needs more than
+/// precision - scale digits before the point.
+Number fitNumber(Number n, int precision, int scale);
 
 Number truncNumber(Number n, std::int64_t digits = 0);
 Number roundNumber(Number n, std::int64_t digits = 0);
@@ -118,19 +145,22 @@ class DateFormat {
 public:
     explicit DateFormat(std::string_view model);
 
-    /// TO_CHAR(d, fmt), names in English (NLS_DATE_LANGUAGE AMERICAN).
+    /// TO_CHAR(d, fmt), names in English (NLS_DATE_LANGUAGE AMERICAN); YEAR spells the
+    /// year, TH, SP and SPTH after a number element make it ordinal, spelled or both.
     void format(DateTime d, std::string& out) const;
     /// TO_DATE(t, fmt); the session's clock gives the year and month a format leaves out
     /// and the century of YY and RR.
     DateTime parse(std::string_view text, const SessionState& session) const;
 
     enum class Kind : std::uint8_t;
+    static constexpr std::uint8_t kNoSuffix = 0, kOrdinal = 1, kSpelled = 2, kSpelledOrdinal = 3;
     struct Element {
         Kind kind;
         std::uint8_t letterCase; // 0 upper, 1 capitalised, 2 lower
         bool fm;                 // fill mode in force
         bool fx;                 // exact matching in force
         std::string literal;     // punctuation or quoted text
+        std::uint8_t suffix = kNoSuffix; // TH, SP, SPTH/THSP after a number element
     };
 
 private:

@@ -224,13 +224,22 @@ void numToText(const Args& a)
     a.resultText(out);
 }
 
+// The NLS parameters of TO_CHAR(n) and TO_NUMBER at argument i; Oracle's defaults without it.
+const fn::NumberSymbols* numberSymbols(const Args& a, int i)
+{
+    static const fn::NumberSymbols defaults;
+    return a.has(i) ? a.format<fn::NumberSymbols>(i) : &defaults;
+}
+
 void numToChar(const Args& a)
 {
     const auto n = a.number(0);
-    if (!n || a.isNull(1))
+    if (!n || a.isNull(1) || (a.has(2) && a.isNull(2)))
         return a.resultNull();
+    const fn::NumberFormat* format = a.format<fn::NumberFormat>(1);
+    const fn::NumberSymbols* symbols = numberSymbols(a, 2);
     std::string& out = outputBuffer();
-    a.format<fn::NumberFormat>(1)->format(*n, out);
+    format->format(*n, out, *symbols);
     a.resultText(out);
 }
 
@@ -274,12 +283,13 @@ void toNumber(const Args& a)
         const auto n = a.number(0);
         return n ? a.resultNumber(*n) : a.resultNull();
     }
-    if (a.isNull(1))
+    if (a.isNull(1) || (a.has(2) && a.isNull(2)))
         return a.resultNull();
     const auto t = a.text(0);
     if (!t)
         return a.resultNull();
-    a.resultNumber(a.format<fn::NumberFormat>(1)->parse(*t));
+    const fn::NumberFormat* format = a.format<fn::NumberFormat>(1);
+    a.resultNumber(format->parse(*t, *numberSymbols(a, 2)));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -297,6 +307,17 @@ void dateUnit(const Args& a)
     if (!unit)
         return a.resultNull();
     a.resultDate(F(*d, *unit));
+}
+
+// ora_number_fit(n, precision, scale): the value a NUMBER(p, s) column stores.
+void numberFit(const Args& a)
+{
+    const auto n = a.number(0);
+    const auto precision = a.integer(1);
+    const auto scale = a.integer(2);
+    if (!n || !precision || !scale)
+        return a.resultNull();
+    a.resultNumber(fn::fitNumber(*n, static_cast<int>(*precision), static_cast<int>(*scale)));
 }
 
 void sysdate(const Args& a)
@@ -596,14 +617,15 @@ constexpr FunctionRow kFunctions[] = {
     // Functions of the translations: conversions, operators, checks.
     {"", "ora_concat", 1, -1, {X}, X, Internal, 909, call<concat>},
     {"", "ora_num_to_text", 1, 1, {N}, X, Internal, 909, call<numToText>},
-    {"", "ora_num_to_char", 2, 2, {N, X}, X, Internal, 909, call<numToChar>},
+    {"", "ora_num_to_char", 2, 3, {N, X, X}, X, Internal, 909, call<numToChar>},
     {"", "ora_date_to_text", 1, 2, {D, X}, X, Internal, 909, call<dateToText>},
     {"", "ora_text_to_date", 1, 2, {X, X}, D, Internal, 909, call<textToDate>},
-    {"", "ora_to_number", 1, 2, {A, X}, N, Internal, 909, call<toNumber>},
+    {"", "ora_to_number", 1, 3, {A, X, X}, N, Internal, 909, call<toNumber>},
     {"", "ora_trunc_date", 1, 2, {D, X}, D, Internal, 909, call<dateUnit<fn::truncDate>>},
     {"", "ora_round_date", 1, 2, {D, X}, D, Internal, 909, call<dateUnit<fn::roundDate>>},
     {"", "ora_trunc_num", 1, 2, {N, N}, N, Internal, 909, call<numberDigits<fn::truncNumber>>},
     {"", "ora_round_num", 1, 2, {N, N}, N, Internal, 909, call<numberDigits<fn::roundNumber>>},
+    {"", "ora_number_fit", 3, 3, {N, N, N}, N, Internal, 909, call<numberFit>},
     {"", "ora_div", 2, -1, {N}, N, Internal, 909, call<numberFold<fn::divide>>},
     {"", "ora_sysdate", 0, 0, {}, D, Internal, 909, call<sysdate>, nullptr, nullptr, false},
     {"", "ora_trim", 1, 2, {X, X}, X, Internal, 909, call<trimText<true, true, true>>},

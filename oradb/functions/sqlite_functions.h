@@ -18,14 +18,15 @@
 // |-------------------------------------------|-----------------------------------|--------|
 // | ora_concat(a, b, ...)                     | text... (1 or more)               | text: `a || b || ...`; NULL operands skipped, NULL only when every operand is NULL or '' |
 // | ora_num_to_text(n)                        | number                            | text: TO_CHAR(n) ("3", ".5", "-1.25", "-.001"; past 40 characters scientific, "1.0000000000000000000000000000000000E+40") |
-// | ora_num_to_char(n, fmt)                   | number, text                      | text: TO_CHAR(n, fmt); 9 0 . , D G FM S MI PR $ L B EEEE X V TM; ORA-01481 on a bad model; overflow gives '#'s |
+// | ora_num_to_char(n, fmt [, nls])           | number, text [, text]             | text: TO_CHAR(n, fmt [, nls]); 9 0 . , D G FM S MI PR $ L B EEEE X V TM; ORA-01481 on a bad model; overflow gives '#'s; nls sets what D, G and L print (ORA-12702) |
 // | ora_date_to_text(d [, fmt])               | date [, text]                     | text: TO_CHAR(d [, fmt]); the session's NLS_DATE_FORMAT when fmt is absent |
 // | ora_text_to_date(t [, fmt])               | text [, text]                     | date: TO_DATE(t [, fmt]); implicit text-to-date conversion is the one-argument form; ORA-01861, ORA-01843, ORA-01847, ORA-01830, ... |
-// | ora_to_number(t [, fmt])                  | text or number [, text]           | number: TO_NUMBER; a number argument is returned as it is; ORA-01722 |
+// | ora_to_number(t [, fmt [, nls]])          | text or number [, text [, text]]  | number: TO_NUMBER; a number argument is returned as it is; ORA-01722; nls as for ora_num_to_char |
 // | ora_trunc_date(d [, fmt])                 | date [, text]                     | date: TRUNC(d [, fmt]) (default 'DD'); CC YYYY YEAR Y.. IYYY Q MONTH MON MM RM WW IW W DDD DD J DAY DY D HH HH12 HH24 MI |
 // | ora_round_date(d [, fmt])                 | date [, text]                     | date: ROUND(d [, fmt]) with the same format units |
 // | ora_trunc_num(n [, digits])               | number [, number]                 | number: TRUNC(n [, digits]) |
 // | ora_round_num(n [, digits])               | number [, number]                 | number: ROUND(n [, digits]), half away from zero in decimal |
+// | ora_number_fit(n, p, s)                   | number, number, number            | number: n as a NUMBER(p, s) column stores it, rounded to s (negative: before the point); ORA-01438 when it needs more than p - s integer digits |
 // | ora_ceil(n), ora_floor(n)                 | number                            | number |
 // | ora_abs(n), ora_sign(n)                   | number                            | number (sign: -1, 0, 1) |
 // | ora_div(a, b)                             | number, number                    | number: a / b, never integer division; ORA-01476 when b is 0 |

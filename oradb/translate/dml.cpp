@@ -71,7 +71,10 @@ Translation Translator::dml(const Statement& st)
         s.tableKey = upper(table->name);
         s.sqlAlias = "s0";
         s.isTable = true;
-        for (auto& c : table->columns) s.cols.push_back({c.name, c.type, "s0." + quoteIdentifier(c.name)});
+        for (auto& c : table->columns) {
+            s.cols.push_back({c.name, c.type, "s0." + quoteIdentifier(c.name)});
+            s.cols.back().blankPadded = c.blankPadded;
+        }
         scope.sources.push_back(std::move(s));
         if (st.kind == StatementKind::Update) {
             out.isUpdate = true;
@@ -95,16 +98,24 @@ Translation Translator::dml(const Statement& st)
     return out;
 }
 
-// Assignment to a column: Oracle converts to the column's type, rounds to the column's
-// scale, refuses texts longer than the column (ORA-12899); '' is never stored.
+// Assignment to a column: Oracle converts to the column's type, rounds a number to the
+// column's scale and refuses one that needs more digits than its precision allows
+// (ORA-01438), refuses texts longer than the column (ORA-12899) and pads a CHAR(n) text with
+// blanks to n characters; '' is never stored.
 T Translator::assign(T v, const CatalogColumn& column, const std::string& table)
 {
     const Ty target = column.type;
     T out = convert(std::move(v), target);
     out.type = target;
     if (out.sql == "NULL") return out;
-    if (target == Ty::Number && column.scale >= 0 && out.sql.find_first_not_of("0123456789-") != std::string::npos)
-        out.sql = "ora_round_num(" + out.sql + ", " + std::to_string(column.scale) + ")";
+    if (target == Ty::Number && column.precision > 0) {
+        // A whole-number literal that fits is stored as written.
+        const bool digitsOnly = out.sql.find_first_not_of("0123456789-") == std::string::npos;
+        const auto digits = static_cast<int>(out.sql.size() - (out.sql.front() == '-' ? 1 : 0));
+        if (!digitsOnly || column.scale < 0 || digits > column.precision - column.scale)
+            out.sql = "ora_number_fit(" + out.sql + ", " + std::to_string(column.precision) + ", "
+                      + std::to_string(column.scale) + ")";
+    }
     if (target == Ty::Text) {
         if (column.maxLength > 0) {
             std::string name;
@@ -117,6 +128,7 @@ T Translator::assign(T v, const CatalogColumn& column, const std::string& table)
             }
             name += "\"" + column.name + "\"";
             out.sql = "ora_check_length(" + out.sql + ", " + std::to_string(column.maxLength) + ", " + literal(name) + ")";
+            if (column.blankPadded) out.sql = "ora_rpad(" + out.sql + ", " + std::to_string(column.maxLength) + ")";
         } else if (out.sql.front() != '\'') {
             out.sql = "NULLIF(" + out.sql + ", '')";
         }

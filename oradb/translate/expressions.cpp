@@ -63,6 +63,27 @@ void Translator::coerce(T& a, T& b)
     else inconsistent(a.type, b.type);
 }
 
+// Two CHAR values (CHAR columns, text literals) compare blank-padded, as if the shorter had
+// blanks added: trailing blanks do not count. A VARCHAR2 on either side compares as it is.
+void Translator::blankPadded(T& a, const Expr& ea, T& b, const Expr& eb)
+{
+    if (!isChar(a) || !isChar(b)) return;
+    unpad(a, ea);
+    unpad(b, eb);
+}
+
+// A CHAR value without its trailing blanks: a literal's are cut here, a column's by rtrim.
+void Translator::unpad(T& v, const Expr& e)
+{
+    if (e.kind == ExprKind::String) {
+        std::string text = e.text;
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        v.sql = literal(text);
+    } else {
+        v.sql = "rtrim(" + v.sql + ", ' ')";
+    }
+}
+
 T Translator::value(const Expr& e, const Scope& scope)
 {
     T v = expr(e, scope);
@@ -97,7 +118,7 @@ T Translator::expr(const Expr& e, const Scope& scope)
 {
     switch (e.kind) {
     case ExprKind::Number: return {numberLiteral(e.text), Ty::Number};
-    case ExprKind::String: return {literal(e.text), Ty::Text};
+    case ExprKind::String: return {literal(e.text), Ty::Text, false, true};
     case ExprKind::Null: return {"NULL", Ty::Null};
     case ExprKind::Bind: {
         Ty t = Ty::Null;
@@ -119,6 +140,7 @@ T Translator::expr(const Expr& e, const Scope& scope)
     case ExprKind::Compare: {
         T a = value(*e.args[0], scope), b = value(*e.args[1], scope);
         coerce(a, b);
+        blankPadded(a, *e.args[0], b, *e.args[1]);
         return {"(" + a.sql + " " + e.text + " " + b.sql + ")", Ty::Bool};
     }
     case ExprKind::And:
@@ -137,6 +159,11 @@ T Translator::expr(const Expr& e, const Scope& scope)
     }
     case ExprKind::Between: {
         T a = value(*e.args[0], scope), lo = value(*e.args[1], scope), hi = value(*e.args[2], scope);
+        if (isChar(a) && isChar(lo) && isChar(hi)) {
+            unpad(a, *e.args[0]);
+            unpad(lo, *e.args[1]);
+            unpad(hi, *e.args[2]);
+        }
         T a2 = a;
         coerce(a, lo);
         coerce(a2, hi);
@@ -157,9 +184,13 @@ T Translator::expr(const Expr& e, const Scope& scope)
             else if (target == Ty::Text && (it == Ty::Number || it == Ty::Date)) target = it;
         }
         if (target != Ty::Null) a = convert(a, target);
+        // All CHAR: compared blank-padded.
+        const bool padded = isChar(a) && std::all_of(items.begin(), items.end(), [](const T& v) { return isChar(v); });
+        if (padded) unpad(a, *e.args[0]);
         std::string s = "(" + a.sql + (e.negated ? " NOT IN (" : " IN (");
         for (std::size_t i = 0; i < items.size(); ++i) {
             T v = target == Ty::Null ? items[i] : convert(items[i], target);
+            if (padded) unpad(v, *e.args[i + 1]);
             s += (i ? ", " : "") + v.sql;
         }
         return {s + "))", Ty::Bool};
@@ -193,8 +224,48 @@ T Translator::expr(const Expr& e, const Scope& scope)
         // SQLite answers a scalar subquery's first row; Oracle refuses a second one.
         return {"(SELECT ora_single_row(c1) FROM (" + r.sql + "))", r.cols[0].type};
     }
+    case ExprKind::Quantified: return quantified(e, scope);
     }
     ora::raise<936>();
+}
+
+// x op ANY (…) and x op ALL (…), over a list or a subquery's rows: ANY is true when one
+// comparison is, ALL when none is false; otherwise NULL when a comparison is NULL. Each row
+// scores its comparison (true 2, NULL 1, false 0) so that one pass decides: the highest score
+// for ANY, the lowest for ALL. No rows: ANY false, ALL true.
+T Translator::quantified(const Expr& e, const Scope& scope)
+{
+    T left = value(*e.args[0], scope);
+    const std::string alias = numbered("s", ++aliasCounter_);
+    std::string rows;
+    T right;
+    if (e.query) {
+        auto r = compound(*e.query, &scope);
+        if (r.cols.size() > 1) ora::raise<913>();
+        if (r.cols.empty()) ora::raise<947>();
+        rows = "(" + r.sql + ")";
+        right = {alias + ".c1", r.cols[0].type};
+        coerce(left, right);
+    } else {
+        std::vector<T> items;
+        Ty target = left.type;
+        for (std::size_t i = 1; i < e.args.size(); ++i) {
+            items.push_back(value(*e.args[i], scope));
+            const Ty t = items.back().type;
+            if (target == Ty::Null) target = t;
+            else if (target == Ty::Text && (t == Ty::Number || t == Ty::Date)) target = t;
+        }
+        if (target != Ty::Null) left = convert(left, target);
+        rows = "(VALUES ";
+        for (std::size_t i = 0; i < items.size(); ++i)
+            rows += (i ? ", (" : "(") + (target == Ty::Null ? items[i] : convert(items[i], target)).sql + ")";
+        rows += ")";
+        right = {alias + ".column1", target};
+    }
+    const std::string score = "coalesce((" + left.sql + " " + e.text + " " + right.sql + ") * 2, 1)";
+    if (e.all)
+        return {"(SELECT CASE min(" + score + ") WHEN 0 THEN 0 WHEN 1 THEN NULL ELSE 1 END FROM " + rows + " AS " + alias + ")", Ty::Bool};
+    return {"(SELECT CASE max(" + score + ") WHEN 2 THEN 1 WHEN 1 THEN NULL ELSE 0 END FROM " + rows + " AS " + alias + ")", Ty::Bool};
 }
 
 // The operands of a left-associative chain such as a + b - c, in order, with the
@@ -301,6 +372,7 @@ T Translator::caseExpr(const Expr& e, const Scope& scope)
         if (e.hasOperand) {
             T a = operand, w = value(*e.args[i], scope);
             coerce(a, w);
+            blankPadded(a, *e.args[0], w, *e.args[i]);
             when = "(" + a.sql + " = " + w.sql + ")";
         } else {
             when = condition(*e.args[i], scope).sql;
@@ -405,6 +477,8 @@ T Translator::call(const Expr& e, const Scope& scope)
         T v = value(*e.args[0], scope);
         std::string fmt = e.args.size() > 1 ? ", " + toText(value(*e.args[1], scope)).sql : "";
         if (v.type == Ty::Date) return {"ora_date_to_text(" + v.sql + fmt + ")", Ty::Text};
+        // A number's NLS parameter says what D, G and L print.
+        if (e.args.size() > 2) fmt += ", " + toText(value(*e.args[2], scope)).sql;
         if (v.type == Ty::Number || (v.type == Ty::Null && !fmt.empty()))
             return {fmt.empty() ? "ora_num_to_text(" + v.sql + ")" : "ora_num_to_char(" + v.sql + fmt + ")", Ty::Text};
         if (v.type == Ty::Text && !fmt.empty()) return {"ora_num_to_char(ora_to_number(" + v.sql + ")" + fmt + ")", Ty::Text};
@@ -419,7 +493,8 @@ T Translator::call(const Expr& e, const Scope& scope)
     if (f == "TO_NUMBER") {
         T v = value(*e.args[0], scope);
         if (v.type == Ty::Date) inconsistent(Ty::Number, Ty::Date);
-        std::string fmt = e.args.size() > 1 ? ", " + toText(value(*e.args[1], scope)).sql : "";
+        std::string fmt;
+        for (std::size_t i = 1; i < e.args.size(); ++i) fmt += ", " + toText(value(*e.args[i], scope)).sql;
         return {"ora_to_number(" + v.sql + fmt + ")", Ty::Number};
     }
     if (f == "TRUNC" || f == "ROUND") {
@@ -486,9 +561,14 @@ T Translator::decode(const Expr& e, const Scope& scope)
     if (cmp != Ty::Null) subject = convert(subject, cmp);
     Ty result = a[2].type == Ty::Null ? Ty::Text : a[2].type;
     std::string s = "(CASE";
+    // A CHAR subject and CHAR search values compare blank-padded.
+    bool padded = isChar(subject);
+    for (std::size_t i = 0; i < pairs && padded; ++i) padded = isChar(a[1 + 2 * i]) || a[1 + 2 * i].type == Ty::Null;
+    if (padded) unpad(subject, *e.args[0]);
     for (std::size_t i = 0; i < pairs; ++i) {
         T search = a[1 + 2 * i];
         if (cmp != Ty::Null) search = convert(search, cmp);
+        if (padded && search.type != Ty::Null) unpad(search, *e.args[1 + 2 * i]);
         if (search.type == Ty::Null) s += " WHEN " + subject.sql + " IS NULL";
         else s += " WHEN " + subject.sql + " IS " + search.sql;
         s += " THEN " + convert(a[2 + 2 * i], result).sql;

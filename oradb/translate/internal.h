@@ -64,12 +64,19 @@ struct T {
     std::string sql;
     Ty type = Ty::Null;
     bool isColumn = false;      // a plain column reference
+    bool blankPadded = false;   // CHAR: a CHAR column or a text literal (compared blank-padded)
 };
+
+/// A column that a JOIN … USING or NATURAL JOIN joins on: unqualified names mean the join's
+/// column, qualified ones are refused.
+enum class JoinedBy : unsigned char { None, Using, Natural };
 
 struct ColInfo {
     std::string name;
     Ty type = Ty::Null;
     std::string sql;            // how a reference to it is written
+    JoinedBy joinedBy = JoinedBy::None;
+    bool blankPadded = false;   // CHAR
 };
 
 struct Source {
@@ -79,6 +86,10 @@ struct Source {
     std::string fromSql;        // "table AS alias" or "(subquery) AS alias"
     std::vector<ColInfo> cols;
     bool isTable = false;
+    // The columns of a JOIN … USING or NATURAL JOIN (no table of its own): placed before the
+    // join's sources, so that SELECT * lists them first; joinOn is the join's condition.
+    bool joinColumns = false;
+    std::string joinOn;
 };
 
 struct Scope {
@@ -114,6 +125,17 @@ private:
     int aggregateSeen_ = 0;
     bool rownumAllowed_ = false;    // translating a select-list item of the current block
 
+    /// A query name of a WITH clause in force: emitted as an SQLite common table expression.
+    struct NamedResult {
+        std::string name;
+        std::string sqlName;
+        std::vector<ColInfo> cols;
+        bool defining = false;          // its own definition is being translated
+        bool hasColumnList = false;
+    };
+    std::vector<NamedResult> named_;    // innermost last
+    int namedCounter_ = 0;
+
     struct Result {
         std::string sql;
         std::vector<ColInfo> cols;
@@ -137,6 +159,9 @@ private:
     T toDate(T v);
     T convert(T v, Ty target);
     void coerce(T& a, T& b);
+    static void blankPadded(T& a, const Expr& ea, T& b, const Expr& eb);
+    static void unpad(T& v, const Expr& e);
+    static bool isChar(const T& v) { return v.blankPadded && v.type == Ty::Text; }
     T value(const Expr& e, const Scope& scope);
     T condition(const Expr& e, const Scope& scope);
     static std::string numberLiteral(const std::string& text);
@@ -158,9 +183,13 @@ private:
 
     static bool hasOrderOrCompound(const Query& q) { return q.op != SetOp::None || !q.orderBy.empty(); }
     Result compound(const Query& q, const Scope* parent);
+    Result withQuery(const Query& q, const Scope* parent);
+    const NamedResult* findNamed(const std::vector<std::string>& name) const;
     static std::string orderTerm(const std::string& term, const OrderItem& o);
     void addSource(const FromItem& f, Scope& scope, const Scope* parent);
     void addSources(const FromItem& f, Scope& scope, const Scope* parent);
+    void joinColumns(const FromItem& f, Scope& scope, std::size_t leftBegin, std::size_t rightBegin);
+    T quantified(const Expr& e, const Scope& scope);
     std::string joinSql(const FromItem& f, Scope& scope, std::size_t& next);
     void outerRefs(const Expr& e, const Scope& scope, std::set<std::size_t>& outer, std::set<std::size_t>& others,
                    bool& hasOr, bool inOr);

@@ -32,31 +32,42 @@ Ty typeOfDeclared(const std::string& declared)
     return Ty::Number;
 }
 
-void limitsOfDeclared(const std::string& declared, int& scale, int& maxLength)
+void limitsOfDeclared(const std::string& declared, CatalogColumn& column)
 {
-    scale = -1;
-    maxLength = 0;
+    column.precision = 0;
+    column.scale = 0;
+    column.maxLength = 0;
+    column.blankPadded = false;
     const std::string t = upper(declared);
     const auto open = t.find('(');
     std::vector<int> numbers;
     if (open != std::string::npos) {
         std::size_t i = open + 1;
         while (i < t.size() && t[i] != ')') {
+            const bool negative = t[i] == '-' && i + 1 < t.size() && std::isdigit(static_cast<unsigned char>(t[i + 1]));
+            if (negative) ++i;
             if (std::isdigit(static_cast<unsigned char>(t[i]))) {
                 int n = 0;
                 while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])) && n < 100000) n = n * 10 + (t[i++] - '0');
-                numbers.push_back(n);
+                numbers.push_back(negative ? -n : n);
             } else {
                 ++i;
             }
         }
     }
     const std::string base = t.substr(0, open);
-    if (base == "INTEGER" || base == "INT" || base == "SMALLINT") scale = 0;
-    else if ((base == "NUMBER" || base == "NUMERIC" || base == "DECIMAL") && !numbers.empty())
-        scale = numbers.size() > 1 ? numbers[1] : 0;
-    else if ((base == "VARCHAR2" || base == "VARCHAR" || base == "CHAR" || base == "NVARCHAR2") && !numbers.empty())
-        maxLength = numbers[0];
+    if (base == "INTEGER" || base == "INT" || base == "SMALLINT") {
+        column.precision = 38;
+    } else if ((base == "NUMBER" || base == "NUMERIC" || base == "DECIMAL") && !numbers.empty() && numbers[0] > 0) {
+        column.precision = numbers[0];
+        column.scale = numbers.size() > 1 ? numbers[1] : 0;
+    } else if ((base == "VARCHAR2" || base == "VARCHAR" || base == "CHAR" || base == "NVARCHAR2") && !numbers.empty()) {
+        column.maxLength = numbers[0];
+        column.blankPadded = base == "CHAR";
+    } else if (base == "CHAR") {
+        column.maxLength = 1;   // CHAR alone is CHAR(1)
+        column.blankPadded = true;
+    }
 }
 
 db::ColumnType toColumnType(Ty type)
@@ -94,7 +105,7 @@ void Catalog::load(sqlite3* db)
             const unsigned char* declared = sqlite3_column_text(st, 2);
             c.type = typeOfDeclared(declared ? reinterpret_cast<const char*>(declared) : "");
             c.notNull = sqlite3_column_int(st, 3) != 0;
-            limitsOfDeclared(declared ? reinterpret_cast<const char*>(declared) : "", c.scale, c.maxLength);
+            limitsOfDeclared(declared ? reinterpret_cast<const char*>(declared) : "", c);
             table.columns.push_back(std::move(c));
         }
         sqlite3_finalize(st);
@@ -151,7 +162,7 @@ Resolved Translator::resolve(const std::vector<std::string>& names, const Scope&
             for (std::size_t i = 0; i < s->sources.size(); ++i) {
                 const auto& src = s->sources[i];
                 for (std::size_t c = 0; c < src.cols.size(); ++c) {
-                    if (src.cols[c].name == names[0]) {
+                    if (src.cols[c].name == names[0] && src.cols[c].joinedBy == JoinedBy::None) {
                         if (hit) ora::raise<918>();
                         hit = &src;
                         r = {&src, i, s, c, false};
@@ -179,6 +190,10 @@ Resolved Translator::resolve(const std::vector<std::string>& names, const Scope&
                 bool found = false;
                 for (std::size_t c = 0; c < src.cols.size(); ++c) {
                     if (src.cols[c].name == col) {
+                        if (src.cols[c].joinedBy == JoinedBy::Using)
+                            ora::raise<25154>();
+                        if (src.cols[c].joinedBy == JoinedBy::Natural)
+                            ora::raise<25155>();
                         if (found) ora::raise<918>();
                         found = true;
                         r = {&src, i, s, c, false};
@@ -204,7 +219,7 @@ T Translator::name(const Expr& e, const Scope& scope)
     if (r.source) {
         if (r.rowid) return {"CAST(" + r.source->sqlAlias + ".rowid AS TEXT)", Ty::Text};
         const auto& c = r.source->cols[r.col];
-        T out{c.sql, c.type, true};
+        T out{c.sql, c.type, true, c.blankPadded};
         if (out.type == Ty::Null) out.type = Ty::Null;
         return out;
     }

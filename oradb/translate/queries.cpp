@@ -23,6 +23,7 @@ Translation Translator::query(const Query& q)
 
 Translator::Result Translator::compound(const Query& q, const Scope* parent)
 {
+    if (!q.with.empty()) return withQuery(q, parent);
     if (q.op == SetOp::None) return block(*q.block, q.orderBy, parent);
     Result left = compound(*q.left, parent);
     Result right = compound(*q.right, parent);
@@ -31,6 +32,8 @@ Translator::Result Translator::compound(const Query& q, const Scope* parent)
     out.cols = left.cols;
     for (std::size_t i = 0; i < out.cols.size(); ++i) {
         Ty a = out.cols[i].type, b = right.cols[i].type;
+        // CHAR only when both sides are.
+        out.cols[i].blankPadded = out.cols[i].blankPadded && right.cols[i].blankPadded;
         if (a == Ty::Null) out.cols[i].type = b;
         else if (b != Ty::Null && a != b) ora::raise<1790>();
     }
@@ -61,6 +64,58 @@ Translator::Result Translator::compound(const Query& q, const Scope* parent)
     return out;
 }
 
+// WITH: each named query becomes a common table expression of the statement, seen by the
+// named queries after it and by the query and all its subqueries. Not recursive.
+Translator::Result Translator::withQuery(const Query& q, const Scope* parent)
+{
+    const std::size_t mark = named_.size();
+    std::string with = "WITH ";
+    for (std::size_t i = 0; i < q.with.size(); ++i) {
+        const auto& definition = q.with[i];
+        for (std::size_t k = mark; k < named_.size(); ++k)
+            if (named_[k].name == definition.name)
+                ora::raise<32031>();
+        NamedResult named;
+        named.name = definition.name;
+        named.sqlName = numbered("ora_with_", ++namedCounter_);
+        named.defining = true;
+        named.hasColumnList = !definition.columns.empty();
+        named_.push_back(named);
+        Result r = compound(*definition.query, parent);
+        NamedResult& done = named_.back();
+        done.defining = false;
+        if (!definition.columns.empty() && definition.columns.size() != r.cols.size())
+            ora::raise<32038>();
+        for (std::size_t c = 0; c < r.cols.size(); ++c) {
+            done.cols.push_back({definition.columns.empty() ? r.cols[c].name : definition.columns[c], r.cols[c].type, ""});
+            done.cols.back().blankPadded = r.cols[c].blankPadded;
+        }
+        with += (i ? ", " : "") + done.sqlName + " AS (" + r.sql + ")";
+    }
+    Query body = q;
+    body.with.clear();
+    Result out = compound(body, parent);
+    named_.resize(mark);
+    out.sql = with + " " + out.sql;
+    // A compound's operand cannot begin with WITH: it is wrapped as an ordered one is.
+    out.hasOrder = true;
+    return out;
+}
+
+const Translator::NamedResult* Translator::findNamed(const std::vector<std::string>& name) const
+{
+    if (name.size() != 1) return nullptr;
+    for (auto it = named_.rbegin(); it != named_.rend(); ++it) {
+        if (it->name != name[0]) continue;
+        if (it->defining) {
+            if (!it->hasColumnList) ora::raise<32039>();
+            ora::raise<3001>("recursive WITH");
+        }
+        return &*it;
+    }
+    return nullptr;
+}
+
 std::string Translator::orderTerm(const std::string& term, const OrderItem& o)
 {
     bool nullsFirst = o.nulls == 1 || (o.nulls == 0 && o.descending);
@@ -72,7 +127,14 @@ void Translator::addSource(const FromItem& f, Scope& scope, const Scope* parent)
     Source s;
     s.sqlAlias = numbered("s", ++aliasCounter_);
     if (f.kind == FromItem::Kind::Table) {
-        if (f.name.size() == 1 && f.name[0] == "DUAL" && !findTable(f.name)) {
+        if (const NamedResult* named = findNamed(f.name)) {
+            s.alias = f.alias.empty() ? f.name[0] : f.alias;
+            s.fromSql = named->sqlName + " AS " + s.sqlAlias;
+            for (std::size_t i = 0; i < named->cols.size(); ++i) {
+                s.cols.push_back({named->cols[i].name, named->cols[i].type, s.sqlAlias + numbered(".c", i + 1)});
+                s.cols.back().blankPadded = named->cols[i].blankPadded;
+            }
+        } else if (f.name.size() == 1 && f.name[0] == "DUAL" && !findTable(f.name)) {
             s.alias = f.alias.empty() ? "DUAL" : f.alias;
             s.fromSql = "(SELECT 'X' AS c1) AS " + s.sqlAlias;
             s.cols.push_back({"DUMMY", Ty::Text, s.sqlAlias + ".c1"});
@@ -85,15 +147,20 @@ void Translator::addSource(const FromItem& f, Scope& scope, const Scope* parent)
             else if (!f.alias.empty()) s.tableKey.clear();
             s.isTable = true;
             s.fromSql = quoteIdentifier(t->name) + " AS " + s.sqlAlias;
-            for (auto& c : t->columns) s.cols.push_back({c.name, c.type, s.sqlAlias + "." + quoteIdentifier(c.name)});
+            for (auto& c : t->columns) {
+                s.cols.push_back({c.name, c.type, s.sqlAlias + "." + quoteIdentifier(c.name)});
+                s.cols.back().blankPadded = c.blankPadded;
+            }
         }
     } else {
         // Derived tables see the enclosing query's names, not their siblings'.
         Result r = compound(*f.query, parent);
         s.alias = f.alias;
         s.fromSql = "(" + r.sql + ") AS " + s.sqlAlias;
-        for (std::size_t i = 0; i < r.cols.size(); ++i)
+        for (std::size_t i = 0; i < r.cols.size(); ++i) {
             s.cols.push_back({r.cols[i].name, r.cols[i].type, s.sqlAlias + numbered(".c", i + 1)});
+            s.cols.back().blankPadded = r.cols[i].blankPadded;
+        }
     }
     scope.sources.push_back(std::move(s));
 }
@@ -101,24 +168,76 @@ void Translator::addSource(const FromItem& f, Scope& scope, const Scope* parent)
 void Translator::addSources(const FromItem& f, Scope& scope, const Scope* parent)
 {
     if (f.kind == FromItem::Kind::Join) {
+        const std::size_t leftBegin = scope.sources.size();
         addSources(*f.left, scope, parent);
+        const std::size_t rightBegin = scope.sources.size();
         addSources(*f.right, scope, parent);
+        if (f.natural || !f.usingColumns.empty()) joinColumns(f, scope, leftBegin, rightBegin);
     } else {
         addSource(f, scope, parent);
     }
 }
 
+// JOIN … USING (c, …) and NATURAL JOIN (USING every visible column name both sides have):
+// the join's columns come before its sources; an inner or left join reads the left side's
+// column, a right join the right side's, a full join the first that is not NULL.
+void Translator::joinColumns(const FromItem& f, Scope& scope, std::size_t leftBegin, std::size_t rightBegin)
+{
+    const std::size_t end = scope.sources.size();
+    // The one visible column of that name among the sources [from, to).
+    auto find = [&](const std::string& name, std::size_t from, std::size_t to) -> ColInfo* {
+        ColInfo* hit = nullptr;
+        for (std::size_t i = from; i < to; ++i)
+            for (auto& c : scope.sources[i].cols)
+                if (c.name == name && c.joinedBy == JoinedBy::None) {
+                    if (hit) ora::raise<918>();
+                    hit = &c;
+                }
+        return hit;
+    };
+    std::vector<std::string> names = f.usingColumns;
+    if (f.natural) {
+        for (std::size_t i = leftBegin; i < rightBegin; ++i)
+            for (const auto& c : scope.sources[i].cols)
+                if (c.joinedBy == JoinedBy::None && std::find(names.begin(), names.end(), c.name) == names.end()
+                    && find(c.name, rightBegin, end))
+                    names.push_back(c.name);
+    }
+    Source joined;
+    joined.joinColumns = true;
+    for (const auto& name : names) {
+        for (std::size_t k = 0; k < joined.cols.size(); ++k)
+            if (joined.cols[k].name == name) ora::raise<957>();
+        ColInfo* l = find(name, leftBegin, rightBegin);
+        ColInfo* r = find(name, rightBegin, end);
+        if (!l || !r) throw invalidName({name});
+        T a{l->sql, l->type}, b{r->sql, r->type};
+        coerce(a, b);
+        joined.joinOn += (joined.joinOn.empty() ? "" : " AND ") + ("(" + a.sql + " = " + b.sql + ")");
+        ColInfo c{name, l->type == Ty::Null ? r->type : l->type, l->sql};
+        if (f.joinType == JoinType::Right) c = {name, r->type, r->sql};
+        else if (f.joinType == JoinType::Full) c.sql = "COALESCE(" + a.sql + ", " + b.sql + ")";
+        l->joinedBy = r->joinedBy = f.natural ? JoinedBy::Natural : JoinedBy::Using;
+        joined.cols.push_back(std::move(c));
+    }
+    // NATURAL JOIN of sources without a common column joins every row with every row.
+    if (joined.joinOn.empty()) joined.joinOn = "1";
+    scope.sources.insert(scope.sources.begin() + static_cast<std::ptrdiff_t>(leftBegin), std::move(joined));
+}
+
 std::string Translator::joinSql(const FromItem& f, Scope& scope, std::size_t& next)
 {
     if (f.kind != FromItem::Kind::Join) return scope.sources[next++].fromSql;
+    const bool hasJoinColumns = f.natural || !f.usingColumns.empty();
+    const std::size_t joined = hasJoinColumns ? next++ : 0;
     std::string left = joinSql(*f.left, scope, next);
     std::string right = joinSql(*f.right, scope, next);
-    if (!f.usingColumns.empty()) ora::raise<3001>("JOIN USING");
     const char* kw = f.joinType == JoinType::Inner ? " JOIN " : f.joinType == JoinType::Left ? " LEFT JOIN "
                    : f.joinType == JoinType::Right ? " RIGHT JOIN " : f.joinType == JoinType::Full ? " FULL JOIN "
                                                                                                     : " CROSS JOIN ";
     std::string s = left + kw + right;
-    if (f.on) s += " ON " + condition(*f.on, scope).sql;
+    if (hasJoinColumns) s += " ON " + scope.sources[joined].joinOn;
+    else if (f.on) s += " ON " + condition(*f.on, scope).sql;
     return s;
 }
 
@@ -234,9 +353,12 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
                 }
                 matched = true;
                 for (const auto& c : src.cols) {
+                    // SELECT * shows a join's USING columns once, as the join's.
+                    if (item.starQualifier.empty() && c.joinedBy != JoinedBy::None) continue;
                     itemSql.push_back(c.sql);
                     itemExpr.push_back(nullptr);
                     out.cols.push_back({c.name, c.type, ""});
+                    out.cols.back().blankPadded = c.blankPadded;
                 }
             }
             if (!matched && item.starQualifier.empty()) ora::raise<936>();
@@ -254,6 +376,7 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
         itemSql.push_back(v.sql);
         itemExpr.push_back(item.expr.get());
         out.cols.push_back({name, v.type == Ty::Bool ? Ty::Text : v.type, ""});
+        out.cols.back().blankPadded = v.blankPadded;
     }
     const bool selectAggregates = aggregateSeen_ > 0;
 

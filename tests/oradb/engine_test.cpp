@@ -112,7 +112,7 @@ TEST_F(Schema, Selects)
         {"SELECT CASE WHEN LIMITE > 50 THEN 'alto' ELSE 'baixo' END FROM NORDA_VEN.CLIENTE WHERE CODIGO = 1", "alto"},
         {"SELECT CASE CODIGO WHEN 1 THEN 'um' WHEN 2 THEN 'dois' END FROM NORDA_VEN.CLIENTE ORDER BY CODIGO", "um\ndois\n\n"},
         {"SELECT 7 / 2, 6 / 3, 2 * 3 + 1, -CODIGO FROM NORDA_VEN.CLIENTE WHERE CODIGO = 1", "3.5|2|7|-1"},
-        {"SELECT NUMERO, PRODUTO FROM ITEM I JOIN NORDA_VEN.PEDIDO P USING (NUMERO)", ""},
+        {"SELECT NUMERO, PRODUTO FROM ITEM I JOIN NORDA_VEN.PEDIDO P USING (NUMERO) ORDER BY 1, 2", "10|A\n10|B\n11|A"},
         {"SELECT P.NUMERO, I.PRODUTO FROM NORDA_VEN.PEDIDO P LEFT JOIN ITEM I ON I.NUMERO = P.NUMERO WHERE P.NUMERO > 10 ORDER BY 1", "11|A\n12|\n13|"},
         {"SELECT USER FROM DUAL", "NORDA"},
         {"SELECT ROWID FROM ITEM WHERE PRODUTO = 'B'", "2"},
@@ -120,13 +120,7 @@ TEST_F(Schema, Selects)
         {"SELECT count(*) FROM NORDA_VEN.CLIENTE WHERE NOME IN ('Ana', 'Carla')", "2"},
         {"SELECT CODIGO_CLIENTE, count(*) FROM NORDA_VEN.PEDIDO GROUP BY CODIGO_CLIENTE HAVING count(*) > 1", "1|2"},
     };
-    for (const auto& c : cases) {
-        if (std::string(c.sql).find("USING") != std::string::npos) {
-            EXPECT_EQ(error(c.sql).substr(0, 10), "ORA-03001:") << c.sql;
-            continue;
-        }
-        EXPECT_EQ(query(c.sql), c.expected) << c.sql;
-    }
+    for (const auto& c : cases) EXPECT_EQ(query(c.sql), c.expected) << c.sql;
 }
 
 TEST_F(Schema, OuterJoins)
@@ -480,7 +474,8 @@ TEST_F(Schema, ColumnLimitsOnAssignment)
 {
     exec("CREATE TABLE NORDA.LIMITES (V NUMBER(8,2), I NUMBER(5), T VARCHAR2(4), C CHAR(2))");
     exec("INSERT INTO NORDA.LIMITES VALUES (1.005, 2.5, 'açaí', 'S')");
-    EXPECT_EQ(query("SELECT V, I, T, C FROM NORDA.LIMITES"), "1.01|3|açaí|S");
+    // CHAR(2) keeps 'S' blank-padded to two characters.
+    EXPECT_EQ(query("SELECT V, I, T, C FROM NORDA.LIMITES"), "1.01|3|açaí|S ");
     EXPECT_EQ(error("INSERT INTO NORDA.LIMITES (T) VALUES ('abcde')"),
               "ORA-12899: value too large for column \"NORDA\".\"LIMITES\".\"T\" (actual: 5, maximum: 4)");
     EXPECT_EQ(error("UPDATE NORDA.LIMITES SET T = T || 'x'").substr(0, 10), "ORA-12899:");

@@ -33,6 +33,7 @@ struct World {
         engine->execute("CREATE TABLE NORDA.T (A NUMBER, B VARCHAR2(10), C DATE)", {});
         engine->execute("CREATE TABLE NORDA_VEN.U (A NUMBER, D VARCHAR2(10), E DATE)", {});
         engine->execute("CREATE TABLE V (X NUMBER, Y VARCHAR2(5))", {});
+        engine->execute("CREATE TABLE W (K CHAR(4), P NUMBER(6,-2), S NUMBER(4,5))", {});
         // The engine's SQLite handle is not public: the translations are checked on a
         // second database with the same tables and the same functions.
         sqlite3_open(":memory:", &db);
@@ -41,7 +42,8 @@ struct World {
         sqlite3_exec(db,
                      "CREATE TABLE \"NORDA.T\" (A NUMBER, B VARCHAR2(10), C DATE);"
                      "CREATE TABLE \"NORDA_VEN.U\" (A NUMBER, D VARCHAR2(10), E DATE);"
-                     "CREATE TABLE \"V\" (X NUMBER, Y VARCHAR2(5));",
+                     "CREATE TABLE \"V\" (X NUMBER, Y VARCHAR2(5));"
+                     "CREATE TABLE \"W\" (K CHAR(4), P NUMBER(6,-2), S NUMBER(4,5));",
                      nullptr, nullptr, nullptr);
         sqlite3_create_function(db, "rt_NORDA_PKG_F_", -1, SQLITE_UTF8, nullptr,
                                 [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int(c, 1); }, nullptr, nullptr);
