@@ -325,7 +325,7 @@ void PdfWriter::addPage(const Page& page)
                 ++p;
                 const FontFace::Glyph g = face.glyph(ch);
                 if (g.id != 0)
-                    font.used.emplace(g.id, ch);
+                    font.used.try_emplace(g.id, ch);
                 appendGlyphCode(c, g.id);
             }
             c += ") Tj\n";
