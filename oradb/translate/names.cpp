@@ -1,0 +1,270 @@
+// Names and scopes: the catalogue read from the database, column names resolved in nested
+// scopes, bindings, and the stored functions a statement calls.
+
+#include "oradb/routines.h"
+#include "oradb/translate/internal.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+
+namespace r206::oradb {
+
+using translate::fail;
+using translate::upper;
+
+std::string quoteIdentifier(const std::string& name)
+{
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+Ty typeOfDeclared(const std::string& declared)
+{
+    const std::string t = upper(declared);
+    if (t.rfind("DATE", 0) == 0 || t.rfind("TIMESTAMP", 0) == 0) return Ty::Date;
+    if (t.find("CHAR") != std::string::npos || t.find("CLOB") != std::string::npos || t.find("TEXT") != std::string::npos)
+        return Ty::Text;
+    if (t.empty()) return Ty::Text;
+    return Ty::Number;
+}
+
+void limitsOfDeclared(const std::string& declared, int& scale, int& maxLength)
+{
+    scale = -1;
+    maxLength = 0;
+    const std::string t = upper(declared);
+    const auto open = t.find('(');
+    std::vector<int> numbers;
+    if (open != std::string::npos) {
+        std::size_t i = open + 1;
+        while (i < t.size() && t[i] != ')') {
+            if (std::isdigit(static_cast<unsigned char>(t[i]))) {
+                int n = 0;
+                while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])) && n < 100000) n = n * 10 + (t[i++] - '0');
+                numbers.push_back(n);
+            } else {
+                ++i;
+            }
+        }
+    }
+    const std::string base = t.substr(0, open);
+    if (base == "INTEGER" || base == "INT" || base == "SMALLINT") scale = 0;
+    else if ((base == "NUMBER" || base == "NUMERIC" || base == "DECIMAL") && !numbers.empty())
+        scale = numbers.size() > 1 ? numbers[1] : 0;
+    else if ((base == "VARCHAR2" || base == "VARCHAR" || base == "CHAR" || base == "NVARCHAR2") && !numbers.empty())
+        maxLength = numbers[0];
+}
+
+db::ColumnType toColumnType(Ty type)
+{
+    switch (type) {
+    case Ty::Number: return db::ColumnType::Number;
+    case Ty::Date: return db::ColumnType::Date;
+    default: return db::ColumnType::Text;
+    }
+}
+
+void Catalog::load(sqlite3* db)
+{
+    tables_.clear();
+    indexes_.clear();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT type, name FROM sqlite_master WHERE type IN ('table','view','index')", -1, &st, nullptr) != SQLITE_OK)
+        fail(std::string("ORA-00604: error occurred at recursive SQL level 1: ") + sqlite3_errmsg(db));
+    std::vector<std::string> names;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        std::string type = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        if (type == "index") indexes_[upper(name)] = true;
+        else if (name.rfind("sqlite_", 0) != 0) names.push_back(name);
+    }
+    sqlite3_finalize(st);
+    for (const auto& name : names) {
+        CatalogTable table;
+        table.name = name;
+        std::string pragma = "PRAGMA table_info(" + quoteIdentifier(name) + ")";
+        if (sqlite3_prepare_v2(db, pragma.c_str(), -1, &st, nullptr) != SQLITE_OK) continue;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            CatalogColumn c;
+            c.name = upper(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+            const unsigned char* declared = sqlite3_column_text(st, 2);
+            c.type = typeOfDeclared(declared ? reinterpret_cast<const char*>(declared) : "");
+            c.notNull = sqlite3_column_int(st, 3) != 0;
+            limitsOfDeclared(declared ? reinterpret_cast<const char*>(declared) : "", c.scale, c.maxLength);
+            table.columns.push_back(std::move(c));
+        }
+        sqlite3_finalize(st);
+        tables_[upper(name)] = std::move(table);
+    }
+}
+
+const CatalogTable* Catalog::find(const std::string& name) const
+{
+    auto it = tables_.find(name);
+    return it == tables_.end() ? nullptr : &it->second;
+}
+
+namespace translate {
+
+void Translator::finish(Translation& out)
+{
+    out.params = params_;
+    for (auto& [name, use] : routines_) out.routines.push_back(use);
+}
+
+const CatalogTable* Translator::findTable(const std::vector<std::string>& name) const
+{
+    if (name.size() == 1) {
+        if (auto* t = ctx_.catalog->find(name[0])) return t;
+        return ctx_.catalog->find(ctx_.user + "." + name[0]);
+    }
+    if (name.size() == 2) {
+        if (auto* t = ctx_.catalog->find(name[0] + "." + name[1])) return t;
+        if (name[0] == ctx_.user) return ctx_.catalog->find(name[1]);
+    }
+    return nullptr;
+}
+
+std::string Translator::bind(const std::string& name, Ty& type)
+{
+    auto it = ctx_.bindTypes.find(name);
+    if (it == ctx_.bindTypes.end()) fail("ORA-01008: not all variables bound");
+    type = it->second;
+    auto pos = std::find(params_.begin(), params_.end(), name);
+    std::size_t index = static_cast<std::size_t>(pos - params_.begin());
+    if (pos == params_.end()) params_.push_back(name);
+    return numbered("?", index + 1);
+}
+
+// Finds a column by its name chain in the scope and its parents. nullopt-like: source null.
+Resolved Translator::resolve(const std::vector<std::string>& names, const Scope& scope, bool& qualifierFound) const
+{
+    qualifierFound = false;
+    Resolved r;
+    for (const Scope* s = &scope; s; s = s->parent) {
+        if (names.size() == 1) {
+            const Source* hit = nullptr;
+            for (std::size_t i = 0; i < s->sources.size(); ++i) {
+                const auto& src = s->sources[i];
+                for (std::size_t c = 0; c < src.cols.size(); ++c) {
+                    if (src.cols[c].name == names[0]) {
+                        if (hit) fail("ORA-00918: column ambiguously defined");
+                        hit = &src;
+                        r = {&src, i, s, c, false};
+                    }
+                }
+            }
+            if (hit) return r;
+            if (names[0] == "ROWID" && s->sources.size() == 1 && s->sources[0].isTable)
+                return {&s->sources[0], 0, s, 0, true};
+        } else if (names.size() <= 3) {
+            const Source* hit = nullptr;
+            for (std::size_t i = 0; i < s->sources.size(); ++i) {
+                const auto& src = s->sources[i];
+                bool match = names.size() == 2 ? src.alias == names[0]
+                                               : (src.tableKey == names[0] + "." + names[1] && src.alias == names[1]);
+                if (!match) continue;
+                if (hit) fail("ORA-00918: column ambiguously defined");
+                hit = &src;
+                qualifierFound = true;
+                const std::string& col = names.back();
+                if (col == "ROWID" && src.isTable) {
+                    r = {&src, i, s, 0, true};
+                    continue;
+                }
+                bool found = false;
+                for (std::size_t c = 0; c < src.cols.size(); ++c) {
+                    if (src.cols[c].name == col) {
+                        if (found) fail("ORA-00918: column ambiguously defined");
+                        found = true;
+                        r = {&src, i, s, c, false};
+                    }
+                }
+                if (!found) r = {};
+            }
+            if (hit) return r;
+        }
+    }
+    return r;
+}
+
+std::string Translator::invalidName(const std::vector<std::string>& names)
+{
+    return "ORA-00904: " + quotedNames(names) + ": invalid identifier";
+}
+
+T Translator::name(const Expr& e, const Scope& scope)
+{
+    bool qualifierFound = false;
+    Resolved r = resolve(e.names, scope, qualifierFound);
+    if (r.source) {
+        if (r.rowid) return {"CAST(" + r.source->sqlAlias + ".rowid AS TEXT)", Ty::Text};
+        const auto& c = r.source->cols[r.col];
+        T out{c.sql, c.type, true};
+        if (out.type == Ty::Null) out.type = Ty::Null;
+        return out;
+    }
+    if (qualifierFound) fail(invalidName(e.names));
+    if (e.names.size() == 1) {
+        const std::string& n = e.names[0];
+        if (n == "SYSDATE") return {"ora_sysdate()", Ty::Date};
+        if (n == "USER") return {literal(ctx_.user), Ty::Text};
+        if (n == "ROWNUM") {
+            // In the select list: the row's number in the order the rows are produced,
+            // before ORDER BY. Elsewhere only the limits of WHERE are read.
+            if (!rownumAllowed_) fail("ORA-03001: unimplemented feature: ROWNUM outside the select list and simple limits");
+            return {"row_number() OVER ()", Ty::Number};
+        }
+    }
+    if (auto t = routineCall(e.names, {}, scope, true); t.type != Ty::Bool) return t;
+    fail(invalidName(e.names));
+}
+
+// A stored function; returns type Bool when there is no routine of that name.
+T Translator::routineCall(const std::vector<std::string>& names, const std::vector<ExprP>& args, const Scope& scope, bool probing)
+{
+    std::string qualified = joinNames(names);
+    const Routine* routine = findRoutine(qualified);
+    if (!routine && names.size() < 3) {
+        qualified = ctx_.user + "." + qualified;
+        routine = findRoutine(qualified);
+    }
+    if (!routine) {
+        if (probing) return {"", Ty::Bool};
+        fail(invalidName(names));
+    }
+    const std::string display = joinNames(names);
+    if (!routine->isFunction)
+        fail("ORA-06553: PLS-221: '" + display + "' is not a procedure or is undefined");
+    if (static_cast<int>(args.size()) < routine->minArgs || static_cast<int>(args.size()) > routine->maxArgs)
+        fail("ORA-06553: PLS-306: wrong number or types of arguments in call to '" + display + "'");
+    RoutineUse use;
+    use.routine = upper(routine->name);
+    std::string sig;
+    std::string argSql;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        T v = value(*args[i], scope);
+        use.argTypes.push_back(v.type);
+        sig += v.type == Ty::Number ? 'N' : v.type == Ty::Text ? 'T' : v.type == Ty::Date ? 'D' : 'X';
+        argSql += (i ? ", " : "") + v.sql;
+    }
+    std::string mangled = "rt_" + use.routine;
+    for (auto& c : mangled)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') c = '_';
+    mangled += "_" + sig;
+    use.sqlName = mangled;
+    routines_[mangled] = use;
+    Ty resultType = routine->resultType == db::ColumnType::Number ? Ty::Number
+                  : routine->resultType == db::ColumnType::Date   ? Ty::Date
+                                                                  : Ty::Text;
+    return {mangled + "(" + argSql + ")", resultType};
+}
+
+} // namespace translate
+
+} // namespace r206::oradb
