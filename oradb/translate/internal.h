@@ -165,6 +165,8 @@ private:
     // (before grouping it is not a group expression): not offered there.
     static bool grouped(const QueryBlock& b) { return !b.groupBy.empty() || b.having || b.distinct; }
     static bool orderByPositions(const std::string& order);
+    static void sortedGrouping(std::vector<std::string>& groupSql, const std::vector<OrderItem>& orderBy,
+                               const std::vector<std::string>& orderKeys, std::string& order);
     std::string rownumLimit(const Expr& e, const Scope& scope);
     void checkGrouped(const Expr& e, const Scope& scope, const std::vector<std::string>& groupSql, bool noGroupBy);
     std::string expressionName(std::size_t begin, std::size_t end) const;
