@@ -65,6 +65,7 @@ public:
     // Queries register themselves while open so that closeDataSets can reach them.
     void addDataSet(Query* query);
     void removeDataSet(Query* query);
+    const std::vector<Query*>& dataSets() const { return dataSets_; }
 
 private:
     std::string name_;

@@ -7,6 +7,11 @@
 #include "dbaccess/textutil.h"
 
 #include <cctype>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace r206::db {
 
@@ -100,6 +105,19 @@ DateTime Field::AsDateTime() const
 
 // ---- Query -----------------------------------------------------------------------------
 
+/// The second thread of a read-ahead query and the rows it has read that the query has not
+/// reached yet.
+struct Query::Reader {
+    static constexpr std::size_t kAhead = 256;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::vector<Variant>> rows;
+    bool finished = false;   ///< the cursor gave its last row, or failed
+    bool stop = false;       ///< the query closes
+    std::exception_ptr error;
+    std::thread thread;
+};
+
 Query::Query(std::string databaseName) : DatabaseName(std::move(databaseName))
 {
     sql_.onChange = [this] { sqlChanged(); };
@@ -165,6 +183,7 @@ void Query::Open()
     if (active_)
         return;
     Database& db = database();
+    refuseWhileAnotherReads(db);
     Connection& connection = db.connection();
     auto cursor = connection.open(sql_.text(), bindings());
     fields_.clear();
@@ -181,12 +200,67 @@ void Query::Open()
     db.addDataSet(this);
     try {
         eof_ = !fetchOne();
+        if (UniDirectional && ReadAhead && !exhausted_)
+            startReader();
         if (AfterOpen)
             AfterOpen(*this);
     } catch (...) {
         Close();
         throw;
     }
+}
+
+void Query::refuseWhileAnotherReads(Database& db) const
+{
+    for (const Query* q : db.dataSets())
+        if (q != this && q->readingAhead())
+            throw Error("Another query is still reading its rows on this connection");
+}
+
+void Query::startReader()
+{
+    reader_ = std::make_unique<Reader>();
+    Reader& r = *reader_;
+    Cursor& cursor = *cursor_;
+    r.thread = std::thread([&r, &cursor] {
+        for (;;) {
+            std::vector<Variant> row;
+            bool more = false;
+            std::exception_ptr error;
+            try {
+                more = cursor.fetch(row);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            std::unique_lock lock(r.mutex);
+            if (!more || error) {
+                r.finished = true;
+                r.error = error;
+                lock.unlock();
+                r.changed.notify_all();
+                return;
+            }
+            r.changed.wait(lock, [&r] { return r.rows.size() < Reader::kAhead || r.stop; });
+            if (r.stop)
+                return;
+            r.rows.push_back(std::move(row));
+            lock.unlock();
+            r.changed.notify_all();
+        }
+    });
+}
+
+void Query::stopReader()
+{
+    if (!reader_)
+        return;
+    {
+        const std::lock_guard lock(reader_->mutex);
+        reader_->stop = true;
+    }
+    reader_->changed.notify_all();
+    reader_->thread.join();
+    reader_.reset();
 }
 
 void Query::Close()
@@ -197,6 +271,7 @@ void Query::Close()
             db->removeDataSet(this);
         openOn_ = nullptr;
     }
+    stopReader();   // before the cursor it reads goes
     cursor_.reset();
     rows_.clear();
     spare_.clear();
@@ -211,13 +286,35 @@ void Query::Close()
 void Query::ExecSQL()
 {
     Close();
-    rowsAffected_ = database().connection().execute(sql_.text(), bindings());
+    Database& db = database();
+    refuseWhileAnotherReads(db);
+    rowsAffected_ = db.connection().execute(sql_.text(), bindings());
 }
 
 bool Query::fetchOne()
 {
     if (exhausted_)
         return false;
+    if (reader_) {
+        std::unique_lock lock(reader_->mutex);
+        reader_->changed.wait(lock, [this] { return !reader_->rows.empty() || reader_->finished; });
+        if (!reader_->rows.empty()) {
+            rows_[0].swap(reader_->rows.front());
+            reader_->rows.pop_front();
+            lock.unlock();
+            reader_->changed.notify_all();
+            ++position_;
+            return true;
+        }
+        const std::exception_ptr error = reader_->error;
+        lock.unlock();
+        stopReader();
+        exhausted_ = true;
+        cursor_.reset();
+        if (error)
+            std::rethrow_exception(error);
+        return false;
+    }
     if (UniDirectional) {
         // The row is read beside the current one, which stays when the rows end.
         if (!cursor_->fetch(spare_)) {

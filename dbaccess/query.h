@@ -91,6 +91,16 @@ public:
     /// pass. Set it while the query is closed.
     bool UniDirectional = false;
 
+    /// With UniDirectional: a second thread reads the following rows (a few hundred at most)
+    /// while the caller works on the current one, as a report lays out its pages. The rows,
+    /// their order and the errors are those of reading one at a time; a failure of a later
+    /// row is thrown by the Next that reaches it. While rows remain, the connection is the
+    /// reader's: another statement on the same database component is refused until the rows
+    /// end or the query closes. Set it while the query is closed.
+    bool ReadAhead = false;
+    /// True while a second thread reads this query's rows.
+    bool readingAhead() const { return reader_ != nullptr; }
+
     /// The statement's lines. Changing them closes the query and re-reads its parameters.
     StringList& SQL() { return sql_; }
     const StringList& SQL() const { return sql_; }
@@ -135,6 +145,9 @@ private:
     Database& database() const;
     Bindings bindings() const;
     bool fetchOne();
+    void startReader();
+    void stopReader();
+    void refuseWhileAnotherReads(Database& db) const;
 
     StringList sql_;
     std::vector<Param> params_;
@@ -149,6 +162,8 @@ private:
     bool exhausted_ = true;
     std::int64_t rowsAffected_ = 0;
     Database* openOn_ = nullptr;
+    struct Reader;
+    std::unique_ptr<Reader> reader_;
 };
 
 /// The names of the parameters of a statement, in order of first occurrence, without

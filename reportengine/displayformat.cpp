@@ -1,6 +1,7 @@
 #include "displayformat.h"
 
 #include <array>
+#include <charconv>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -110,8 +111,9 @@ Section parseSection(std::string_view s)
 void roundDecimal(double magnitude, int decimals, std::string& intDigits, std::string& fracDigits)
 {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", magnitude);
-    // buf: d.dddddddddddddde±XX
+    const auto printed = std::to_chars(buf, buf + sizeof buf - 1, magnitude, std::chars_format::scientific, 14);
+    *printed.ptr = '\0';
+    // buf: d.dddddddddddddde±XX (as printf's "%.14e", without its cost)
     std::string digits;
     digits += buf[0];
     digits.append(buf + 2, 14);

@@ -7,6 +7,11 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -325,7 +330,7 @@ void PdfWriter::addPage(const Page& page)
                 ++p;
                 const FontFace::Glyph g = face.glyph(ch);
                 if (g.id != 0)
-                    font.used.emplace(g.id, ch);
+                    font.used.try_emplace(g.id, ch);
                 appendGlyphCode(c, g.id);
             }
             c += ") Tj\n";
@@ -489,6 +494,71 @@ void PdfWriter::writeFont(UsedFont& font)
     }
     cmap += "endcmap\nCMapName currentdict/CMap defineresource pop\nend\nend\n";
     writeStream(toUnicode, "", cmap, true);
+}
+
+int PdfWriter::addPages(const std::function<std::optional<Page>()>& next)
+{
+    constexpr std::size_t kWaiting = 2;   // enough to keep both threads busy
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Page> waiting;
+    bool noMore = false;   // the last page has been handed over
+    bool stop = false;     // a failure on either side: give up
+    std::exception_ptr writeError;
+    std::thread writer([&] {
+        for (;;) {
+            Page page;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return !waiting.empty() || noMore || stop; });
+                if (stop || waiting.empty())
+                    return;
+                page = std::move(waiting.front());
+                waiting.pop_front();
+            }
+            changed.notify_all();
+            try {
+                addPage(page);
+            } catch (...) {
+                {
+                    const std::lock_guard lock(mutex);
+                    writeError = std::current_exception();
+                    stop = true;
+                }
+                changed.notify_all();
+                return;
+            }
+        }
+    });
+    const auto end = [&](bool abandon) {
+        {
+            const std::lock_guard lock(mutex);
+            noMore = true;
+            stop = stop || abandon;
+        }
+        changed.notify_all();
+        writer.join();
+    };
+    int handed = 0;
+    try {
+        while (auto page = next()) {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return waiting.size() < kWaiting || stop; });
+            if (stop)
+                break;
+            waiting.push_back(std::move(*page));
+            ++handed;
+            lock.unlock();
+            changed.notify_all();
+        }
+    } catch (...) {
+        end(true);
+        throw;
+    }
+    end(false);
+    if (writeError)
+        std::rethrow_exception(writeError);
+    return handed;
 }
 
 void PdfWriter::finish(Um emptyWidth, Um emptyHeight)

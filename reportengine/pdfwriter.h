@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,12 @@ public:
 
     /// Writes one page (its own size); pages appear in the order they are added.
     void addPage(const Page& page);
+    /// Writes every page `next` gives until it gives none and returns how many. Each page is
+    /// encoded, deflated and written on a second thread while `next` lays out the following
+    /// one (at most two wait in between), so a long report uses two cores; the file is the
+    /// same as with addPage. When `next` or the writing throws, both stop and the exception
+    /// is rethrown here.
+    int addPages(const std::function<std::optional<Page>()>& next);
     /// Writes the fonts, the page tree, the document information and the cross-reference
     /// table; a document without pages gets one empty page of `emptyWidth` × `emptyHeight`.
     void finish(Um emptyWidth = 210000, Um emptyHeight = 297000);

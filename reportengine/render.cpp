@@ -309,8 +309,7 @@ int writePdf(Generator& generator, const Layout& layout, const QString& path)
     try {
         AtomicFile file(path.toStdString());
         PdfWriter writer([&](std::string_view bytes) { file.write(bytes); }, layout.documentName, "r206");
-        while (auto page = generator.nextPage())
-            writer.addPage(*page);
+        writer.addPages([&generator] { return generator.nextPage(); });
         writer.finish(layout.paper.pageWidth(), layout.paper.pageHeight());
         file.commit();
         return writer.pageCount();

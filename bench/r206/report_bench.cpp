@@ -6,6 +6,12 @@
 //   BM_DataSetQuery Q_RelatorioEmbarque through the access layer and the Oracle-dialect
 //                   engine, every row fetched; `ratio` = its time / the baseline's (`goal`
 //                   beside it: at most 5);
+//                   `cpu_ratio` the same in processor time (steadier on a busy machine);
+//                   `first_row` = the time until its first row exists / its whole time;
+//   BM_FirstPage    what the preview (and `r206 report --png` of page 1) waits for: the data
+//                   set opened, page 1 generated and drawn at 150 dpi; `ratio` = its time /
+//                   the whole data set query's (compare `first_row`: the first page follows
+//                   the first rows at once, the sort before them is the query's);
 //   BM_ReportPdf    what `r206 report --pdf` does: the data set opened forward-only and the
 //                   SIF layout written to a PDF file as the rows come; `ratio` = its time /
 //                   the data set query's; `pages`, `peak_MB` (`goal_MB` beside it:
@@ -24,6 +30,7 @@
 #include "dbapi/embedded.h"
 #include "demohost/demodb.h"
 #include "demohost/samples.h"
+#include "reportengine/render.h"
 #include "reports/r206/reportset.h"
 
 #include <QGuiApplication>
@@ -33,6 +40,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -99,16 +107,20 @@ private:
 };
 
 std::map<std::int64_t, double>& baselines() { static std::map<std::int64_t, double> b; return b; }
+std::map<std::int64_t, double>& baselinesCpu() { static std::map<std::int64_t, double> b; return b; }
 std::map<std::int64_t, double>& queries() { static std::map<std::int64_t, double> q; return q; }
+
+double cpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 double seconds(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double boxScan(const std::string& path, std::int64_t& rows)
+double boxScan(const std::string& path, std::int64_t& rows, double* cpu = nullptr)
 {
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = cpuSeconds();
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* st = nullptr;
@@ -128,6 +140,8 @@ double boxScan(const std::string& path, std::int64_t& rows)
     benchmark::DoNotOptimize(sum);
     sqlite3_finalize(st);
     sqlite3_close(db);
+    if (cpu)
+        *cpu = cpuSeconds() - cpuStart;
     return seconds(start);
 }
 
@@ -136,9 +150,11 @@ void BM_BoxScan(benchmark::State& state)
     const auto path = database(state.range(0));
     std::int64_t rows = 0;
     for (auto _ : state) {
-        const double s = boxScan(path, rows);
+        double cpu = 0;
+        const double s = boxScan(path, rows, &cpu);
         state.SetIterationTime(s);
         baselines()[state.range(0)] = s;
+        baselinesCpu()[state.range(0)] = cpu;
     }
     state.counters["boxes"] = static_cast<double>(rows);
     state.counters["peak_MB"] = peakMB();
@@ -149,25 +165,55 @@ void BM_DataSetQuery(benchmark::State& state)
     const auto path = database(state.range(0));
     if (!baselines().count(state.range(0))) {
         std::int64_t rows = 0;
-        baselines()[state.range(0)] = boxScan(path, rows);
+        double cpu = 0;
+        baselines()[state.range(0)] = boxScan(path, rows, &cpu);
+        baselinesCpu()[state.range(0)] = cpu;
     }
     Session session(path);
     std::size_t rows = 0;
+    double cpu = 0, firstRow = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = cpuSeconds();
         reports::TRelatorioEmbarqueRastreabilidade r;
         r.abrir(1, static_cast<double>(demohost::kScaleManifest));
+        firstRow = seconds(start);
         rows = 0;
         for (db::Query& q = r.Q_RelatorioEmbarque; !q.Eof(); q.Next())
             ++rows;
         const double s = seconds(start);
+        cpu = cpuSeconds() - cpuStart;
         state.SetIterationTime(s);
         queries()[state.range(0)] = s;
     }
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["ratio"] = queries()[state.range(0)] / baselines()[state.range(0)];
+    state.counters["cpu_ratio"] = cpu / baselinesCpu()[state.range(0)];
     state.counters["goal"] = 5;
+    state.counters["first_row"] = firstRow / queries()[state.range(0)];
     state.counters["peak_MB"] = peakMB();
+}
+
+void BM_FirstPage(benchmark::State& state)
+{
+    const auto path = database(state.range(0));
+    Session session(path);
+    reports::TRelatorioEmbarqueRastreabilidade r;
+    r.definirTitulos("1/2025", "05/03/2025", "BENCH");
+    double last = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        r.abrir(1, static_cast<double>(demohost::kScaleManifest));
+        auto generation = r.RB_Relatorio->newGeneration();
+        const auto page = generation->nextPage();
+        const QImage image = report::renderPageToImage(*page, 150.0);
+        benchmark::DoNotOptimize(image.width());
+        last = seconds(start);
+        state.SetIterationTime(last);
+        r.Q_RelatorioEmbarque.Close();
+    }
+    if (queries().count(state.range(0)))
+        state.counters["ratio"] = last / queries()[state.range(0)];
 }
 
 void BM_ReportPdf(benchmark::State& state)
@@ -197,6 +243,7 @@ void BM_ReportPdf(benchmark::State& state)
 
 BENCHMARK(BM_BoxScan)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_DataSetQuery)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_FirstPage)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ReportPdf)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

@@ -398,6 +398,7 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
 
     // ORDER BY
     std::string order;
+    std::vector<std::string> orderKeys;   // each term's expression, for the grouping's order
     for (std::size_t i = 0; i < orderBy.size(); ++i) {
         const auto& o = orderBy[i];
         std::string term;
@@ -425,7 +426,11 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
                 if (itemSql[c] == v.sql) term = std::to_string(c + 1);
         }
         order += (i ? ", " : "") + orderTerm(term, o);
+        const bool position = !term.empty() && std::all_of(term.begin(), term.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+        orderKeys.push_back(position ? itemSql[std::stoul(term) - 1] : term);
     }
+    if (!groupSql.empty() && !order.empty() && rowLimit.empty() && !b.distinct)
+        sortedGrouping(groupSql, orderBy, orderKeys, order);
 
     std::string sql = b.distinct ? "SELECT DISTINCT " : "SELECT ";
     for (std::size_t i = 0; i < itemSql.size(); ++i)
@@ -463,6 +468,43 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
     }
     out.sql = std::move(sql);
     return out;
+}
+
+// Grouping terms have no order of their own, so when every ORDER BY key is a grouping term
+// the GROUP BY can list the ORDER BY keys first and the ORDER BY can name every grouping
+// term in that order: SQLite then sorts once for both instead of sorting the groups again.
+// Oracle puts nulls last ascending and first descending, SQLite the other way round; where
+// they differ a key is preceded by "(key IS NULL)", which SQLite can share between the two
+// lists where a NULLS clause could not. Rows equal in every ORDER BY key keep the order of
+// the remaining grouping terms, which Oracle leaves unspecified.
+void Translator::sortedGrouping(std::vector<std::string>& groupSql, const std::vector<OrderItem>& orderBy,
+                                const std::vector<std::string>& orderKeys, std::string& order)
+{
+    std::vector<std::string> group, terms;
+    std::vector<bool> used(groupSql.size(), false);
+    for (std::size_t i = 0; i < orderBy.size(); ++i) {
+        const auto at = std::find(groupSql.begin(), groupSql.end(), orderKeys[i]);
+        if (at == groupSql.end() || readAsPosition(*at)) return;   // not a grouping term: two sorts
+        const auto k = static_cast<std::size_t>(at - groupSql.begin());
+        if (used[k]) continue;                                     // a repeated key orders nothing more
+        used[k] = true;
+        const auto& o = orderBy[i];
+        const bool nullsFirst = o.nulls == 1 || (o.nulls == 0 && o.descending);
+        if (nullsFirst == o.descending) {                          // not SQLite's own placement
+            group.push_back("(" + *at + " IS NULL)");
+            terms.push_back(group.back() + (nullsFirst ? " DESC" : " ASC"));
+        }
+        group.push_back(*at);
+        terms.push_back(*at + (o.descending ? " DESC" : " ASC"));
+    }
+    for (std::size_t k = 0; k < groupSql.size(); ++k) {
+        if (used[k] || readAsPosition(groupSql[k])) continue;
+        group.push_back(groupSql[k]);
+        terms.push_back(groupSql[k] + " ASC");
+    }
+    groupSql = std::move(group);
+    order.clear();
+    for (std::size_t i = 0; i < terms.size(); ++i) order += (i ? ", " : "") + terms[i];
 }
 
 // Every term of an ORDER BY list is a select-list position ("2 DESC NULLS FIRST, 1 ASC …").

@@ -336,9 +336,11 @@ int runReport(const ReportRequest& request, std::ostream& out, std::ostream& err
 
         TRelatorioEmbarqueRastreabilidade r206("Data_Base");
         // Each output passes over the rows once: the data set keeps only the current row,
-        // and is opened again for the next output.
+        // and is opened again for the next output. Its rows are read on a second thread
+        // while the pages are laid out; nothing else uses the connection meanwhile.
         db::Query& q = r206.Q_RelatorioEmbarque;
         q.UniDirectional = true;
+        q.ReadAhead = true;
         progress.show("reading the data set...");
         if (!r206.abrir(static_cast<double>(request.company), static_cast<double>(request.manifest))) {
             progress.done();

@@ -9,6 +9,7 @@
 using namespace r206;
 using namespace r206::db;
 using r206::db::testing::FakeConnection;
+using r206::db::testing::Result;
 
 namespace {
 
@@ -265,4 +266,85 @@ TEST_F(AccessLayer, UniDirectionalKeepsOneRowAndRefusesFirstOncePassed)
     EXPECT_EQ(empty.RecNo(), 0u);
     EXPECT_NO_THROW(empty.First());
     EXPECT_TRUE(empty.Eof());
+}
+
+TEST_F(AccessLayer, ReadAheadGivesTheRowsAndErrorsOfReadingOneAtATime)
+{
+    db.setHandle(&host);
+    const struct {
+        const char* name;
+        std::size_t rows;
+        std::size_t failAt;   // SIZE_MAX: no failure
+    } cases[] = {
+        {"empty", 0, SIZE_MAX},
+        {"one row", 1, SIZE_MAX},
+        {"more rows than the reader holds", 2000, SIZE_MAX},
+        {"a failing row far ahead", 1500, 1234},
+        {"the second row fails", 10, 1},
+    };
+    for (const auto& c : cases) {
+        const std::string sql = std::string("select n from ") + c.name + "\n";
+        Result result{{{"N", ColumnType::Number}}, {}, c.failAt};
+        for (std::size_t i = 0; i < c.rows; ++i)
+            result.rows.push_back({Variant(static_cast<std::int64_t>(i))});
+        host.results[sql] = result;
+        Query q;
+        q.UniDirectional = true;
+        q.ReadAhead = true;
+        q.SQL().setText(sql);
+        q.Open();
+        std::vector<std::int64_t> seen;
+        std::string error;
+        try {
+            for (; !q.Eof(); q.Next()) {
+                seen.push_back(q.Fields(0).AsInteger());
+                EXPECT_EQ(q.RecNo(), seen.size()) << c.name;
+            }
+        } catch (const DatabaseError& e) {
+            error = e.what();
+        }
+        const std::size_t expected = std::min(c.rows, c.failAt);
+        ASSERT_EQ(seen.size(), expected) << c.name;
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            ASSERT_EQ(seen[i], static_cast<std::int64_t>(i)) << c.name;
+        EXPECT_EQ(error, c.failAt == SIZE_MAX ? "" : "ORA-01722: invalid number") << c.name;
+        EXPECT_FALSE(q.readingAhead()) << c.name;
+    }
+}
+
+TEST_F(AccessLayer, ReadAheadHoldsTheConnectionUntilItsRowsEndOrItCloses)
+{
+    db.setHandle(&host);
+    Result many{{{"N", ColumnType::Number}}, {}};
+    for (int i = 0; i < 5000; ++i)
+        many.rows.push_back({Variant(static_cast<std::int64_t>(i))});
+    host.results["select n from many\n"] = many;
+    host.results["select 1 from dual\n"] = {{{"X", ColumnType::Number}}, {{Variant(1.0)}}};
+
+    Query reading;
+    reading.UniDirectional = true;
+    reading.ReadAhead = true;
+    reading.SQL().setText("select n from many");
+    reading.Open();
+    reading.Next();
+    EXPECT_TRUE(reading.readingAhead());
+    Query other;
+    other.SQL().setText("select 1 from dual");
+    EXPECT_THROW(other.Open(), Error);
+    EXPECT_THROW(other.ExecSQL(), Error);
+
+    // Closed halfway (the reader is waiting for room): the connection is free again.
+    reading.Close();
+    EXPECT_FALSE(reading.readingAhead());
+    EXPECT_NO_THROW(other.Open());
+    other.Close();
+
+    // Read to the end: free as well.
+    reading.Open();
+    std::size_t count = 0;
+    for (; !reading.Eof(); reading.Next())
+        ++count;
+    EXPECT_EQ(count, 5000u);
+    EXPECT_FALSE(reading.readingAhead());
+    EXPECT_NO_THROW(other.ExecSQL());
 }

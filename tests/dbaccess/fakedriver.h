@@ -5,6 +5,7 @@
 #include "common/errors.h"
 #include "dbaccess/driver.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@ namespace r206::db::testing {
 struct Result {
     std::vector<Column> columns;
     std::vector<std::vector<Variant>> rows;
+    std::size_t failAtRow = SIZE_MAX;   ///< reading this row (0-based) fails
 };
 
 struct Call {
@@ -60,6 +62,8 @@ private:
         const std::vector<Column>& columns() const override { return result_.columns; }
         bool fetch(std::vector<Variant>& row) override
         {
+            if (next_ == result_.failAtRow)
+                throw DatabaseError("ORA-01722: invalid number");
             if (next_ >= result_.rows.size())
                 return false;
             row = result_.rows[next_++];

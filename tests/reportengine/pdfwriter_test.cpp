@@ -2,6 +2,7 @@
 // structure (every cross-reference entry points at its object), what it draws, and the
 // widths the layout measures texts with.
 
+#include "common/errors.h"
 #include "reportengine/fontface.h"
 #include "reportengine/pdfwriter.h"
 
@@ -16,6 +17,7 @@
 #include <regex>
 
 using namespace r206::report;
+using r206::Error;
 
 namespace {
 
@@ -102,6 +104,72 @@ TEST(PdfWriter, TextsReadBackPageByPage)
     const QString text = pdfToText(writeDocument({samplePage(1, "Código Rastreabilidade"),
                                                   samplePage(2, "Peso Líquido (Kg) \\ Nº Peças")}));
     EXPECT_EQ(text, QString("Código Rastreabilidade\n\fPeso Líquido (Kg) \\ Nº Peças\n\f"));
+}
+
+TEST(PdfWriter, PagesWrittenOnASecondThreadMakeTheSameFile)
+{
+    std::vector<Page> pages;
+    for (int i = 1; i <= 12; ++i)
+        pages.push_back(samplePage(i, QStringLiteral("Página %1 ção").arg(i)));
+    const std::string oneByOne = writeDocument(pages);
+
+    std::string out;
+    PdfWriter writer([&](std::string_view bytes) { out.append(bytes); }, "Relatório", "r206");
+    std::size_t at = 0;
+    EXPECT_EQ(writer.addPages([&]() -> std::optional<Page> {
+                  if (at == pages.size())
+                      return std::nullopt;
+                  return pages[at++];
+              }),
+              12);
+    writer.finish();
+    EXPECT_EQ(out, oneByOne);
+}
+
+TEST(PdfWriter, AFailureOnEitherSideOfTheSecondThreadStopsBoth)
+{
+    // Pages of 300 different numbers: the file's first megabyte is full after some hundred.
+    const auto bigPage = [](int number) {
+        Page p = samplePage(number, QStringLiteral("x"));
+        auto text = std::get<PageText>(p.items[1]);
+        for (int i = 0; i < 300; ++i) {
+            text.y = 1000 + i * 200;
+            text.text = QString::number(number * 1000 + i);
+            p.items.emplace_back(text);
+        }
+        return p;
+    };
+    constexpr int kPages = 3000;
+    const struct {
+        const char* name;
+        int layoutFailsAt;   // page whose layout throws (0: never)
+        bool fileFails;      // the file takes nothing
+        const char* error;
+    } cases[] = {
+        {"layout", 5, false, "layout failed"},
+        {"file", 0, true, "disk full"},
+    };
+    for (const auto& c : cases) {
+        int asked = 0;
+        PdfWriter writer(
+            [&](std::string_view) {
+                if (c.fileFails)
+                    throw Error("disk full");
+            },
+            "Relatório", "r206");
+        try {
+            writer.addPages([&]() -> std::optional<Page> {
+                if (++asked == c.layoutFailsAt)
+                    throw Error("layout failed");
+                return asked <= kPages ? std::optional<Page>(bigPage(asked)) : std::nullopt;
+            });
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), c.error) << c.name;
+        }
+        // The layout stops soon after the failure instead of laying out every page.
+        EXPECT_LT(asked, c.layoutFailsAt ? c.layoutFailsAt + 1 : kPages) << c.name;
+    }
 }
 
 TEST(PdfWriter, NoPagesGiveOneEmptyPage)
