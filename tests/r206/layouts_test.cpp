@@ -1,7 +1,7 @@
 // The SIF and conference layouts: their grid and texts as loaded, and the pages they print
 // from the demo database's manifests (titles, product bars, totals, page footers).
 
-#include "fixture.h"
+#include "demo.h"
 
 #include "demohost/samples.h"
 #include "reportengine/memorydatasource.h"
@@ -18,7 +18,6 @@
 namespace r206::reports {
 namespace {
 
-using testing::DemoDatabase;
 using report::Page;
 using report::PageText;
 
@@ -102,7 +101,7 @@ std::string threeDecimals(double v)
 
 class Layouts : public ::testing::Test {
 protected:
-    void SetUp() override { DemoDatabase::instance(); }
+    void SetUp() override { testing::demoDatabase(); }
 };
 
 TEST_F(Layouts, HeadingsAndFieldsFollowTheColumnGrid)

@@ -1,7 +1,7 @@
 // The report window on the offscreen platform, on the demo host database: what it shows, the
 // keys, the manifest lookup and search, and the view-or-print run.
 
-#include "fixture.h"
+#include "demo.h"
 
 #include "appframework/application.h"
 #include "common/errors.h"
@@ -29,7 +29,6 @@
 namespace r206::reports {
 namespace {
 
-using testing::DemoDatabase;
 
 void exec(const std::string& sql)
 {
@@ -78,7 +77,7 @@ class ReportWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DemoDatabase::instance();
+        testing::demoDatabase();
         exec("BEGIN NORDA.SET_NLS_PARAMETERS; END;");
         exec("BEGIN NORDA.PKG_NORDA.SET_EMPRESA(2); END;");
         auto recorder = std::make_unique<app::RecordingMessageService>();
@@ -318,7 +317,7 @@ TEST_F(ReportWindow, F3SearchesTheDaysManifestsAndShowsTheRegionAtOnce)
 
 TEST(ReportWindowPreview, ViewOpensThePreviewWithTheGeneratedReport)
 {
-    DemoDatabase::instance();
+    testing::demoDatabase();
     exec("BEGIN NORDA.PKG_NORDA.SET_EMPRESA(1); END;");
     auto* w = new TF_RRelatorioEmbarqueRastreabilidade_v2;
     w->show();
@@ -353,7 +352,7 @@ TEST(ReportWindowPreview, ViewOpensThePreviewWithTheGeneratedReport)
 
 TEST(ReportWindowPreview, ScreenshotAndItsOwner)
 {
-    DemoDatabase::instance();
+    testing::demoDatabase();
     exec("BEGIN NORDA.PKG_NORDA.SET_EMPRESA(1); END;");
     auto* w = new TF_RRelatorioEmbarqueRastreabilidade_v2;
     w->show();
