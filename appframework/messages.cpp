@@ -2,12 +2,14 @@
 
 #include "appframework/application.h"
 #include "appframework/modal.h"
+#include "common/packtexts.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include <array>
+#include <iterator>
 #include <map>
 
 namespace r206::app {
@@ -149,19 +151,37 @@ MessageButton RecordingMessageService::show(const MessageRequest& request)
     return request.buttons.empty() ? MessageButton::None : request.buttons.front().button;
 }
 
+namespace {
+
+/// A caption or button text: the translated windows' text, unless the component pack's
+/// localizer has one of its own.
+QString boxText(StandardText text)
+{
+    static constexpr PackText packTexts[] = {
+        PackText::MsgDlgWarning, PackText::MsgDlgError,   PackText::MsgDlgInformation, PackText::MsgDlgConfirm,
+        PackText::MsgDlgYes,     PackText::MsgDlgNo,      PackText::MsgDlgOK,          PackText::MsgDlgCancel,
+        PackText::MsgDlgAbort,   PackText::MsgDlgRetry,   PackText::MsgDlgIgnore,      PackText::MsgDlgAll,
+        PackText::MsgDlgNoToAll, PackText::MsgDlgYesToAll, PackText::MsgDlgHelp,
+    };
+    static_assert(std::size(packTexts) == static_cast<std::size_t>(StandardText::Help) + 1);
+    const QString shown = application().standardText(text);
+    return QString::fromStdString(packText(packTexts[static_cast<std::size_t>(text)], shown.toStdString()));
+}
+
+} // namespace
+
 MessageRequest makeRequest(const QString& text, const QString& caption, MessageKind kind,
                            MessageButtons buttons, MessageButton defaultButton)
 {
-    auto& app = application();
     MessageRequest request;
     request.text = text;
     request.caption = caption;
     request.kind = kind;
     for (MessageButton button : layoutOrder)
         if (buttons.testFlag(button))
-            request.buttons.push_back({button, app.standardText(standardTextOf(button))});
+            request.buttons.push_back({button, boxText(standardTextOf(button))});
     if (request.buttons.empty())
-        request.buttons.push_back({MessageButton::Ok, app.standardText(StandardText::Ok)});
+        request.buttons.push_back({MessageButton::Ok, boxText(StandardText::Ok)});
     request.defaultButton = defaultButton;
     if (request.defaultButton == MessageButton::None || !buttons.testFlag(request.defaultButton))
         request.defaultButton = request.buttons.front().button;
@@ -181,10 +201,10 @@ MessageButton messageDlg(const QString& text, MessageKind kind, MessageButtons b
     auto& app = application();
     QString caption;
     switch (kind) {
-    case MessageKind::Warning: caption = app.standardText(StandardText::Warning); break;
-    case MessageKind::Error: caption = app.standardText(StandardText::Error); break;
-    case MessageKind::Information: caption = app.standardText(StandardText::Information); break;
-    case MessageKind::Confirmation: caption = app.standardText(StandardText::Confirm); break;
+    case MessageKind::Warning: caption = boxText(StandardText::Warning); break;
+    case MessageKind::Error: caption = boxText(StandardText::Error); break;
+    case MessageKind::Information: caption = boxText(StandardText::Information); break;
+    case MessageKind::Confirmation: caption = boxText(StandardText::Confirm); break;
     case MessageKind::Custom: caption = app.title(); break;
     }
     return messageBox(text, caption, kind, buttons, defaultButton);

@@ -194,6 +194,8 @@ void Query::Open()
     rows_.clear();
     current_ = 0;
     position_ = 0;
+    spareIsPrevious_ = false;
+    back_ = Back::None;
     exhausted_ = false;
     active_ = true;
     openOn_ = &db;
@@ -278,6 +280,8 @@ void Query::Close()
     fields_.clear();
     current_ = 0;
     position_ = 0;
+    spareIsPrevious_ = false;
+    back_ = Back::None;
     active_ = false;
     eof_ = true;
     exhausted_ = true;
@@ -299,7 +303,9 @@ bool Query::fetchOne()
         std::unique_lock lock(reader_->mutex);
         reader_->changed.wait(lock, [this] { return !reader_->rows.empty() || reader_->finished; });
         if (!reader_->rows.empty()) {
+            spare_.swap(rows_[0]);  // the previous row, for one step back
             rows_[0].swap(reader_->rows.front());
+            spareIsPrevious_ = true;
             reader_->rows.pop_front();
             lock.unlock();
             reader_->changed.notify_all();
@@ -310,6 +316,7 @@ bool Query::fetchOne()
         lock.unlock();
         stopReader();
         exhausted_ = true;
+        spareIsPrevious_ = false;
         cursor_.reset();
         if (error)
             std::rethrow_exception(error);
@@ -319,9 +326,11 @@ bool Query::fetchOne()
         // The row is read beside the current one, which stays when the rows end.
         if (!cursor_->fetch(spare_)) {
             exhausted_ = true;
+            spareIsPrevious_ = false;
             cursor_.reset();
             return false;
         }
+        spareIsPrevious_ = !rows_.empty();
         if (rows_.empty())
             rows_.emplace_back();
         rows_[0].swap(spare_);
@@ -344,6 +353,8 @@ void Query::First()
         throw Error("Cannot perform this operation on a closed dataset");
     if (UniDirectional && position_ > 1)
         throw Error("Operation not allowed on a unidirectional dataset: its rows have been passed");
+    if (UniDirectional && back_ != Back::None)
+        return;  // stepped back onto the first row: already there
     current_ = 0;
     eof_ = rows_.empty();
 }
@@ -352,6 +363,17 @@ void Query::Next()
 {
     if (!active_)
         throw Error("Cannot perform this operation on a closed dataset");
+    if (UniDirectional && back_ != Back::None) {
+        // Forward again onto the row Prior stepped back from.
+        if (back_ == Back::FromRow) {
+            rows_[0].swap(spare_);
+            ++position_;
+        } else {
+            eof_ = true;
+        }
+        back_ = Back::None;
+        return;
+    }
     if (eof_)
         return;
     if (UniDirectional) {
@@ -363,6 +385,33 @@ void Query::Next()
         ++current_;
     else
         eof_ = true;  // the cursor stays on the last row
+}
+
+bool Query::Prior()
+{
+    if (!active_)
+        throw Error("Cannot perform this operation on a closed dataset");
+    if (rows_.empty())
+        return false;
+    if (eof_) {
+        // The cursor still stands on the last row.
+        eof_ = false;
+        if (UniDirectional)
+            back_ = Back::FromEof;
+        return true;
+    }
+    if (UniDirectional) {
+        if (back_ != Back::None || !spareIsPrevious_)
+            return false;
+        rows_[0].swap(spare_);
+        --position_;
+        back_ = Back::FromRow;
+        return true;
+    }
+    if (current_ == 0)
+        return false;
+    --current_;
+    return true;
 }
 
 bool Query::Eof() const

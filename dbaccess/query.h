@@ -124,6 +124,10 @@ public:
 
     void First();
     void Next();
+    /// Moves back one row; from the end (Eof), back onto the last row, which the cursor still
+    /// stands on. False, and nothing moved, on the first row. A forward-only query keeps the
+    /// row before the current one and steps back one row only, until Next moves on again.
+    bool Prior();
     bool Eof() const;
     bool IsEmpty() const;
     /// Position of the current row counting from 1; 0 when empty or closed.
@@ -154,7 +158,11 @@ private:
     std::vector<Field> fields_;
     std::unique_ptr<Cursor> cursor_;
     std::vector<std::vector<Variant>> rows_;   ///< every row read; unidirectional: the current one
-    std::vector<Variant> spare_;               ///< unidirectional: the row being read
+    std::vector<Variant> spare_;               ///< unidirectional: the row being read, after a
+                                               ///< read the one before the current row
+    bool spareIsPrevious_ = false;             ///< unidirectional: spare_ holds the previous row
+    enum class Back { None, FromRow, FromEof };
+    Back back_ = Back::None;                   ///< unidirectional: where Prior stepped back from
     std::size_t current_ = 0;
     std::size_t position_ = 0;                 ///< unidirectional: number of the current row
     bool active_ = false;

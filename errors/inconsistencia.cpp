@@ -3,6 +3,7 @@
 #include "appframework/application.h"
 #include "appframework/guard.h"
 #include "appframework/modal.h"
+#include "controls/gridtexts.h"
 #include "errors/erro.h"
 #include "reportengine/report.h"
 #include "reportframework/formstyle.h"
@@ -121,6 +122,7 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     DS_Inconsistencia = new InconsistencyModel(this);
     DS_Inconsistencia->setObjectName(QStringLiteral("DS_Inconsistencia"));
     cxGrid1->setModel(DS_Inconsistencia);
+    showNoDataText(cxGrid1);
     cxGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     cxGrid1->setSelectionMode(QAbstractItemView::SingleSelection);

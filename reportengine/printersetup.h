@@ -5,7 +5,10 @@
 
 #include <memory>
 
+class QCheckBox;
+class QPrintDialog;
 class QPrinter;
+class QString;
 class QWidget;
 
 namespace r206::report {
@@ -27,5 +30,15 @@ public:
 private:
     std::unique_ptr<QPrinter> printer_;
 };
+
+/// Gives an engine print dialog the component pack's texts for its caption and its two
+/// buttons (those Qt shows where the localizer has none). Every print dialog of the engine
+/// goes through it before it is shown.
+void localizePrintDialog(QPrintDialog& dialog);
+
+/// Adds the choice to print to the report archive `path` instead of the printer: an option
+/// page "Arquivo de relatórios" with the check box "archiveChoice" (off) and the file's path.
+/// Returns the check box, which the dialog owns.
+QCheckBox* addArchiveChoice(QPrintDialog& dialog, const QString& path);
 
 } // namespace r206::report

@@ -4,9 +4,11 @@
 #include "reportengine/archive.h"
 #include "reportengine/layoutjson.h"
 #include "reportengine/paper.h"
+#include "reportengine/printersetup.h"
 #include "reportengine/render.h"
 #include "reportengine/viewer.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -130,8 +132,17 @@ bool Report::printWithDialog(QWidget* parent)
     if (allowPrintToFile_ && !layout_.output.defaultFileName.empty())
         if (auto* fileName = dialog.findChild<QLineEdit*>(QStringLiteral("filename")))
             fileName->setText(layoutOutputPath(layout_.output.defaultFileName));
+    // A layout that allows the archive offers it instead of the printer.
+    QCheckBox* toArchive = layout_.output.allowArchive && !archiveFileName_.isEmpty()
+                               ? addArchiveChoice(dialog, archiveFileName_)
+                               : nullptr;
+    localizePrintDialog(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;
+    if (toArchive && toArchive->isChecked()) {
+        writeArchive(archiveFileName_);  // every page: the archive keeps the whole report
+        return true;
+    }
     int from = 0, to = 0;
     if (printer.printRange() == QPrinter::PageRange) {
         from = printer.fromPage();

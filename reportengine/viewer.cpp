@@ -3,6 +3,7 @@
 #include "common/errors.h"
 #include "reportengine/render.h"
 #include "reportengine/report.h"
+#include "reportengine/printersetup.h"
 
 #include <QElapsedTimer>
 #include <QPrintDialog>
@@ -334,6 +335,7 @@ bool ReportViewer::print()
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
     dialog.setMinMax(1, cache_->available());
+    localizePrintDialog(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     int from = 0, to = 0;

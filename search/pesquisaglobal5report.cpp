@@ -4,6 +4,7 @@
 #include "appframework/modal.h"
 #include "appframework/waitcursor.h"
 #include "common/errors.h"
+#include "controls/gridtexts.h"
 #include "search/dialogparts.h"
 #include "search/markgrid.h"
 #include "search/querymodel.h"
@@ -134,6 +135,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent) : app::Guard
     cxGrid1->setItemDelegateForColumn(kCheckColumn, new CenteredCheckDelegate(cxGrid1));
     cxGrid1->verticalHeader()->setVisible(false);
     cxGrid1->setProperty("componentPackGrid", true);
+    showNoDataText(cxGrid1);
     {
         QPalette palette = cxGrid1->palette();
         for (const auto group : {QPalette::Active, QPalette::Inactive}) {

@@ -91,11 +91,16 @@ TDataModule_Library::TDataModule_Library(ModuleSettings settings, std::string ho
 
 TDataModule_Library::~TDataModule_Library()
 {
+    if (textLocalizer() == &cxLocalizer)
+        setTextLocalizer(nullptr);
     Database1.close();  // an attached connection is dropped, never closed
 }
 
 void TDataModule_Library::DataModuleCreate()
 {
+    // The stand-in components ask this localizer for their standard texts; inactive, it
+    // hands back their built-in ones.
+    setTextLocalizer(&cxLocalizer);
     const std::string path = (std::filesystem::path(hostDir_) / kTranslationFile).string();
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))

@@ -6,16 +6,20 @@
 // each entry the name of one of the pack's texts and its translation:
 //
 //   [Português]
-//   cxSDateNavigatorToday=Hoje
+//   cxSDatePopupToday=Hoje
 //   [Español]
-//   cxSDateNavigatorToday=Hoy
+//   cxSDatePopupToday=Hoy
+
+#include "common/packtexts.h"
 
 #include <string>
 #include <vector>
 
 namespace r206::session {
 
-class Localizer {
+/// The data module installs its localizer as the one the stand-in components ask
+/// (setTextLocalizer); while it is inactive they show their built-in texts.
+class Localizer : public TextLocalizer {
 public:
     /// Reads the file; throws Error when it cannot be read. Does not activate anything.
     void loadFromFile(const std::string& path);
@@ -33,6 +37,10 @@ public:
 
     /// The translation of a text while active, else `builtIn`.
     std::string text(const std::string& name, const std::string& builtIn) const;
+    std::string translate(const std::string& name, const std::string& builtIn) const override
+    {
+        return text(name, builtIn);
+    }
 
 private:
     struct Language {

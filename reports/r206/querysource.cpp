@@ -6,13 +6,26 @@ void QueryDataSource::first()
 {
     query_.First();
     row_ = 0;
+    steppedBack_ = false;
     reached();
 }
 
 void QueryDataSource::next()
 {
     query_.Next();
+    if (steppedBack_) {
+        steppedBack_ = false;
+        return;
+    }
     reached();
+}
+
+bool QueryDataSource::prior()
+{
+    if (steppedBack_ || !query_.Prior())
+        return false;
+    steppedBack_ = true;
+    return true;
 }
 
 void QueryDataSource::reached()

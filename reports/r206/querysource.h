@@ -1,7 +1,9 @@
 #pragma once
 // A query as the rows a report prints (the report's data pipeline over a query). The engine
 // moves the query's current row as it prints, so code that reads the query during printing
-// sees the row being printed. The pipeline never opens or closes the query.
+// sees the row being printed — a group footer's handler the group's last row, as the engine
+// steps the query back one row while the footer prints (a forward-only query keeps that one
+// row for it). The pipeline never opens or closes the query.
 
 #include "dbaccess/query.h"
 #include "reportengine/datasource.h"
@@ -18,6 +20,7 @@ public:
     void first() override;
     void next() override;
     bool eof() const override { return query_.Eof(); }
+    bool prior() override;
     int fieldCount() const override { return static_cast<int>(query_.FieldCount()); }
     std::string fieldName(int index) const override;
     Variant value(int index) const override { return query_.value(static_cast<std::size_t>(index)); }
@@ -38,6 +41,7 @@ private:
     std::function<void(std::size_t)> progress_;
     std::size_t every_ = 1000;
     std::size_t row_ = 0;
+    bool steppedBack_ = false;  ///< the next next() returns to a row already counted
 };
 
 } // namespace r206::reports

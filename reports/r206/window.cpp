@@ -6,6 +6,7 @@
 #include "appframework/waitcursor.h"
 #include "common/errors.h"
 #include "common/formatsettings.h"
+#include "controls/calendarpopup.h"
 #include "reports/r206/statements.h"
 #include "search/pesquisaglobal5.h"
 #include "session/queryhelpers.h"
@@ -79,7 +80,7 @@ TF_RRelatorioEmbarqueRastreabilidade_v2::TF_RRelatorioEmbarqueRastreabilidade_v2
     AdrockDateTimeEdit1->setObjectName(QStringLiteral("AdrockDateTimeEdit1"));
     AdrockDateTimeEdit1->setGeometry(107, 95, 140, 21);
     AdrockDateTimeEdit1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    AdrockDateTimeEdit1->setCalendarPopup(true);
+    useCalendarPopup(AdrockDateTimeEdit1);  // calendar drop-down with the Today button
 
     label(this, QStringLiteral("Romaneio"), column, 123, 107);
     edRomaneio = new TNumEdit(this);

@@ -2,10 +2,13 @@
 // and the one rule shared with the report command's --issue-date option.
 
 #include "common/formatsettings.h"
+#include "controls/calendarpopup.h"
 #include "controls/datefield.h"
 
 #include <QApplication>
 #include <QDate>
+#include <QDateEdit>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -123,6 +126,22 @@ TEST_F(DateField, SetDateAndClear)
     EXPECT_EQ(field_->dateText(), QStringLiteral("29/02/2024"));
     field_->clearDate();
     EXPECT_EQ(field_->dateText(), QString());
+}
+
+TEST(CalendarPopup, TodayButtonPicksToday)
+{
+    QDateEdit edit;
+    edit.setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    useCalendarPopup(&edit);
+    edit.setDate(QDate(2000, 1, 15));
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    auto* popup = dynamic_cast<TCalendarPopup*>(edit.calendarWidget());
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->todayButton()->text(), QStringLiteral("Today"));  // no translation file here
+    popup->todayButton()->click();
+    EXPECT_EQ(edit.date(), QDate::currentDate());
+    EXPECT_FALSE(popup->isVisible());
 }
 
 } // namespace

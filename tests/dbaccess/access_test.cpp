@@ -348,3 +348,80 @@ TEST_F(AccessLayer, ReadAheadHoldsTheConnectionUntilItsRowsEndOrItCloses)
     EXPECT_FALSE(reading.readingAhead());
     EXPECT_NO_THROW(other.ExecSQL());
 }
+
+TEST_F(AccessLayer, PriorStepsBackOneRowAndForwardOnlyKeepsOnlyThatOne)
+{
+    db.setHandle(&host);
+    const std::string sql = "select n from t\n";
+    answer(sql, {{"N", ColumnType::Number}}, {{Variant(1.0)}, {Variant(2.0)}, {Variant(3.0)}});
+    // 'N' Next, 'P' Prior (with what it returns), 'F' First; then the row the query stands
+    // on, whether it is at its end, and its row number.
+    struct Step {
+        char op;
+        bool moved;
+        double value;
+        bool eof;
+        std::size_t recNo;
+    };
+    const struct {
+        bool uniDirectional;
+        std::vector<Step> steps;
+        bool readAhead = false;
+    } cases[] = {
+        {false,
+         {{'P', false, 1, false, 1}, {'N', true, 2, false, 2}, {'P', true, 1, false, 1}, {'N', true, 2, false, 2},
+          {'N', true, 3, false, 3}, {'P', true, 2, false, 2}, {'P', true, 1, false, 1}, {'P', false, 1, false, 1},
+          {'N', true, 2, false, 2}, {'N', true, 3, false, 3}, {'N', true, 3, true, 3},
+          // From the end, back onto the last row, and forward to the end again.
+          {'P', true, 3, false, 3}, {'N', true, 3, true, 3}, {'F', true, 1, false, 1}}},
+        {true,
+         {{'P', false, 1, false, 1}, {'N', true, 2, false, 2}, {'P', true, 1, false, 1},
+          // Back on the first row the query may still start over; nothing is read twice.
+          {'F', true, 1, false, 1}, {'N', true, 2, false, 2}, {'N', true, 3, false, 3}, {'P', true, 2, false, 2},
+          {'P', false, 2, false, 2}, {'N', true, 3, false, 3}, {'N', true, 3, true, 3},
+          {'P', true, 3, false, 3}, {'P', false, 3, false, 3}, {'N', true, 3, true, 3}, {'P', true, 3, false, 3},
+          {'N', true, 3, true, 3}}},
+        // The same steps with the rows read ahead on a second thread.
+        {true,
+         {{'P', false, 1, false, 1}, {'N', true, 2, false, 2}, {'P', true, 1, false, 1},
+          // Back on the first row the query may still start over; nothing is read twice.
+          {'F', true, 1, false, 1}, {'N', true, 2, false, 2}, {'N', true, 3, false, 3}, {'P', true, 2, false, 2},
+          {'P', false, 2, false, 2}, {'N', true, 3, false, 3}, {'N', true, 3, true, 3},
+          {'P', true, 3, false, 3}, {'P', false, 3, false, 3}, {'N', true, 3, true, 3}, {'P', true, 3, false, 3},
+          {'N', true, 3, true, 3}}}, true},
+    };
+    for (const auto& c : cases) {
+        Query q;
+        q.UniDirectional = c.uniDirectional;
+        q.ReadAhead = c.readAhead;
+        q.SQL().setText(sql);
+        q.Open();
+        int i = 0;
+        for (const Step& s : c.steps) {
+            SCOPED_TRACE(std::string(c.readAhead ? "read ahead" : c.uniDirectional ? "forward-only" : "two-way") + ", step " + std::to_string(++i) +
+                         " " + s.op);
+            if (s.op == 'P')
+                EXPECT_EQ(q.Prior(), s.moved);
+            else if (s.op == 'N')
+                q.Next();
+            else
+                q.First();
+            EXPECT_EQ(q.Fields(0).AsFloat(), s.value);
+            EXPECT_EQ(q.Eof(), s.eof);
+            EXPECT_EQ(q.RecNo(), s.recNo);
+        }
+        EXPECT_EQ(host.calls.size(), static_cast<std::size_t>(&c - cases + 1));  // one statement per query, never re-run
+    }
+
+    // Nothing to step back to in an empty result; a closed query refuses.
+    answer("select n from nothing\n", {{"N", ColumnType::Number}}, {});
+    for (const bool uni : {false, true}) {
+        Query empty;
+        empty.UniDirectional = uni;
+        empty.SQL().setText("select n from nothing");
+        EXPECT_THROW(empty.Prior(), Error);
+        empty.Open();
+        EXPECT_FALSE(empty.Prior());
+        EXPECT_TRUE(empty.Eof());
+    }
+}

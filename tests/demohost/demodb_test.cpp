@@ -1,6 +1,6 @@
 // The demo database as the demo-db command writes it, read back with plain SQLite.
 
-#include "demohost_test_util.h"
+#include "support/demodb.h"
 
 #include "common/errors.h"
 #include "demohost/demodb.h"
@@ -8,6 +8,8 @@
 #include "demohost/schema.h"
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,11 +22,12 @@
 namespace r206::demohost {
 namespace {
 
-using testing::contentOf;
-using testing::RawDb;
-using testing::TempDir;
-using testing::testOptions;
-using testing::testToday;
+using testsupport::contentOf;
+using testsupport::DemoFile;
+using testsupport::RawDb;
+using testsupport::TempDir;
+using testsupport::testOptions;
+using testsupport::testToday;
 
 std::string today(int offset = 0) { return std::to_string(static_cast<int>(testToday().days()) + offset); }
 
@@ -32,16 +35,16 @@ class GeneratedDatabase : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        dir_ = new TempDir;
-        path_ = dir_->file("demo.db");
-        summary_ = createDemoDatabase(path_, testOptions());
+        file_ = new DemoFile(testOptions());
+        path_ = file_->path();
+        summary_ = file_->summary();
     }
     static void TearDownTestSuite()
     {
-        delete dir_;
-        dir_ = nullptr;
+        delete file_;
+        file_ = nullptr;
     }
-    static inline TempDir* dir_ = nullptr;
+    static inline DemoFile* file_ = nullptr;
     static inline std::string path_;
     static inline DemoSummary summary_;
 };

@@ -1,7 +1,7 @@
 // The system's statements, exactly as the windows and helpers send them, and the host
 // routines, run through the embedded engine on a generated demo database.
 
-#include "demohost_test_util.h"
+#include "support/demodb.h"
 
 #include "common/errors.h"
 #include "demohost/routines.h"
@@ -16,9 +16,10 @@
 namespace r206::demohost {
 namespace {
 
-using testing::TempDir;
-using testing::testOptions;
-using testing::testToday;
+using testsupport::DemoFile;
+using testsupport::TempDir;
+using testsupport::testOptions;
+using testsupport::testToday;
 
 constexpr const char* kRolePassword = "Segredo123";
 
@@ -196,17 +197,15 @@ class HostDatabase : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        registerHostRoutines();
-        dir_ = new TempDir;
-        path_ = dir_->file("host.db");
         auto options = testOptions();
         options.rolePassword = kRolePassword;
-        createDemoDatabase(path_, options);
+        file_ = new DemoFile(options);
+        path_ = file_->path();
     }
     static void TearDownTestSuite()
     {
-        delete dir_;
-        dir_ = nullptr;
+        delete file_;
+        file_ = nullptr;
     }
 
     std::unique_ptr<oradb::EngineConnection> connect(const std::string& user = kDefaultUser)
@@ -235,7 +234,7 @@ protected:
                    {{"CODIGO_EMPRESA", Variant(company)}, {"SEQUENCIAL_ROMANEIO", Variant(manifest)}});
     }
 
-    static inline TempDir* dir_ = nullptr;
+    static inline DemoFile* file_ = nullptr;
     static inline std::string path_;
 };
 

@@ -1,7 +1,7 @@
 // The error window on the demo host database through the embedded engine: a real database
 // error shown as the host's readable text, and the accounting branch recording and clearing.
 
-#include "../demohost/demohost_test_util.h"
+#include "support/demodb.h"
 
 #include "appframework/application.h"
 #include "common/errors.h"
@@ -22,7 +22,7 @@
 using namespace r206;
 using namespace r206::errors;
 using namespace r206::demohost;
-using namespace r206::demohost::testing;
+using namespace r206::testsupport;
 
 namespace {
 
@@ -30,25 +30,18 @@ class ErrorsOnTheDemoDatabase : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        registerHostRoutines();
-        dir_ = new TempDir;
-        path_ = dir_->file("host.db");
-        createDemoDatabase(path_, testOptions());
+        file_ = new DemoFile;
     }
     static void TearDownTestSuite()
     {
-        delete dir_;
-        dir_ = nullptr;
+        delete file_;
+        file_ = nullptr;
     }
 
     void SetUp() override
     {
-        connection_ = oradb::openEngine(path_);
-        connection_->execute("BEGIN NORDA.SET_NLS_PARAMETERS; END;", {});
+        session_ = std::make_unique<DemoSession>(file_->path());
         app::application();
-        database_ = std::make_unique<db::Database>();
-        database_->setDatabaseName("Data_Base");
-        database_->setHandle(connection_.get());
         window_ = app::application().create<TF_Erro>();
         app::application().setOnException([this](const std::exception& e) { window_->Translate(nullptr, e); });
     }
@@ -57,8 +50,7 @@ protected:
     {
         TF_Erro::setInconsistencyReport(nullptr);
         app::shutdownApplication();
-        database_.reset();
-        connection_.reset();
+        session_.reset();
     }
 
     double inconsistencies()
@@ -87,10 +79,10 @@ protected:
         return shown;
     }
 
-    static inline TempDir* dir_ = nullptr;
-    static inline std::string path_;
-    std::unique_ptr<oradb::EngineConnection> connection_;
-    std::unique_ptr<db::Database> database_;
+    static inline DemoFile* file_ = nullptr;
+    db::Connection& connection() { return session_->connection(); }
+
+    std::unique_ptr<DemoSession> session_;
     TF_Erro* window_ = nullptr;
 };
 
@@ -115,7 +107,7 @@ TEST_F(ErrorsOnTheDemoDatabase, AnErrorWithoutAReadableTextShowsItsOwnText)
 
 TEST_F(ErrorsOnTheDemoDatabase, AccountingInconsistenciesAreRecordedShownAndCleared)
 {
-    connection_->execute("BEGIN NORDA.PKG_NORDA.SET_EMPRESA(:e); END;",
+    connection().execute("BEGIN NORDA.PKG_NORDA.SET_EMPRESA(:e); END;",
                          {{"e", Variant(static_cast<double>(kCompanyTresRios))}});
     double seen = -1;
     TF_Erro::setInconsistencyReport([&] { seen = inconsistencies(); });

@@ -3,7 +3,7 @@
 // accounting package, its CTB_ONLINE error goes to the library's error event, and the error
 // window's accounting branch shows the recorded rows, prints them and clears them.
 
-#include "../demohost/demohost_test_util.h"
+#include "support/demodb.h"
 
 #include "appframework/application.h"
 #include "appframework/guard.h"
@@ -40,7 +40,7 @@
 using namespace r206;
 using namespace r206::errors;
 using namespace r206::demohost;
-using namespace r206::demohost::testing;
+using namespace r206::testsupport;
 
 namespace {
 
@@ -109,10 +109,8 @@ class InconsistencyReportOnTheDemoDatabase : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        registerHostRoutines();
-        dir_ = new TempDir;
-        path_ = dir_->file("host.db");
-        createDemoDatabase(path_, testOptions());
+        file_ = new DemoFile;
+        path_ = file_->path();
         auto c = oradb::openEngine(path_);
         c->execute("insert into norda_fis.contabilizacao_pendente (id_contabilizacao_pendente, codigo_empresa, data, "
                    "chave, especie, documento, descricao_erro) values (900001, :e, sysdate, 5102, 'NFE ENTRADA', "
@@ -121,17 +119,16 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        delete dir_;
-        dir_ = nullptr;
+        delete file_;
+        file_ = nullptr;
     }
 
     void SetUp() override
     {
         FormatSettings::current() = FormatSettings::brazilian();
-        connection_ = oradb::openEngine(path_);
-        connection_->execute("BEGIN NORDA.SET_NLS_PARAMETERS; END;", {});
+        session_ = std::make_unique<DemoSession>(path_, SessionOptions{.attach = false});
         plugin::loadModule();
-        plugin::module().DBSync(connection_.get());
+        plugin::module().DBSync(&connection());
         ASSERT_NE(F_Erro, nullptr);
         F_Erro->unattended = false;  // the windows come up, and the tests answer them
     }
@@ -139,12 +136,12 @@ protected:
     void TearDown() override
     {
         plugin::unloadModule();
-        connection_.reset();
+        session_.reset();
     }
 
     void company(std::int64_t code)
     {
-        connection_->execute("BEGIN NORDA.PKG_NORDA.SET_EMPRESA(:e); END;", {{"e", Variant(static_cast<double>(code))}});
+        connection().execute("BEGIN NORDA.PKG_NORDA.SET_EMPRESA(:e); END;", {{"e", Variant(static_cast<double>(code))}});
     }
 
     /// Rows of the inconsistency table this session sees.
@@ -158,7 +155,7 @@ protected:
     /// The descriptions of the company's pending documents, as the package records them.
     std::vector<std::string> pending(std::int64_t code)
     {
-        auto cursor = connection_->open(
+        auto cursor = connection().open(
             "select descricao_erro from norda_fis.contabilizacao_pendente where codigo_empresa = :e order by data",
             {{"e", Variant(static_cast<double>(code))}});
         std::vector<std::string> out;
@@ -217,9 +214,11 @@ protected:
         EXPECT_TRUE(printed);
     }
 
-    static inline TempDir* dir_ = nullptr;
+    static inline DemoFile* file_ = nullptr;
     static inline std::string path_;
-    std::unique_ptr<oradb::EngineConnection> connection_;
+    db::Connection& connection() { return session_->connection(); }
+
+    std::unique_ptr<DemoSession> session_;
 };
 
 } // namespace
@@ -241,7 +240,7 @@ TEST_F(InconsistencyReportOnTheDemoDatabase, TheErrorShowsTheRecordedRowsPrintsT
         EXPECT_EQ(w.sEmpresaContabil.toStdString(), "NORDA ALIMENTOS LTDA");
         EXPECT_EQ(w.DS_Inconsistencia->rowCount(), 3);  // this session's rows only
         EXPECT_EQ(w.footerText().toStdString(), "Total:3");
-        EXPECT_EQ(recorded(*connection_), 3);  // recorded before the window came up
+        EXPECT_EQ(recorded(connection()), 3);  // recorded before the window came up
 
         // The window holding its rows, as the user sees it.
         w.cxGrid1->selectRow(0);
@@ -254,7 +253,7 @@ TEST_F(InconsistencyReportOnTheDemoDatabase, TheErrorShowsTheRecordedRowsPrintsT
         printToFile(w, pdf);
     });
     ASSERT_TRUE(shown);
-    EXPECT_EQ(recorded(*connection_), 0);  // cleared after the window closed
+    EXPECT_EQ(recorded(connection()), 0);  // cleared after the window closed
     EXPECT_EQ(recorded(*other), 1234);     // for this session only
 
     ASSERT_TRUE(QFileInfo(pdf).size() > 0) << "nothing printed to " << pdf.toStdString();
@@ -303,7 +302,7 @@ TEST_F(InconsistencyReportOnTheDemoDatabase, ThousandsOfRowsAreCountedWithTheTho
         EXPECT_EQ(w.DS_Inconsistencia->rowCount(), 1234);
         EXPECT_EQ(w.footerText().toStdString(), "Total:1.234");
     }));
-    EXPECT_EQ(recorded(*connection_), 0);
+    EXPECT_EQ(recorded(connection()), 0);
 }
 
 TEST_F(InconsistencyReportOnTheDemoDatabase, NothingRecordedNeverShowsTheWindow)
@@ -313,5 +312,5 @@ TEST_F(InconsistencyReportOnTheDemoDatabase, NothingRecordedNeverShowsTheWindow)
         throw DatabaseError("ORA-20100: CTB_ONLINE - Contabilização on-line não concluída.");
     });
     EXPECT_FALSE(shown);
-    EXPECT_EQ(recorded(*connection_), 0);
+    EXPECT_EQ(recorded(connection()), 0);
 }

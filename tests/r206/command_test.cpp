@@ -1,7 +1,7 @@
 // `r206 report`: its arguments, and the program run on the demo database (files written,
 // the no-data exit, the data set's rows as text).
 
-#include "fixture.h"
+#include "demo.h"
 
 #include "common/errors.h"
 #include "demohost/samples.h"
@@ -22,7 +22,6 @@
 namespace r206::reports {
 namespace {
 
-using testing::DemoDatabase;
 using testing::TempDir;
 
 std::vector<std::string> base(std::vector<std::string> extra)
@@ -86,7 +85,7 @@ std::string run(const std::string& args, int* status)
 
 TEST(ReportProgram, WritesPdfPngAndRows)
 {
-    const auto& db = DemoDatabase::instance();
+    const auto& db = testing::demoDatabase();
     TempDir out;
     int status = -1;
     const std::string printed =
@@ -125,7 +124,7 @@ TEST(ReportProgram, WritesPdfPngAndRows)
 // text of the same row and column (a null is an empty text, or 0 for a number or a date).
 TEST(ReportProgram, WritesTheRowsAsATypedWorkbook)
 {
-    const auto& db = DemoDatabase::instance();
+    const auto& db = testing::demoDatabase();
     TempDir out;
     int status = -1;
     const std::string printed = run("--db '" + db.path() + "' --company 1 --manifest 1004 --xlsx '" +
@@ -179,8 +178,8 @@ TEST(ReportProgram, WritesTheRowsAsATypedWorkbook)
 
 TEST(ReportProgram, ProgressLineOnATerminal)
 {
-    auto& db = DemoDatabase::instance();
-    const DemoDatabase::AliasReleased released(db);
+    auto& db = testing::demoDatabase();
+    const testsupport::DemoSession::AliasReleased released(db.session());
     TempDir out;
     ReportRequest request = parseReportArguments(
         {"--db", db.path(), "--company", "1", "--manifest", "900000", "--tsv", out.file("r.tsv"), "--pdf", out.file("r.pdf")});
@@ -197,7 +196,7 @@ TEST(ReportProgram, ProgressLineOnATerminal)
 
 TEST(ReportProgram, NoRowsWritesNothingAndExitsWithStatus3)
 {
-    const auto& db = DemoDatabase::instance();
+    const auto& db = testing::demoDatabase();
     TempDir out;
     for (const char* manifest : {"1005", "0", "3001"}) {
         int status = -1;
@@ -212,7 +211,7 @@ TEST(ReportProgram, NoRowsWritesNothingAndExitsWithStatus3)
 
 TEST(ReportProgram, FailuresAreMessagesWithStatus1Or2)
 {
-    const auto& db = DemoDatabase::instance();
+    const auto& db = testing::demoDatabase();
     TempDir out;
     int status = -1;
     std::string printed = run("--db '" + out.file("missing.db") + "' --company 1 --manifest 1001 --pdf x.pdf", &status);
@@ -241,7 +240,7 @@ std::string listing(const std::filesystem::path& dir)
 
 TEST(ReportProgram, OutputsThatAreTheDatabaseOrEachOtherAreRefused)
 {
-    const auto& db = DemoDatabase::instance();
+    const auto& db = testing::demoDatabase();
     TempDir out;
     std::ofstream(out.file("keep.tsv")) << "precious";
     std::filesystem::create_symlink(db.path(), out.path() / "db-link.pdf");
@@ -270,7 +269,7 @@ TEST(ReportProgram, OutputsThatAreTheDatabaseOrEachOtherAreRefused)
 
 TEST(ReportProgram, LinksAreWrittenThroughAndPipesDirectly)
 {
-    const auto& db = DemoDatabase::instance();
+    const auto& db = testing::demoDatabase();
     TempDir out;
     std::filesystem::create_directory(out.path() / "real");
     std::filesystem::create_symlink("real/r.pdf", out.path() / "r.pdf");
@@ -293,7 +292,7 @@ TEST(ReportProgram, LinksAreWrittenThroughAndPipesDirectly)
 
 TEST(ReportProgram, PngFolderHoldsOneRunsPages)
 {
-    const auto& db = DemoDatabase::instance();
+    const auto& db = testing::demoDatabase();
     TempDir out;
     const std::string png = out.file("png");
     int status = -1;
@@ -325,7 +324,7 @@ TEST(ReportProgram, PngFolderHoldsOneRunsPages)
 
 TEST(ReportProgram, InterruptedRunLeavesNoTemporaryFile)
 {
-    const auto& db = DemoDatabase::instance();
+    const auto& db = testing::demoDatabase();
     TempDir out;
     // Stopped by SIGTERM as soon as the first temporary file is there.
     const std::string script = std::string(R206_CLI_PATH) + " report --db '" + db.path() +
@@ -345,12 +344,11 @@ TEST(ReportProgram, InterruptedRunLeavesNoTemporaryFile)
 namespace r206::reports {
 namespace {
 
-using testing::DemoDatabase;
 using testing::TempDir;
 
 TEST(ReportArchiveProgram, ArchiveOpenedAgainGivesTheSamePagesAsADirectPrint)
 {
-    const auto& db = DemoDatabase::instance();
+    const auto& db = testing::demoDatabase();
     TempDir out;
     int status = -1;
     std::string printed = testing::runProgram(std::string(R206_CLI_PATH) + " report --db '" + db.path() +

@@ -1,7 +1,7 @@
 // The report's data set and company list, run through the access layer on the demo host
 // database, checked row by row.
 
-#include "fixture.h"
+#include "demo.h"
 
 #include "dbaccess/query.h"
 #include "demohost/samples.h"
@@ -16,7 +16,6 @@
 namespace r206::reports {
 namespace {
 
-using testing::DemoDatabase;
 
 /// An expected value: null, a number, a text, or a date as days from the reference date.
 struct Expect {
@@ -31,7 +30,7 @@ struct Expect {
     {
         Expect e;
         e.kind = Date;
-        e.number = DemoDatabase::day(offset).days();
+        e.number = testsupport::testDay(offset).days();
         return e;
     }
 };
@@ -40,7 +39,7 @@ using Row = std::map<std::string, Variant>;
 
 std::vector<Row> dataSet(double company, double manifest)
 {
-    DemoDatabase::instance();
+    testing::demoDatabase();
     db::Query q;
     prepareRelatorioEmbarque(q);
     openRelatorioEmbarque(q, company, manifest);
@@ -82,7 +81,7 @@ void check(const Row& row, const std::map<std::string, Expect>& expected, const 
 
 TEST(DataSet, ColumnsInTheirOrderAndBothParametersBoundByName)
 {
-    DemoDatabase::instance();
+    testing::demoDatabase();
     db::Query q;
     prepareRelatorioEmbarque(q);
     ASSERT_EQ(q.Params().size(), 2u);
@@ -242,7 +241,7 @@ TEST(DataSet, RowsAndBoxesOfTheOtherManifests)
 
 TEST(CompanyList, CompaniesTheUserMaySeeByName)
 {
-    DemoDatabase::instance();
+    testing::demoDatabase();
     db::Query q;
     prepareEmpresa(q);
     q.Open();

@@ -1,7 +1,7 @@
 // The SIF and conference layouts: their grid and texts as loaded, and the pages they print
 // from the demo database's manifests (titles, product bars, totals, page footers).
 
-#include "fixture.h"
+#include "demo.h"
 
 #include "demohost/samples.h"
 #include "reportengine/memorydatasource.h"
@@ -18,7 +18,6 @@
 namespace r206::reports {
 namespace {
 
-using testing::DemoDatabase;
 using report::Page;
 using report::PageText;
 
@@ -102,7 +101,7 @@ std::string threeDecimals(double v)
 
 class Layouts : public ::testing::Test {
 protected:
-    void SetUp() override { DemoDatabase::instance(); }
+    void SetUp() override { testing::demoDatabase(); }
 };
 
 TEST_F(Layouts, HeadingsAndFieldsFollowTheColumnGrid)
@@ -356,6 +355,52 @@ TEST_F(Layouts, EveryGenerationNumbersFromOne)
     const auto again = r.RB_Relatorio->generatePages();   // printing from the preview
     EXPECT_EQ(productBars(first), productBars(again));
     EXPECT_EQ(productBars(again).front().second.rfind("Produto 1: ", 0), 0u);
+}
+
+/// The query's row number and product, as a handler finds them.
+struct Seen {
+    double recNo;
+    double product;
+    bool operator==(const Seen&) const = default;
+    friend void PrintTo(const Seen& s, std::ostream* out) { *out << "row " << s.recNo << " product " << s.product; }
+};
+
+TEST_F(Layouts, GroupFooterHandlersReadTheGroupsLastRowFromTheQuery)
+{
+    // As the window prints (the query keeps its rows) and as `r206 report` does (forward-only):
+    // a footer's handler reads the report's query and finds the group's last row there, not
+    // the next group's first; the rows are still counted once each.
+    for (const bool forwardOnly : {false, true}) {
+        for (const auto modelo : {ModeloImpressao::SIF, ModeloImpressao::Conferencia}) {
+            const bool sif = modelo == ModeloImpressao::SIF;
+            SCOPED_TRACE(std::string(sif ? "SIF" : "conference") + (forwardOnly ? ", forward-only" : ""));
+            TRelatorioEmbarqueRastreabilidade r;
+            db::Query& q = r.Q_RelatorioEmbarque;
+            q.UniDirectional = forwardOnly;
+            ASSERT_TRUE(r.abrir(1, demohost::kManifestManyPages));
+            report::Report& layout = r.escolher(modelo);
+            auto now = [&q] { return Seen{static_cast<double>(q.RecNo()), q.FieldByName("CODIGO_PRODUTO").AsFloat()}; };
+            Seen lastDetail{};
+            std::vector<Seen> footers, expected;
+            layout.band(sif ? "ppDetailBand1" : "ppDetailBand2").beforePrint = [&] { lastDetail = now(); };
+            for (const char* footer : {sif ? "ppGroupFooterBand2" : "ppGroupFooterBand4",
+                                       sif ? "ppGroupFooterBand1" : "ppGroupFooterBand3"})
+                layout.band(footer).beforePrint = [&] {
+                    footers.push_back(now());
+                    expected.push_back(lastDetail);
+                };
+            std::vector<std::size_t> counted;
+            QueryDataSource& pipeline = sif ? r.ppDBPipeline1 : r.ppDBPipeline2;
+            pipeline.setProgress([&](std::size_t row) { counted.push_back(row); }, 1);
+            layout.generatePages();
+            EXPECT_EQ(footers.size(), 61u);  // 60 products, then the manifest
+            EXPECT_EQ(footers, expected);
+            EXPECT_EQ(footers.back().recNo, 120);
+            ASSERT_EQ(counted.size(), 120u);
+            EXPECT_EQ(counted.back(), 120u);
+            EXPECT_TRUE(q.Eof());
+        }
+    }
 }
 
 TEST_F(Layouts, ConferenceReportShowsTheTracedOrigin)

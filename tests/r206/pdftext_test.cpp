@@ -2,7 +2,7 @@
 // order, equals the text recorded in tests/r206/pdftext for the same manifest and titles;
 // the file passes qpdf's structural check and embeds its fonts as subsets.
 
-#include "fixture.h"
+#include "demo.h"
 
 #include <QCryptographicHash>
 
@@ -14,7 +14,6 @@
 namespace r206::reports {
 namespace {
 
-using testing::DemoDatabase;
 using testing::TempDir;
 
 std::string readFile(const std::string& path)
@@ -42,7 +41,7 @@ std::string writePdf(const TempDir& out, const std::string& manifest, const std:
     const std::string pdf = out.file(manifest + "-" + layout + ".pdf");
     int status = -1;
     const std::string printed = testing::runProgram(
-        std::string(R206_CLI_PATH) + " report --db '" + DemoDatabase::instance().path() + "' --company 1 --manifest " +
+        std::string(R206_CLI_PATH) + " report --db '" + testing::demoDatabase().path() + "' --company 1 --manifest " +
             manifest + " --layout " + layout +
             " --report-number 12/2025 --issue-date 05/03/2025 --certificate CSI-9 --pdf '" + pdf + "' 2>&1",
         &status);

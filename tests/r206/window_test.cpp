@@ -1,7 +1,7 @@
 // The report window on the offscreen platform, on the demo host database: what it shows, the
 // keys, the manifest lookup and search, and the view-or-print run.
 
-#include "fixture.h"
+#include "demo.h"
 
 #include "appframework/application.h"
 #include "common/errors.h"
@@ -13,6 +13,8 @@
 #include "search/pesquisaglobal5.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -26,10 +28,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 namespace r206::reports {
 namespace {
 
-using testing::DemoDatabase;
 
 void exec(const std::string& sql)
 {
@@ -78,7 +82,7 @@ class ReportWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DemoDatabase::instance();
+        testing::demoDatabase();
         exec("BEGIN NORDA.SET_NLS_PARAMETERS; END;");
         exec("BEGIN NORDA.PKG_NORDA.SET_EMPRESA(2); END;");
         auto recorder = std::make_unique<app::RecordingMessageService>();
@@ -318,7 +322,7 @@ TEST_F(ReportWindow, F3SearchesTheDaysManifestsAndShowsTheRegionAtOnce)
 
 TEST(ReportWindowPreview, ViewOpensThePreviewWithTheGeneratedReport)
 {
-    DemoDatabase::instance();
+    testing::demoDatabase();
     exec("BEGIN NORDA.PKG_NORDA.SET_EMPRESA(1); END;");
     auto* w = new TF_RRelatorioEmbarqueRastreabilidade_v2;
     w->show();
@@ -353,7 +357,7 @@ TEST(ReportWindowPreview, ViewOpensThePreviewWithTheGeneratedReport)
 
 TEST(ReportWindowPreview, ScreenshotAndItsOwner)
 {
-    DemoDatabase::instance();
+    testing::demoDatabase();
     exec("BEGIN NORDA.PKG_NORDA.SET_EMPRESA(1); END;");
     auto* w = new TF_RRelatorioEmbarqueRastreabilidade_v2;
     w->show();
@@ -383,6 +387,86 @@ TEST(ReportWindowPreview, ScreenshotAndItsOwner)
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == w; }, 2000))
         << "closing the preview gives the focus back to the report window";
     delete w;
+}
+
+TEST(ReportWindowPreview, ThePrintDialogOffersTheArchiveWhichTheViewerReadsBack)
+{
+    // The documents folder of a user of our own, so that "ReportArchive.raf" lands in it.
+    testing::TempDir home;
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.path().string()));
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home.file("config")));
+    std::filesystem::create_directories(home.file("Documents"));
+    const std::string archive = home.file("Documents/ReportArchive.raf");
+    auto recorder = std::make_unique<app::RecordingMessageService>();
+    const auto* messages = recorder.get();
+    auto previous = app::application().setMessageService(std::move(recorder));
+
+    testing::demoDatabase();
+    exec("BEGIN NORDA.PKG_NORDA.SET_EMPRESA(1); END;");
+    auto* w = new TF_RRelatorioEmbarqueRastreabilidade_v2;
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    w->edRomaneio->setFocus();
+    QTest::keyClicks(w->edRomaneio, QStringLiteral("1004"));
+    w->EdtRastreabilidade->setText(QStringLiteral("1004/2025"));
+    w->EdtDataEmissao->setText(QStringLiteral("05/03/2025"));
+    w->EdtCertificado->setText(QStringLiteral("CSI-1004"));
+    QString offered, title;
+    int previewPages = 0;
+    QTimer::singleShot(0, [&] {
+        auto* preview = dynamic_cast<reportframework::TF_Preview*>(QApplication::activeModalWidget());
+        if (!preview)
+            return;
+        QTest::qWait(50);
+        preview->ppViewer1->finishGeneration();
+        previewPages = preview->ppViewer1->pageCount();
+        // The print dialog comes up once the report has been generated again.
+        auto* poll = new QTimer(preview);
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->findChild<QDialogButtonBox*>())
+                return;
+            poll->stop();
+            title = dialog->windowTitle();
+            auto* choice = dialog->findChild<QCheckBox*>(QStringLiteral("archiveChoice"));
+            if (auto* where = dialog->findChild<QLabel*>(QStringLiteral("archivePath")))
+                offered = where->text();
+            if (choice)
+                choice->setChecked(true);
+            dialog->accept();
+        });
+        poll->start(20);
+        preview->B_Imprime->click();
+        preview->B_Sair->click();
+    });
+    w->B_Visualiza->click();
+    delete w;
+    qputenv("HOME", oldHome);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    EXPECT_TRUE(messages->shown().empty()) << messages->shown().front().text.toStdString();
+    app::application().setMessageService(std::move(previous));
+
+    EXPECT_EQ(title, "Print");  // the dialog's own caption while no translation file is installed
+    EXPECT_EQ(offered.toStdString(), archive);
+    ASSERT_TRUE(std::filesystem::exists(archive)) << "nothing archived";
+    EXPECT_GE(previewPages, 3);
+
+    // `r206 view` reads the archive back; its pages are those a direct run prints.
+    const std::string cli(R206_CLI_PATH);
+    int status = -1;
+    testing::runProgram(cli + " view '" + archive + "' --pdf '" + home.file("viewed.pdf") + "' 2>&1", &status);
+    EXPECT_EQ(status, 0);
+    testing::runProgram(cli + " report --db '" + testing::demoDatabase().path() +
+                            "' --company 1 --manifest 1004 --report-number 1004/2025 --issue-date 05/03/2025"
+                            " --certificate CSI-1004 --pdf '" + home.file("direct.pdf") + "' 2>&1",
+                        &status);
+    EXPECT_EQ(status, 0);
+    const std::string viewed = testing::runProgram("pdftotext -layout '" + home.file("viewed.pdf") + "' -");
+    const std::string direct = testing::runProgram("pdftotext -layout '" + home.file("direct.pdf") + "' -");
+    EXPECT_NE(viewed.find("Produto 1: "), std::string::npos);
+    EXPECT_EQ(std::count(viewed.begin(), viewed.end(), '\f'), previewPages);
+    EXPECT_EQ(viewed, direct);
 }
 
 TEST_F(ReportWindow, Screenshot)

@@ -1,7 +1,7 @@
 // The word-search dialog on the demo host database through the embedded engine: R206's
 // manifest query, searched and ordered as the user would.
 
-#include "../demohost/demohost_test_util.h"
+#include "support/demodb.h"
 
 #include "appframework/application.h"
 #include "appframework/messages.h"
@@ -32,7 +32,7 @@
 using namespace r206;
 using namespace r206::search;
 using namespace r206::demohost;
-using namespace r206::demohost::testing;
+using namespace r206::testsupport;
 
 namespace {
 
@@ -49,25 +49,18 @@ class SearchOnTheDemoDatabase : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        registerHostRoutines();
-        dir_ = new TempDir;
-        path_ = dir_->file("host.db");
-        createDemoDatabase(path_, testOptions());
+        file_ = new DemoFile;
     }
     static void TearDownTestSuite()
     {
-        delete dir_;
-        dir_ = nullptr;
+        delete file_;
+        file_ = nullptr;
     }
 
     void SetUp() override
     {
-        connection_ = oradb::openEngine(path_);
-        connection_->execute("BEGIN NORDA.SET_NLS_PARAMETERS; END;", {});
+        session_ = std::make_unique<DemoSession>(file_->path());
         app::application();
-        database_ = std::make_unique<db::Database>();
-        database_->setDatabaseName("Data_Base");
-        database_->setHandle(connection_.get());
         dialog_ = app::application().create<TF_PesquisaGlobal5>();
         app::application().setOnException([this](const std::exception& e) { errors_.emplace_back(e.what()); });
     }
@@ -75,8 +68,7 @@ protected:
     void TearDown() override
     {
         app::shutdownApplication();
-        database_.reset();
-        connection_.reset();
+        session_.reset();
     }
 
     Variant run(const std::function<void()>& script)
@@ -105,10 +97,10 @@ protected:
         return out;
     }
 
-    static inline TempDir* dir_ = nullptr;
-    static inline std::string path_;
-    std::unique_ptr<oradb::EngineConnection> connection_;
-    std::unique_ptr<db::Database> database_;
+    static inline DemoFile* file_ = nullptr;
+    db::Connection& connection() { return session_->connection(); }
+
+    std::unique_ptr<DemoSession> session_;
     TF_PesquisaGlobal5* dialog_ = nullptr;
     std::vector<std::string> errors_;
 };
@@ -208,7 +200,7 @@ protected:
 
 TEST_F(FamilyOnTheDemoDatabase, MultiSelectionFiltersBySituationAndKeepsHostileWordsAsWords)
 {
-    const std::string before = contentOf(path_);
+    const std::string before = contentOf(file_->path());
     auto* dialog = app::application().create<TF_PesquisaGlobal5Report>();
     dialog->parametrosPesquisa.Sql = kRegionFlag;  // ATIVO found in the text
     dialog->parametrosPesquisa.utilizaMultiplasSelecao = true;
@@ -236,7 +228,7 @@ TEST_F(FamilyOnTheDemoDatabase, MultiSelectionFiltersBySituationAndKeepsHostileW
     EXPECT_TRUE(errors_.empty()) << errors_.front();
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(*chosen, (std::vector<std::string>{"1001", "1002", "1004", "1005"}));
-    EXPECT_EQ(contentOf(path_), before);  // the marks were never written
+    EXPECT_EQ(contentOf(file_->path()), before);  // the marks were never written
     EXPECT_TRUE(messages_->shown().empty());
 }
 
