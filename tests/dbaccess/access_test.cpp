@@ -388,7 +388,7 @@ TEST_F(AccessLayer, PriorStepsBackOneRowAndForwardOnlyKeepsOnlyThatOne)
           {'F', true, 1, false, 1}, {'N', true, 2, false, 2}, {'N', true, 3, false, 3}, {'P', true, 2, false, 2},
           {'P', false, 2, false, 2}, {'N', true, 3, false, 3}, {'N', true, 3, true, 3},
           {'P', true, 3, false, 3}, {'P', false, 3, false, 3}, {'N', true, 3, true, 3}, {'P', true, 3, false, 3},
-          {'N', true, 3, true, 3}}}, true},
+          {'N', true, 3, true, 3}}, true},
     };
     for (const auto& c : cases) {
         Query q;
