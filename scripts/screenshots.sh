@@ -12,7 +12,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 bin=build/release/bin
 "$bin/r206" demo-db "$work/demo.db"
-"$bin/r206" report --db "$work/demo.db" --company 1 --manifest 1003 --layout sif \
+LC_NUMERIC=pt_BR.UTF-8 "$bin/r206" report --db "$work/demo.db" --company 1 --manifest 1003 --layout sif \
   --report-number 1003/2025 --issue-date 05/03/2025 --certificate CSI-1003 --png "$work/pages"
 mkdir -p docs
 cp "$work/pages/page-0001.png" docs/report_page.png
