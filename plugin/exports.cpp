@@ -10,20 +10,17 @@
 #include "plugin/library.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 namespace {
 
-__attribute__((constructor)) void onLoad()
-{
-    try {
-        r206::plugin::loadModule();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "r206: the library could not be loaded: %s\n", e.what());
-    }
-}
+// Set once the process's exit handlers have run: the library's static objects are gone, and
+// the unload hook that runs after them must not reach them.
+bool exitHandlersRan = false;
 
-__attribute__((destructor)) void onUnload()
+// Releases the module when the host did not (LibExit), saying so.
+void release()
 {
     try {
         if (r206::plugin::moduleLoaded() && !r206::app::ComponentPack::instance().finalized())
@@ -32,6 +29,32 @@ __attribute__((destructor)) void onUnload()
     } catch (const std::exception& e) {
         std::fprintf(stderr, "r206: error while unloading: %s\n", e.what());
     }
+}
+
+// A host that exits without unloading the library: the exit handlers destroy static objects
+// in the reverse order of their registration, and this one, registered after the module's,
+// runs before them.
+void releaseAtExit()
+{
+    release();
+    exitHandlersRan = true;
+}
+
+__attribute__((constructor)) void onLoad()
+{
+    try {
+        r206::plugin::loadModule();
+        std::atexit(releaseAtExit);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "r206: the library could not be loaded: %s\n", e.what());
+    }
+}
+
+// dlclose: runs before the library's static objects are destroyed.
+__attribute__((destructor)) void onUnload()
+{
+    if (!exitHandlersRan)
+        release();
 }
 
 } // namespace

@@ -122,6 +122,11 @@ std::string embeddedDriverPath()
 
 namespace {
 
+// True while the "ORACLE" driver is a function of this library (the loader below, or the
+// refusal after it failed): LibExit takes it back, since the access layer outlives this
+// library and must not call into it once it is unloaded.
+bool ownDriverFunction = false;
+
 // Makes every later connection through the "ORACLE" driver fail with the reason.
 [[noreturn]] void driverUnavailable(const std::string& path, const std::string& reason)
 {
@@ -129,6 +134,7 @@ namespace {
     db::registerDriver("ORACLE", [message](const db::ParamList&) -> std::unique_ptr<db::Connection> {
         throw Error(message);
     });
+    ownDriverFunction = true;
     throw Error(message);
 }
 
@@ -144,6 +150,7 @@ void loadEmbeddedDriver()
     db::registerDriver("ORACLE", [path = embeddedDriverPath()](const db::ParamList& params) {
         const std::string library = path;
         db::registerDriver("ORACLE", nullptr);  // this function is gone from here on
+        ownDriverFunction = false;
         // Never unloaded: the driver it registers stays in use until the process ends.
         if (!::dlopen(library.c_str(), RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE)) {
             const char* text = ::dlerror();
@@ -153,6 +160,7 @@ void loadEmbeddedDriver()
             driverUnavailable(library, "it does not provide the ORACLE driver");
         return db::connectDriver("ORACLE", params);
     });
+    ownDriverFunction = true;
 }
 
 bool exportDBSync(void* handle) noexcept
@@ -276,6 +284,10 @@ void Module::LibExit()
     session::DataModule_Library = nullptr;
     app::application().forgetInstance("DataModule_Library");
     dataModule_.reset();  // closes Database1; an attached connection is dropped, never closed
+    if (ownDriverFunction) {
+        db::registerDriver("ORACLE", nullptr);
+        ownDriverFunction = false;
+    }
     app::ComponentPack::instance().finalize();
 }
 
