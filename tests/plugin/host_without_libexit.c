@@ -15,6 +15,10 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: host_without_libexit LIBRARY dlclose|exit|libexit-then-exit\n");
         return 2;
     }
+    /* OpenMP's runtime, which Qt's hashing library pulls in, leaks a word when it is unloaded;
+     * kept loaded here, as in any host that itself links Qt, so that the leak check sees only
+     * the library's own memory. */
+    dlopen("libgomp.so.1", RTLD_NOW | RTLD_GLOBAL);
     library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         fprintf(stderr, "host_without_libexit: %s\n", dlerror());
