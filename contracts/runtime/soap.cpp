@@ -232,10 +232,7 @@ public:
                 const WritePath& path)
     {
         const TypeInfo* actual = &declared;
-        if (declared.cppType && typeid(obj) != *declared.cppType) {
-            const XSEntry* e = RemClassRegistry().findClass(typeid(obj));
-            if (!e || !e->type->isA(declared))
-                throw SoapError(path.str(), std::string("the object is not a registered ") + std::string(declared.name));
+        if (const XSEntry* e = derivedClass(obj, declared, path.str())) {
             actual = e->type;
             // An element class shares its type class's XML name; the reader resolves that
             // name to the type class, so no xsi:type is written when it names the declared one.
@@ -452,6 +449,33 @@ XsiAttrs xsiAttrs(const Scope& scope, pugi::xml_node node, const std::string& pa
     return out;
 }
 
+const XSEntry* derivedClass(const TRemotable& obj, const TypeInfo& declared, const std::string& path)
+{
+    if (!declared.cppType || typeid(obj) == *declared.cppType)
+        return nullptr;
+    const XSEntry* e = RemClassRegistry().findClass(typeid(obj));
+    if (!e || !e->type->isA(declared))
+        throw SoapError(path, "the object is not a registered " + std::string(declared.name));
+    return e;
+}
+
+const TypeInfo& objectClass(const Scope& scope, const TypeInfo& declared, const XsiAttrs& xsi,
+                            const std::string& path)
+{
+    const TypeInfo* type = &declared;
+    if (xsi.type) {
+        const QName q = qname(scope, xsi.type, path);
+        const XSEntry* e = RemClassRegistry().find(q.ns, q.local);
+        if (!e || !e->isClass || !e->type->isA(declared))
+            throw SoapError(path, "xsi:type '" + std::string(xsi.type) + "' is not a registered "
+                                      + std::string(xmlNameOf(declared)));
+        type = e->type;
+    }
+    if (!type->create)
+        throw SoapError(path, "the type " + std::string(type->name) + " cannot be created");
+    return *type;
+}
+
 } // namespace internal
 
 namespace {
@@ -660,17 +684,7 @@ public:
     TRemotable* object(const Scope& scope, pugi::xml_node node, const TypeInfo& declared, const XsiAttrs& xsi,
                        const std::string& path)
     {
-        const TypeInfo* type = &declared;
-        if (xsi.type) {
-            const QName q = qname(scope, xsi.type, path);
-            const XSEntry* e = RemClassRegistry().find(q.ns, q.local);
-            if (!e || !e->isClass || !e->type->isA(declared))
-                throw SoapError(path, "xsi:type '" + std::string(xsi.type) + "' is not a registered "
-                                          + std::string(xmlNameOf(declared)));
-            type = e->type;
-        }
-        if (!type->create)
-            throw SoapError(path, "the type " + std::string(type->name) + " cannot be created");
+        const TypeInfo* type = &objectClass(scope, declared, xsi, path);
         std::unique_ptr<TRemotable> obj(type->create());
         const std::string_view nodeNs = qname(scope, node.name(), path).ns;
 

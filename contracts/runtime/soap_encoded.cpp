@@ -120,13 +120,8 @@ private:
 
     void object(pugi::xml_node node, const TRemotable& obj, const TypeInfo& declared, const std::string& path)
     {
-        const TypeInfo* actual = &declared;
-        if (declared.cppType && typeid(obj) != *declared.cppType) {
-            const XSEntry* e = RemClassRegistry().findClass(typeid(obj));
-            if (!e || !e->type->isA(declared))
-                throw SoapError(path, "the object is not a registered " + std::string(declared.name));
-            actual = e->type;
-        }
+        const XSEntry* derived = derivedClass(obj, declared, path);
+        const TypeInfo* actual = derived ? derived->type : &declared;
         node.append_attribute("xsi:type").set_value(typeName(*actual, path).c_str());
         for (const PropInfo* p : actual->allProps()) {
             if ((p->flags & IS_OPTN) && !p->specified(obj))
@@ -394,17 +389,7 @@ private:
     TRemotable* object(const Scope& scope, pugi::xml_node node, const TypeInfo& declared, const XsiAttrs& xsi,
                        const std::string& path, std::size_t depth)
     {
-        const TypeInfo* type = &declared;
-        if (xsi.type) {
-            const QName q = qname(scope, xsi.type, path);
-            const XSEntry* e = RemClassRegistry().find(q.ns, q.local);
-            if (!e || !e->isClass || !e->type->isA(declared))
-                throw SoapError(path, "xsi:type '" + std::string(xsi.type) + "' is not a registered "
-                                          + std::string(xmlNameOf(declared)));
-            type = e->type;
-        }
-        if (!type->create)
-            throw SoapError(path, "the type " + std::string(type->name) + " cannot be created");
+        const TypeInfo* type = &objectClass(scope, declared, xsi, path);
         std::unique_ptr<TRemotable> obj(type->create());
         const std::vector<const PropInfo*> props = type->allProps();
         std::vector<bool> seen(props.size(), false);

@@ -83,6 +83,14 @@ struct XsiAttrs {
 };
 XsiAttrs xsiAttrs(const Scope& scope, pugi::xml_node node, const std::string& path);
 
+/// Writing: the registered class of `obj` when it is a class derived from `declared`, nullptr
+/// when it is `declared` itself; an object of an unregistered class is an error.
+const XSEntry* derivedClass(const TRemotable& obj, const TypeInfo& declared, const std::string& path);
+/// Reading: the class of the object an element holds, the one its xsi:type names (a registered
+/// class derived from `declared`) or else `declared`; a class that cannot be created is an error.
+const TypeInfo& objectClass(const Scope& scope, const TypeInfo& declared, const XsiAttrs& xsi,
+                            const std::string& path);
+
 /// The text content of a simple element; an element child is an error.
 std::string elementText(pugi::xml_node node, const std::string& path);
 /// Refuses non-blank text between the elements of a structured one.
