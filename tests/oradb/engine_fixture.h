@@ -13,6 +13,12 @@
 
 namespace r206::oradb::test {
 
+/// A statement and what it answers: its rows (see EngineTest::query) or its error.
+struct QueryCase {
+    const char* sql;
+    const char* expected;
+};
+
 inline std::string render(const Variant& v)
 {
     switch (v.type()) {
@@ -73,6 +79,19 @@ protected:
     std::vector<db::Column> columns(const std::string& sql, const db::Bindings& b = {})
     {
         return db_->open(sql, b)->columns();
+    }
+
+    /// Each statement gives its rows as query() renders them; an error fails the case, naming
+    /// the statement, and the others still run.
+    void expectRows(const std::vector<QueryCase>& cases)
+    {
+        for (const auto& c : cases) {
+            try {
+                EXPECT_EQ(query(c.sql), c.expected) << c.sql;
+            } catch (const DatabaseError& e) {
+                ADD_FAILURE() << c.sql << "\n" << e.what();
+            }
+        }
     }
 
     /// The error text of a statement that must fail ("" when it did not).

@@ -8,11 +8,6 @@
 namespace r206::oradb::test {
 namespace {
 
-struct Case {
-    const char* sql;
-    const char* expected;
-};
-
 class Syntax : public EngineTest {
 protected:
     void SetUp() override
@@ -36,21 +31,11 @@ protected:
         for (const char* r : rows) exec(r);
     }
 
-    void expectCases(const std::vector<Case>& cases)
-    {
-        for (const auto& c : cases) {
-            try {
-                EXPECT_EQ(query(c.sql), c.expected) << c.sql;
-            } catch (const DatabaseError& e) {
-                ADD_FAILURE() << c.sql << "\n" << e.what();
-            }
-        }
-    }
 };
 
 TEST_F(Syntax, SubqueryFactoring)
 {
-    expectCases({
+    expectRows({
         // SELECT, "Subquery Factoring: Example": two named queries, the second reading the
         // first, the query reading both.
         {"WITH dept_costs AS (SELECT department_name, SUM(salary) dept_total FROM employees e, departments d "
@@ -74,7 +59,7 @@ TEST_F(Syntax, SubqueryFactoring)
          "(WITH w AS (SELECT 2 n FROM DUAL) SELECT n FROM w) ORDER BY 1",
          "1\n2"},
     });
-    const Case errors[] = {
+    const QueryCase errors[] = {
         {"WITH w (a, b) AS (SELECT 1 FROM DUAL) SELECT * FROM w",
          "ORA-32038: number of WITH clause column names does not match number of elements in select list"},
         {"WITH w AS (SELECT * FROM w) SELECT * FROM w", "ORA-32039: recursive WITH clause must have column alias list"},
@@ -91,7 +76,7 @@ TEST_F(Syntax, SubqueryFactoring)
 
 TEST_F(Syntax, JoinUsingAndNaturalJoin)
 {
-    expectCases({
+    expectRows({
         // SELECT, "Using Join Queries: Examples" / "Using Outer Joins": the USING column is
         // one column, unqualified; a full outer join shows the value of either side.
         {"SELECT department_id AS d_e_dept_id, e.last_name FROM departments d FULL OUTER JOIN employees e "
@@ -122,7 +107,7 @@ TEST_F(Syntax, JoinUsingAndNaturalJoin)
          "WHERE department_name = 'IT'",
          "60"},
     });
-    const Case errors[] = {
+    const QueryCase errors[] = {
         {"SELECT e.department_id FROM employees e JOIN departments d USING (department_id)",
          "ORA-25154: column part of USING clause cannot have qualifier"},
         {"SELECT d.department_id FROM employees e NATURAL JOIN departments d",
@@ -135,7 +120,7 @@ TEST_F(Syntax, JoinUsingAndNaturalJoin)
 
 TEST_F(Syntax, AnySomeAll)
 {
-    expectCases({
+    expectRows({
         // Comparison Conditions: "= ANY": equal to some member of the list or subquery.
         {"SELECT last_name FROM employees WHERE salary = ANY (SELECT salary FROM employees WHERE department_id = 60) "
          "ORDER BY 1",

@@ -6,11 +6,6 @@
 namespace r206::oradb::test {
 namespace {
 
-struct Case {
-    const char* sql;
-    const char* expected;
-};
-
 class Fidelity : public EngineTest {
 protected:
     void SetUp() override
@@ -32,7 +27,7 @@ protected:
 
 TEST_F(Fidelity, Concat)
 {
-    const Case cases[] = {
+    const QueryCase cases[] = {
         // CONCAT: the reference page's example.
         {"SELECT CONCAT(CONCAT(last_name, '''s job category is '), job_id) \"Job\" FROM employees "
          "WHERE employee_id = 152",
@@ -53,7 +48,7 @@ TEST_F(Fidelity, ScalarSubqueryOfMoreThanOneRow)
               "ORA-01427: single-row subquery returns more than one row");
     EXPECT_EQ(error("SELECT last_name FROM employees e WHERE salary = (SELECT salary FROM employees WHERE department_id = 90)"),
               "ORA-01427: single-row subquery returns more than one row");
-    const Case cases[] = {
+    const QueryCase cases[] = {
         {"SELECT (SELECT last_name FROM employees WHERE salary = 24000) FROM DUAL", "King"},
         {"SELECT NVL((SELECT last_name FROM employees WHERE salary = 1), '-') FROM DUAL", "-"},
         {"SELECT e.last_name, (SELECT count(*) FROM employees x WHERE x.department_id = e.department_id) "
@@ -66,7 +61,7 @@ TEST_F(Fidelity, ScalarSubqueryOfMoreThanOneRow)
 
 TEST_F(Fidelity, Rownum)
 {
-    const Case cases[] = {
+    const QueryCase cases[] = {
         // ROWNUM Pseudocolumn: "Conditions testing for ROWNUM values greater than a positive
         // integer are always false": WHERE ROWNUM > 1 returns no rows.
         {"SELECT count(*) FROM (SELECT * FROM employees WHERE ROWNUM > 1)", "0"},

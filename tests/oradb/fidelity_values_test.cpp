@@ -8,24 +8,7 @@
 namespace r206::oradb::test {
 namespace {
 
-struct Case {
-    const char* sql;
-    const char* expected;
-};
-
-class Values : public EngineTest {
-protected:
-    void expectCases(const std::vector<Case>& cases)
-    {
-        for (const auto& c : cases) {
-            try {
-                EXPECT_EQ(query(c.sql), c.expected) << c.sql;
-            } catch (const DatabaseError& e) {
-                ADD_FAILURE() << c.sql << "\n" << e.what();
-            }
-        }
-    }
-};
+using Values = EngineTest;
 
 constexpr const char* kTooLarge = "ORA-01438: value larger than specified precision allowed for this column";
 
@@ -102,7 +85,7 @@ TEST_F(Values, CharIsBlankPadded)
 {
     exec("CREATE TABLE CODES (C CHAR(4), V VARCHAR2(4), C6 CHAR(6), ONE CHAR)");
     exec("INSERT INTO CODES VALUES ('ab', 'ab', 'ab', 'x')");
-    expectCases({
+    expectRows({
         // CHAR Data Type: "Oracle blank-pads the value to the column length".
         {"SELECT length(c), length(v), length(c6), length(one) FROM codes", "4|2|6|1"},
         {"SELECT c || '|' || v || '|' FROM codes", "ab  |ab|"},
@@ -140,7 +123,7 @@ TEST_F(Values, CharIsBlankPadded)
 
 TEST_F(Values, NumberFormatNlsParameter)
 {
-    expectCases({
+    expectRows({
         // TO_CHAR (number), the reference page's example: D, G and L follow the parameter.
         {"SELECT TO_CHAR(-10000, 'L99G999D99MI', 'NLS_NUMERIC_CHARACTERS = '',.'' NLS_CURRENCY = ''AusDollars'' ') "
          "FROM DUAL",
@@ -173,7 +156,7 @@ TEST_F(Values, NumberFormatNlsParameter)
 
 TEST_F(Values, SpelledAndOrdinalDateElements)
 {
-    expectCases({
+    expectRows({
         // Format Models, "Datetime Format Element Suffixes": TH ordinal, SP spelled, SPTH or
         // THSP spelled ordinal; DD keeps its two digits without FM.
         {"SELECT TO_CHAR(DATE '2024-03-04', 'DDTH') FROM DUAL", "04TH"},
