@@ -27,10 +27,11 @@ constexpr int kSlots = 64;
 
 struct Slot {
     std::atomic<int> state{0}; // 0 free, 1 being filled, 2 holds a temporary file, 3 a folder
-    char path[PATH_MAX];
+    char path[PATH_MAX]{};
 };
 
-Slot g_slots[kSlots];
+// Constant-initialised (zero pages in .bss): loading the library touches none of it.
+constinit Slot g_slots[kSlots];
 
 /// Removes a folder and the files in it with async-signal-safe calls only.
 void removeFolderInSignal(const char* path)

@@ -3,11 +3,14 @@
 //
 //   BM_LoadBaseline      dlopen + dlsym of a library that does nothing at load (dlopen's own
 //                        cost), in a fresh child process per iteration;
+//   BM_LoadQtLibraries   dlopen of the Qt libraries the library links (Widgets, Gui, Core,
+//                        PrintSupport and theirs) and nothing else, in a C host: what any
+//                        first Qt-based library of the process pays, before any of its own work;
 //   BM_LoadLibrary       dlopen of libr206.so until its first export is callable (the load
 //                        step: contract registration, component pack, module-level instances),
-//                        fresh child process per iteration; `ratio` = its time / the baseline's,
-//                        `ms` = its time, `goal_ms` = the goal (20 ms, whole catalogue
-//                        registered);
+//                        in a C host, fresh child process per iteration; `ratio` = its time /
+//                        the baseline's, `ms` = its time, `goal_ms` = the goal (20 ms, whole
+//                        catalogue registered), `own_ms` = its time less Qt's libraries' own;
 //   BM_LoadLibraryInQtHost
 //                        the same in a host that is a Qt program (r206-host, or the ERP
 //                        rebuilt on Qt): Qt's libraries are in the process before the library
@@ -67,8 +70,9 @@ const char* libraryUnderTest()
 }
 
 /// Seconds from dlopen to the export found, measured in a child process (a library loads
-/// once per process). `preload`, when given, is loaded before the clock starts.
-double loadInChild(const char* library, const char* preload)
+/// once per process). `preload`, when given, is loaded before the clock starts; `symbol`
+/// null measures the dlopen alone.
+double loadInChild(const char* library, const char* preload, const char* symbol = "DBSync")
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -80,9 +84,9 @@ double loadInChild(const char* library, const char* preload)
         if (!preload || dlopen(preload, RTLD_NOW | RTLD_GLOBAL)) {
             const double start = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
             void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
-            void* symbol = handle ? dlsym(handle, "DBSync") : nullptr;
+            const bool found = handle && (!symbol || dlsym(handle, symbol));
             seconds = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - start;
-            if (!symbol)
+            if (!found)
                 seconds = -1;
         }
         (void)!write(fds[1], &seconds, sizeof seconds);
@@ -100,6 +104,12 @@ double loadInChild(const char* library, const char* preload)
 }
 
 double& loadBaseline()
+{
+    static double seconds = 0;
+    return seconds;
+}
+
+double& qtLoad()
 {
     static double seconds = 0;
     return seconds;
@@ -125,13 +135,14 @@ void report(benchmark::State& state, double total, std::int64_t n, double* keep,
         state.counters["goal_ms"] = kLoadGoalMs;
 }
 
-void measureLoad(benchmark::State& state, const char* library, const char* preload, double* keep)
+void measureLoad(benchmark::State& state, const char* library, const char* preload, double* keep,
+                 const char* symbol = "DBSync")
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     double total = 0;
     std::int64_t n = 0;
     for (auto _ : state) {
-        const double s = loadInChild(library, preload);
+        const double s = loadInChild(library, preload, symbol);
         state.SetIterationTime(s);
         total += s;
         ++n;
@@ -140,7 +151,16 @@ void measureLoad(benchmark::State& state, const char* library, const char* prelo
 }
 
 void BM_LoadBaseline(benchmark::State& state) { measureLoad(state, R206_BENCH_BASELINE_LIBRARY, nullptr, &loadBaseline()); }
-void BM_LoadLibrary(benchmark::State& state) { measureLoad(state, libraryUnderTest(), nullptr, nullptr); }
+void BM_LoadQtLibraries(benchmark::State& state)
+{
+    measureLoad(state, "libQt6PrintSupport.so.6", nullptr, &qtLoad(), nullptr);
+}
+void BM_LoadLibrary(benchmark::State& state)
+{
+    measureLoad(state, libraryUnderTest(), nullptr, nullptr);
+    if (qtLoad() > 0)
+        state.counters["own_ms"] = state.counters["ms"] - qtLoad() * 1000;
+}
 void BM_LoadLibraryInQtHost(benchmark::State& state)
 {
     measureLoad(state, libraryUnderTest(), "libQt6Widgets.so.6", nullptr);
@@ -327,6 +347,7 @@ void BM_ReadObjectArray(benchmark::State& state)
 }
 
 BENCHMARK(BM_LoadBaseline)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadQtLibraries)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLibrary)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLibraryInQtHost)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 #ifdef R206_BENCH_FIRST_WINDOW
