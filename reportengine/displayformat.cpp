@@ -273,6 +273,8 @@ bool startsWithNoCase(std::string_view s, std::size_t at, std::string_view word)
 
 bool hasAmPm(std::string_view f)
 {
+    if (f.find_first_of("aA") == std::string_view::npos)
+        return false;
     for (std::size_t i = 0; i < f.size(); ++i)
         if (startsWithNoCase(f, i, "am/pm") || startsWithNoCase(f, i, "a/p") || startsWithNoCase(f, i, "ampm"))
             return true;
@@ -401,26 +403,61 @@ void formatDate(std::string& out, std::string_view f, const DateParts& p, const 
 
 } // namespace
 
+/// A number format read once: its sections (positive; negative; zero), each parsed.
+struct DisplayFormatter::NumberFormats {
+    struct Parsed {
+        std::string format;
+        std::vector<std::string> texts;  ///< the sections' own text ("" for an empty one)
+        std::vector<Section> sections;
+    };
+    std::vector<Parsed> known;
+
+    const Parsed& of(std::string_view format)
+    {
+        for (const Parsed& p : known)
+            if (p.format == format)
+                return p;
+        Parsed p{std::string(format), {}, {}};
+        for (std::string_view section : splitSections(format)) {
+            p.texts.emplace_back(section);
+            p.sections.push_back(parseSection(section));
+        }
+        known.push_back(std::move(p));
+        return known.back();
+    }
+};
+
+DisplayFormatter::~DisplayFormatter() = default;
+
+DisplayFormatter& DisplayFormatter::operator=(const DisplayFormatter& other)
+{
+    fs_ = other.fs_;
+    formats_.reset();
+    return *this;
+}
+
 std::string DisplayFormatter::formatFloat(std::string_view format, double value) const
 {
     if (format.empty() || std::isnan(value) || std::isinf(value))
         return floatToText(value, fs_);
-    const auto sections = splitSections(format);
+    if (!formats_)
+        formats_ = std::make_shared<NumberFormats>();
+    const NumberFormats::Parsed& parsed = formats_->of(format);
     const bool negative = value < 0;
     const double magnitude = std::fabs(value);
-    std::string_view chosen = sections[0];
+    std::size_t chosen = 0;
     bool minus = negative;
-    if (negative && sections.size() >= 2 && !sections[1].empty()) {
-        chosen = sections[1];
+    if (negative && parsed.texts.size() >= 2 && !parsed.texts[1].empty()) {
+        chosen = 1;
         minus = false;
     }
-    const Section sec = parseSection(chosen);
-    if (sections.size() >= 3 && !sections[2].empty()) {
+    const Section& sec = parsed.sections[chosen];
+    if (parsed.texts.size() >= 3 && !parsed.texts[2].empty()) {
         // The zero section applies when the value shows as zero in its own section.
         std::string i, f;
         roundDecimal(magnitude, sec.maxFrac, i, f);
         if (magnitude == 0.0 || (!sec.scientific && allZero(i, f)))
-            return applySection(parseSection(sections[2]), 0.0, false, fs_);
+            return applySection(parsed.sections[2], 0.0, false, fs_);
     }
     return applySection(sec, magnitude, minus, fs_);
 }

@@ -7,14 +7,21 @@
 #include "common/formatsettings.h"
 #include "common/variant.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace r206::report {
 
+/// Formats values for display. A formatter keeps the number formats it has read, so that a
+/// report's thousands of fields read each format once; a copy starts with none, and one
+/// formatter is used by one thread at a time.
 class DisplayFormatter {
 public:
     explicit DisplayFormatter(const FormatSettings& settings = FormatSettings::current()) : fs_(settings) {}
+    DisplayFormatter(const DisplayFormatter& other) : fs_(other.fs_) {}
+    DisplayFormatter& operator=(const DisplayFormatter& other);
+    ~DisplayFormatter();
 
     /// FormatFloat: up to three sections (positive;negative;zero); '0' and '#' digit
     /// placeholders, '.' the decimal point, ',' anywhere in the integer part turns on the
@@ -36,7 +43,9 @@ public:
     const FormatSettings& settings() const { return fs_; }
 
 private:
+    struct NumberFormats;
     FormatSettings fs_;
+    mutable std::shared_ptr<NumberFormats> formats_;  // never shared: a copy starts without
 };
 
 } // namespace r206::report
