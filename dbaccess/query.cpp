@@ -7,6 +7,7 @@
 #include "dbaccess/textutil.h"
 
 #include <cctype>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -106,16 +107,28 @@ DateTime Field::AsDateTime() const
 // ---- Query -----------------------------------------------------------------------------
 
 /// The second thread of a read-ahead query and the rows it has read that the query has not
-/// reached yet.
+/// reached yet. The rows pass in blocks: the reader fills a block on its own and hands it over
+/// whole, the query takes it whole and steps through it without a lock, then hands it back
+/// with the row buffers (and their texts' memory) to be read into again. At most kBlocks
+/// blocks exist: the one the query steps through and the reader's.
 struct Query::Reader {
-    static constexpr std::size_t kAhead = 256;
+    static constexpr std::size_t kBlocks = 4;
+    struct Block {
+        std::vector<std::vector<Variant>> rows;   ///< buffers; the first `count` hold rows
+        std::size_t count = 0;
+    };
     std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<std::vector<Variant>> rows;
-    bool finished = false;   ///< the cursor gave its last row, or failed
-    bool stop = false;       ///< the query closes
-    std::exception_ptr error;
+    std::condition_variable rowsReady;   ///< the query waits for a block or the end
+    std::condition_variable roomFree;    ///< the reader waits for a block handed back
+    std::deque<Block> full;              ///< read, in order, not reached yet
+    std::vector<Block> free;             ///< handed back, to be read into
+    bool finished = false;               ///< the cursor gave its last row, or failed
+    std::exception_ptr error;            ///< its failure, after the rows in `full`
+    std::atomic<bool> stop = false;      ///< the query closes
     std::thread thread;
+    // The query's side, touched by its thread only.
+    Block current;                       ///< the block it steps through
+    std::size_t next = 0;                ///< the next row of `current`
 };
 
 Query::Query(std::string databaseName) : DatabaseName(std::move(databaseName))
@@ -223,31 +236,47 @@ void Query::startReader()
 {
     reader_ = std::make_unique<Reader>();
     Reader& r = *reader_;
+    r.free.resize(Reader::kBlocks - 1);   // and `current`, empty until the first block comes
     Cursor& cursor = *cursor_;
     r.thread = std::thread([&r, &cursor] {
         for (;;) {
-            std::vector<Variant> row;
-            bool more = false;
+            Reader::Block block;
+            {
+                std::unique_lock lock(r.mutex);
+                r.roomFree.wait(lock, [&r] { return !r.free.empty() || r.stop; });
+                if (r.stop)
+                    return;
+                block = std::move(r.free.back());
+                r.free.pop_back();
+            }
+            block.count = 0;
+            bool more = true;
             std::exception_ptr error;
-            try {
-                more = cursor.fetch(row);
-            } catch (...) {
-                error = std::current_exception();
+            while (block.count < kReadAheadBlock && !r.stop.load(std::memory_order_relaxed)) {
+                if (block.rows.size() == block.count)
+                    block.rows.emplace_back();
+                try {
+                    more = cursor.fetch(block.rows[block.count]);
+                } catch (...) {
+                    error = std::current_exception();
+                    more = false;
+                }
+                if (!more)
+                    break;
+                ++block.count;
             }
-            std::unique_lock lock(r.mutex);
-            if (!more || error) {
-                r.finished = true;
-                r.error = error;
-                lock.unlock();
-                r.changed.notify_all();
-                return;
+            {
+                const std::lock_guard lock(r.mutex);
+                if (block.count > 0)
+                    r.full.push_back(std::move(block));
+                if (!more) {
+                    r.finished = true;
+                    r.error = error;
+                }
             }
-            r.changed.wait(lock, [&r] { return r.rows.size() < Reader::kAhead || r.stop; });
-            if (r.stop)
+            r.rowsReady.notify_one();
+            if (!more)
                 return;
-            r.rows.push_back(std::move(row));
-            lock.unlock();
-            r.changed.notify_all();
         }
     });
 }
@@ -260,7 +289,7 @@ void Query::stopReader()
         const std::lock_guard lock(reader_->mutex);
         reader_->stop = true;
     }
-    reader_->changed.notify_all();
+    reader_->roomFree.notify_all();
     reader_->thread.join();
     reader_.reset();
 }
@@ -300,20 +329,29 @@ bool Query::fetchOne()
     if (exhausted_)
         return false;
     if (reader_) {
-        std::unique_lock lock(reader_->mutex);
-        reader_->changed.wait(lock, [this] { return !reader_->rows.empty() || reader_->finished; });
-        if (!reader_->rows.empty()) {
+        Reader& r = *reader_;
+        if (r.next == r.current.count) {
+            // The block is passed: back to the reader with its buffers, and on to the next.
+            std::unique_lock lock(r.mutex);
+            r.current.count = 0;
+            r.free.push_back(std::move(r.current));
+            r.current = {};
+            r.next = 0;
+            r.roomFree.notify_one();
+            r.rowsReady.wait(lock, [&r] { return !r.full.empty() || r.finished; });
+            if (!r.full.empty()) {
+                r.current = std::move(r.full.front());
+                r.full.pop_front();
+            }
+        }
+        if (r.next < r.current.count) {
             spare_.swap(rows_[0]);  // the previous row, for one step back
-            rows_[0].swap(reader_->rows.front());
+            rows_[0].swap(r.current.rows[r.next++]);
             spareIsPrevious_ = true;
-            reader_->rows.pop_front();
-            lock.unlock();
-            reader_->changed.notify_all();
             ++position_;
             return true;
         }
-        const std::exception_ptr error = reader_->error;
-        lock.unlock();
+        const std::exception_ptr error = r.error;
         stopReader();
         exhausted_ = true;
         spareIsPrevious_ = false;

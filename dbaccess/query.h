@@ -91,13 +91,16 @@ public:
     /// pass. Set it while the query is closed.
     bool UniDirectional = false;
 
-    /// With UniDirectional: a second thread reads the following rows (a few hundred at most)
-    /// while the caller works on the current one, as a report lays out its pages. The rows,
-    /// their order and the errors are those of reading one at a time; a failure of a later
-    /// row is thrown by the Next that reaches it. While rows remain, the connection is the
-    /// reader's: another statement on the same database component is refused until the rows
-    /// end or the query closes. Set it while the query is closed.
+    /// With UniDirectional: a second thread reads the following rows (a few hundred at most,
+    /// handed over in blocks of kReadAheadBlock) while the caller works on the current one,
+    /// as a report lays out its pages. The rows, their order and the errors are those of
+    /// reading one at a time; a failure of a later row is thrown by the Next that reaches it.
+    /// While rows remain, the connection is the reader's: another statement on the same
+    /// database component is refused until the rows end or the query closes. Set it while
+    /// the query is closed.
     bool ReadAhead = false;
+    /// The rows a read-ahead query takes from its reader at a time (fewer at the end).
+    static constexpr std::size_t kReadAheadBlock = 64;
     /// True while a second thread reads this query's rows.
     bool readingAhead() const { return reader_ != nullptr; }
 
