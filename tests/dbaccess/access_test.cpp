@@ -425,3 +425,66 @@ TEST_F(AccessLayer, PriorStepsBackOneRowAndForwardOnlyKeepsOnlyThatOne)
         EXPECT_TRUE(empty.Eof());
     }
 }
+
+TEST_F(AccessLayer, ReadAheadBlocksAreSeamless)
+{
+    // The first row is read when the query opens; the reader's blocks start at the second
+    // row, so its boundaries lie after rows 1 + k·B. Rows and failures on both sides of them;
+    // at every row a step back and forward again, so that Prior crosses each boundary.
+    db.setHandle(&host);
+    constexpr std::size_t B = Query::kReadAheadBlock;
+    const struct {
+        std::size_t rows;
+        std::size_t failAt;   // SIZE_MAX: no failure
+    } cases[] = {
+        {B, SIZE_MAX},         {B + 1, SIZE_MAX},    {B + 2, SIZE_MAX},     {3 * B + 1, SIZE_MAX},
+        {4 * B + 1, SIZE_MAX}, {9 * B + 5, SIZE_MAX}, {3 * B, 1},           {3 * B, B},
+        {3 * B, B + 1},        {3 * B, B + 2},        {5 * B, 4 * B + 1},   {5 * B, 5 * B - 1},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(c.rows) + " rows, failing at " +
+                                 (c.failAt == SIZE_MAX ? std::string("none") : std::to_string(c.failAt));
+        SCOPED_TRACE(name);
+        const std::string sql = "select n, t from blocks" + std::to_string(&c - cases) + "\n";
+        Result result{{{"N", ColumnType::Number}, {"T", ColumnType::Text}}, {}, c.failAt};
+        for (std::size_t i = 0; i < c.rows; ++i)
+            result.rows.push_back({Variant(static_cast<std::int64_t>(i)),
+                                   i % 3 == 2 ? Variant() : Variant(std::string(i % 40, 'a' + static_cast<char>(i % 26)))});
+        host.results[sql] = result;
+        Query q;
+        q.UniDirectional = true;
+        q.ReadAhead = true;
+        q.SQL().setText(sql);
+        q.Open();
+        std::size_t seen = 0;
+        std::string error;
+        try {
+            for (; !q.Eof(); q.Next()) {
+                const auto& expected = result.rows[seen];
+                ASSERT_EQ(q.Fields(0).AsInteger(), *expected[0].integer());
+                ASSERT_EQ(q.Fields(1).AsVariant(), expected[1]);
+                ASSERT_EQ(q.RecNo(), seen + 1);
+                if (seen > 0) {
+                    ASSERT_TRUE(q.Prior());
+                    ASSERT_EQ(q.Fields(0).AsInteger(), static_cast<std::int64_t>(seen - 1));
+                    ASSERT_EQ(q.Fields(1).AsVariant(), result.rows[seen - 1][1]);
+                    ASSERT_EQ(q.RecNo(), seen);
+                    q.Next();
+                    ASSERT_EQ(q.Fields(0).AsInteger(), static_cast<std::int64_t>(seen));
+                }
+                ++seen;
+            }
+        } catch (const DatabaseError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(seen, std::min(c.rows, c.failAt));
+        EXPECT_EQ(error, c.failAt < c.rows ? "ORA-01722: invalid number" : "");
+        EXPECT_FALSE(q.readingAhead());
+        if (c.failAt == SIZE_MAX) {
+            // Stays on the last row, and one step back from the end reaches it.
+            EXPECT_EQ(q.Fields(0).AsInteger(), static_cast<std::int64_t>(c.rows - 1));
+            EXPECT_TRUE(q.Prior());
+            EXPECT_EQ(q.RecNo(), c.rows);
+        }
+    }
+}
