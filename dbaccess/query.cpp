@@ -7,7 +7,9 @@
 #include "dbaccess/textutil.h"
 
 #include <cctype>
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -102,6 +104,63 @@ std::int64_t Field::AsInteger() const
 DateTime Field::AsDateTime() const
 {
     return owner_->value(index_).toDateTime();
+}
+
+// ---- Query::KeptRows ---------------------------------------------------------------------
+
+namespace {
+// Blocks of 16, 32, 64 and 128 rows, then of 256: a query of a few rows allocates little, a
+// long one a block per 256 rows.
+constexpr std::size_t kFirstBlockRows = 16;
+constexpr std::size_t kGrowingBlocks = 4;
+constexpr std::size_t kBlockRows = 256;
+constexpr std::size_t kRowsInGrowingBlocks = kFirstBlockRows * ((std::size_t{1} << kGrowingBlocks) - 1);
+
+/// The block of a row and its place in it.
+std::pair<std::size_t, std::size_t> blockOf(std::size_t index)
+{
+    if (index < kRowsInGrowingBlocks) {
+        const std::size_t block = static_cast<std::size_t>(std::bit_width(index / kFirstBlockRows + 1)) - 1;
+        return {block, index - kFirstBlockRows * ((std::size_t{1} << block) - 1)};
+    }
+    const std::size_t rest = index - kRowsInGrowingBlocks;
+    return {kGrowingBlocks + rest / kBlockRows, rest % kBlockRows};
+}
+
+std::size_t blockRows(std::size_t block)
+{
+    return block < kGrowingBlocks ? kFirstBlockRows << block : kBlockRows;
+}
+} // namespace
+
+void Query::KeptRows::reset(std::size_t width)
+{
+    blocks_.clear();
+    count_ = 0;
+    width_ = width;
+}
+
+Variant* Query::KeptRows::slot(std::size_t index) const
+{
+    const auto [block, place] = blockOf(index);
+    return blocks_[block].get() + place * width_;
+}
+
+const Variant* Query::KeptRows::row(std::size_t index) const
+{
+    return slot(index);
+}
+
+void Query::KeptRows::append(std::vector<Variant>& row)
+{
+    const std::size_t block = blockOf(count_).first;
+    if (block == blocks_.size())
+        blocks_.push_back(std::make_unique<Variant[]>(blockRows(block) * std::max<std::size_t>(width_, 1)));
+    Variant* values = slot(count_);
+    const std::size_t n = std::min(row.size(), width_);
+    for (std::size_t i = 0; i < n; ++i)
+        values[i] = std::move(row[i]);
+    ++count_;
 }
 
 // ---- Query -----------------------------------------------------------------------------
@@ -205,6 +264,7 @@ void Query::Open()
         fields_.emplace_back(*this, i, columns[i]);
     cursor_ = std::move(cursor);
     rows_.clear();
+    kept_.reset(columns.size());
     current_ = 0;
     position_ = 0;
     spareIsPrevious_ = false;
@@ -305,6 +365,7 @@ void Query::Close()
     stopReader();   // before the cursor it reads goes
     cursor_.reset();
     rows_.clear();
+    kept_.reset(0);
     spare_.clear();
     fields_.clear();
     current_ = 0;
@@ -375,13 +436,12 @@ bool Query::fetchOne()
         ++position_;
         return true;
     }
-    std::vector<Variant> row;
-    if (!cursor_->fetch(row)) {
+    if (!cursor_->fetch(spare_)) {
         exhausted_ = true;
         cursor_.reset();
         return false;
     }
-    rows_.push_back(std::move(row));
+    kept_.append(spare_);
     return true;
 }
 
@@ -394,7 +454,7 @@ void Query::First()
     if (UniDirectional && back_ != Back::None)
         return;  // stepped back onto the first row: already there
     current_ = 0;
-    eof_ = rows_.empty();
+    eof_ = rowCount() == 0;
 }
 
 void Query::Next()
@@ -419,7 +479,7 @@ void Query::Next()
             eof_ = true;  // the cursor stays on the last row
         return;
     }
-    if (current_ + 1 < rows_.size() || fetchOne())
+    if (current_ + 1 < kept_.size() || fetchOne())
         ++current_;
     else
         eof_ = true;  // the cursor stays on the last row
@@ -429,7 +489,7 @@ bool Query::Prior()
 {
     if (!active_)
         throw Error("Cannot perform this operation on a closed dataset");
-    if (rows_.empty())
+    if (rowCount() == 0)
         return false;
     if (eof_) {
         // The cursor still stands on the last row.
@@ -459,14 +519,14 @@ bool Query::Eof() const
 
 bool Query::IsEmpty() const
 {
-    return rows_.empty();
+    return rowCount() == 0;
 }
 
 std::size_t Query::RecNo() const
 {
     if (UniDirectional)
         return position_;
-    return rows_.empty() ? 0 : current_ + 1;
+    return kept_.size() == 0 ? 0 : current_ + 1;
 }
 
 Field& Query::Fields(std::size_t index)
@@ -493,9 +553,13 @@ Field& Query::FieldByName(std::string_view name)
 
 const Variant& Query::value(std::size_t index) const
 {
-    if (!active_ || rows_.empty() || index >= rows_[current_].size())
+    if (!active_)
         return nullValue();
-    return rows_[current_][index];
+    if (!rows_.empty())
+        return index < rows_[0].size() ? rows_[0][index] : nullValue();
+    if (current_ >= kept_.size() || index >= kept_.width())
+        return nullValue();
+    return kept_.row(current_)[index];
 }
 
 } // namespace r206::db

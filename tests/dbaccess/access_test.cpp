@@ -488,3 +488,43 @@ TEST_F(AccessLayer, ReadAheadBlocksAreSeamless)
         }
     }
 }
+
+TEST_F(AccessLayer, TwoWayQueryKeepsEveryRowAcrossItsStorageBlocks)
+{
+    // Rows are kept in blocks of 16, 32, 64 and 128 rows, then of 256: counts on both sides of
+    // the blocks' ends, each walked to its end and back to its first row.
+    db.setHandle(&host);
+    for (const std::size_t count : {0u, 1u, 15u, 16u, 17u, 48u, 239u, 240u, 241u, 496u, 497u, 1000u}) {
+        SCOPED_TRACE(std::to_string(count) + " rows");
+        const std::string sql = "select n, t, d from kept" + std::to_string(count) + "\n";
+        std::vector<std::vector<Variant>> rows;
+        for (std::size_t i = 0; i < count; ++i)
+            rows.push_back({Variant(static_cast<std::int64_t>(i)),
+                            i % 5 == 4 ? Variant() : Variant("row " + std::to_string(i) + std::string(i % 30, '.')),
+                            Variant(DateTime(45000.0 + static_cast<double>(i) / 4))});
+        answer(sql, {{"N", ColumnType::Number}, {"T", ColumnType::Text}, {"D", ColumnType::Date}}, rows);
+        Query q;
+        q.SQL().setText(sql);
+        q.Open();
+        const auto expectRow = [&](std::size_t i) {
+            ASSERT_EQ(q.RecNo(), i + 1);
+            for (std::size_t c = 0; c < 3; ++c)
+                ASSERT_EQ(q.Fields(c).AsVariant(), rows[i][c]) << "row " << i << ", column " << c;
+        };
+        std::size_t i = 0;
+        for (; !q.Eof(); q.Next())
+            expectRow(i++);
+        ASSERT_EQ(i, count);
+        EXPECT_EQ(q.IsEmpty(), count == 0);
+        if (count == 0)
+            continue;
+        EXPECT_EQ(q.Fields(3 - 1).AsVariant(), rows.back()[2]);   // stays on the last row
+        while (q.Prior())
+            expectRow(--i);
+        EXPECT_EQ(i, 0u);
+        q.Next();
+        q.First();
+        expectRow(0);
+        EXPECT_EQ(q.value(3), Variant());   // no such column
+    }
+}
