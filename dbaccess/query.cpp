@@ -296,6 +296,7 @@ void Query::startReader()
 {
     reader_ = std::make_unique<Reader>();
     Reader& r = *reader_;
+    r.free.reserve(Reader::kBlocks);      // handing a block back never allocates
     r.free.resize(Reader::kBlocks - 1);   // and `current`, empty until the first block comes
     Cursor& cursor = *cursor_;
     r.thread = std::thread([&r, &cursor] {
@@ -313,9 +314,9 @@ void Query::startReader()
             bool more = true;
             std::exception_ptr error;
             while (block.count < kReadAheadBlock && !r.stop.load(std::memory_order_relaxed)) {
-                if (block.rows.size() == block.count)
-                    block.rows.emplace_back();
                 try {
+                    if (block.rows.size() == block.count)
+                        block.rows.emplace_back();
                     more = cursor.fetch(block.rows[block.count]);
                 } catch (...) {
                     error = std::current_exception();
