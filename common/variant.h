@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace r206 {
@@ -37,6 +38,16 @@ public:
     /// Date-times as they are, numbers as day counts, text parsed in the short date format
     /// (throws ConversionError); null gives day 0.
     r206::DateTime toDateTime() const;
+
+    /// Makes the value this text, reusing the text it holds already (its memory), as a
+    /// row buffer read again and again does.
+    void setText(std::string_view text)
+    {
+        if (auto* held = std::get_if<std::string>(&value_))
+            held->assign(text.data(), text.size());
+        else
+            value_.emplace<std::string>(text);
+    }
 
     const std::int64_t* integer() const { return std::get_if<std::int64_t>(&value_); }
     const double* real() const { return std::get_if<double>(&value_); }

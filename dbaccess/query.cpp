@@ -7,6 +7,9 @@
 #include "dbaccess/textutil.h"
 
 #include <cctype>
+#include <algorithm>
+#include <atomic>
+#include <bit>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -103,19 +106,88 @@ DateTime Field::AsDateTime() const
     return owner_->value(index_).toDateTime();
 }
 
+// ---- Query::KeptRows ---------------------------------------------------------------------
+
+namespace {
+// Blocks of 16, 32, 64 and 128 rows, then of 256: a query of a few rows allocates little, a
+// long one a block per 256 rows.
+constexpr std::size_t kFirstBlockRows = 16;
+constexpr std::size_t kGrowingBlocks = 4;
+constexpr std::size_t kBlockRows = 256;
+constexpr std::size_t kRowsInGrowingBlocks = kFirstBlockRows * ((std::size_t{1} << kGrowingBlocks) - 1);
+
+/// The block of a row and its place in it.
+std::pair<std::size_t, std::size_t> blockOf(std::size_t index)
+{
+    if (index < kRowsInGrowingBlocks) {
+        const std::size_t block = static_cast<std::size_t>(std::bit_width(index / kFirstBlockRows + 1)) - 1;
+        return {block, index - kFirstBlockRows * ((std::size_t{1} << block) - 1)};
+    }
+    const std::size_t rest = index - kRowsInGrowingBlocks;
+    return {kGrowingBlocks + rest / kBlockRows, rest % kBlockRows};
+}
+
+std::size_t blockRows(std::size_t block)
+{
+    return block < kGrowingBlocks ? kFirstBlockRows << block : kBlockRows;
+}
+} // namespace
+
+void Query::KeptRows::reset(std::size_t width)
+{
+    blocks_.clear();
+    count_ = 0;
+    width_ = width;
+}
+
+Variant* Query::KeptRows::slot(std::size_t index) const
+{
+    const auto [block, place] = blockOf(index);
+    return blocks_[block].get() + place * width_;
+}
+
+const Variant* Query::KeptRows::row(std::size_t index) const
+{
+    return slot(index);
+}
+
+void Query::KeptRows::append(std::vector<Variant>& row)
+{
+    const std::size_t block = blockOf(count_).first;
+    if (block == blocks_.size())
+        blocks_.push_back(std::make_unique<Variant[]>(blockRows(block) * std::max<std::size_t>(width_, 1)));
+    Variant* values = slot(count_);
+    const std::size_t n = std::min(row.size(), width_);
+    for (std::size_t i = 0; i < n; ++i)
+        values[i] = std::move(row[i]);
+    ++count_;
+}
+
 // ---- Query -----------------------------------------------------------------------------
 
 /// The second thread of a read-ahead query and the rows it has read that the query has not
-/// reached yet.
+/// reached yet. The rows pass in blocks: the reader fills a block on its own and hands it over
+/// whole, the query takes it whole and steps through it without a lock, then hands it back
+/// with the row buffers (and their texts' memory) to be read into again. At most kBlocks
+/// blocks exist: the one the query steps through and the reader's.
 struct Query::Reader {
-    static constexpr std::size_t kAhead = 256;
+    static constexpr std::size_t kBlocks = 4;
+    struct Block {
+        std::vector<std::vector<Variant>> rows;   ///< buffers; the first `count` hold rows
+        std::size_t count = 0;
+    };
     std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<std::vector<Variant>> rows;
-    bool finished = false;   ///< the cursor gave its last row, or failed
-    bool stop = false;       ///< the query closes
-    std::exception_ptr error;
+    std::condition_variable rowsReady;   ///< the query waits for a block or the end
+    std::condition_variable roomFree;    ///< the reader waits for a block handed back
+    std::deque<Block> full;              ///< read, in order, not reached yet
+    std::vector<Block> free;             ///< handed back, to be read into
+    bool finished = false;               ///< the cursor gave its last row, or failed
+    std::exception_ptr error;            ///< its failure, after the rows in `full`
+    std::atomic<bool> stop = false;      ///< the query closes
     std::thread thread;
+    // The query's side, touched by its thread only.
+    Block current;                       ///< the block it steps through
+    std::size_t next = 0;                ///< the next row of `current`
 };
 
 Query::Query(std::string databaseName) : DatabaseName(std::move(databaseName))
@@ -192,6 +264,7 @@ void Query::Open()
         fields_.emplace_back(*this, i, columns[i]);
     cursor_ = std::move(cursor);
     rows_.clear();
+    kept_.reset(columns.size());
     current_ = 0;
     position_ = 0;
     spareIsPrevious_ = false;
@@ -223,31 +296,48 @@ void Query::startReader()
 {
     reader_ = std::make_unique<Reader>();
     Reader& r = *reader_;
+    r.free.reserve(Reader::kBlocks);      // handing a block back never allocates
+    r.free.resize(Reader::kBlocks - 1);   // and `current`, empty until the first block comes
     Cursor& cursor = *cursor_;
     r.thread = std::thread([&r, &cursor] {
         for (;;) {
-            std::vector<Variant> row;
-            bool more = false;
+            Reader::Block block;
+            {
+                std::unique_lock lock(r.mutex);
+                r.roomFree.wait(lock, [&r] { return !r.free.empty() || r.stop; });
+                if (r.stop)
+                    return;
+                block = std::move(r.free.back());
+                r.free.pop_back();
+            }
+            block.count = 0;
+            bool more = true;
             std::exception_ptr error;
-            try {
-                more = cursor.fetch(row);
-            } catch (...) {
-                error = std::current_exception();
+            while (block.count < kReadAheadBlock && !r.stop.load(std::memory_order_relaxed)) {
+                try {
+                    if (block.rows.size() == block.count)
+                        block.rows.emplace_back();
+                    more = cursor.fetch(block.rows[block.count]);
+                } catch (...) {
+                    error = std::current_exception();
+                    more = false;
+                }
+                if (!more)
+                    break;
+                ++block.count;
             }
-            std::unique_lock lock(r.mutex);
-            if (!more || error) {
-                r.finished = true;
-                r.error = error;
-                lock.unlock();
-                r.changed.notify_all();
-                return;
+            {
+                const std::lock_guard lock(r.mutex);
+                if (block.count > 0)
+                    r.full.push_back(std::move(block));
+                if (!more) {
+                    r.finished = true;
+                    r.error = error;
+                }
             }
-            r.changed.wait(lock, [&r] { return r.rows.size() < Reader::kAhead || r.stop; });
-            if (r.stop)
+            r.rowsReady.notify_one();
+            if (!more)
                 return;
-            r.rows.push_back(std::move(row));
-            lock.unlock();
-            r.changed.notify_all();
         }
     });
 }
@@ -260,7 +350,7 @@ void Query::stopReader()
         const std::lock_guard lock(reader_->mutex);
         reader_->stop = true;
     }
-    reader_->changed.notify_all();
+    reader_->roomFree.notify_all();
     reader_->thread.join();
     reader_.reset();
 }
@@ -276,6 +366,7 @@ void Query::Close()
     stopReader();   // before the cursor it reads goes
     cursor_.reset();
     rows_.clear();
+    kept_.reset(0);
     spare_.clear();
     fields_.clear();
     current_ = 0;
@@ -300,20 +391,29 @@ bool Query::fetchOne()
     if (exhausted_)
         return false;
     if (reader_) {
-        std::unique_lock lock(reader_->mutex);
-        reader_->changed.wait(lock, [this] { return !reader_->rows.empty() || reader_->finished; });
-        if (!reader_->rows.empty()) {
+        Reader& r = *reader_;
+        if (r.next == r.current.count) {
+            // The block is passed: back to the reader with its buffers, and on to the next.
+            std::unique_lock lock(r.mutex);
+            r.current.count = 0;
+            r.free.push_back(std::move(r.current));
+            r.current = {};
+            r.next = 0;
+            r.roomFree.notify_one();
+            r.rowsReady.wait(lock, [&r] { return !r.full.empty() || r.finished; });
+            if (!r.full.empty()) {
+                r.current = std::move(r.full.front());
+                r.full.pop_front();
+            }
+        }
+        if (r.next < r.current.count) {
             spare_.swap(rows_[0]);  // the previous row, for one step back
-            rows_[0].swap(reader_->rows.front());
+            rows_[0].swap(r.current.rows[r.next++]);
             spareIsPrevious_ = true;
-            reader_->rows.pop_front();
-            lock.unlock();
-            reader_->changed.notify_all();
             ++position_;
             return true;
         }
-        const std::exception_ptr error = reader_->error;
-        lock.unlock();
+        const std::exception_ptr error = r.error;
         stopReader();
         exhausted_ = true;
         spareIsPrevious_ = false;
@@ -337,13 +437,12 @@ bool Query::fetchOne()
         ++position_;
         return true;
     }
-    std::vector<Variant> row;
-    if (!cursor_->fetch(row)) {
+    if (!cursor_->fetch(spare_)) {
         exhausted_ = true;
         cursor_.reset();
         return false;
     }
-    rows_.push_back(std::move(row));
+    kept_.append(spare_);
     return true;
 }
 
@@ -356,7 +455,7 @@ void Query::First()
     if (UniDirectional && back_ != Back::None)
         return;  // stepped back onto the first row: already there
     current_ = 0;
-    eof_ = rows_.empty();
+    eof_ = rowCount() == 0;
 }
 
 void Query::Next()
@@ -381,7 +480,7 @@ void Query::Next()
             eof_ = true;  // the cursor stays on the last row
         return;
     }
-    if (current_ + 1 < rows_.size() || fetchOne())
+    if (current_ + 1 < kept_.size() || fetchOne())
         ++current_;
     else
         eof_ = true;  // the cursor stays on the last row
@@ -391,7 +490,7 @@ bool Query::Prior()
 {
     if (!active_)
         throw Error("Cannot perform this operation on a closed dataset");
-    if (rows_.empty())
+    if (rowCount() == 0)
         return false;
     if (eof_) {
         // The cursor still stands on the last row.
@@ -421,14 +520,14 @@ bool Query::Eof() const
 
 bool Query::IsEmpty() const
 {
-    return rows_.empty();
+    return rowCount() == 0;
 }
 
 std::size_t Query::RecNo() const
 {
     if (UniDirectional)
         return position_;
-    return rows_.empty() ? 0 : current_ + 1;
+    return kept_.size() == 0 ? 0 : current_ + 1;
 }
 
 Field& Query::Fields(std::size_t index)
@@ -455,9 +554,13 @@ Field& Query::FieldByName(std::string_view name)
 
 const Variant& Query::value(std::size_t index) const
 {
-    if (!active_ || rows_.empty() || index >= rows_[current_].size())
+    if (!active_)
         return nullValue();
-    return rows_[current_][index];
+    if (!rows_.empty())
+        return index < rows_[0].size() ? rows_[0][index] : nullValue();
+    if (current_ >= kept_.size() || index >= kept_.width())
+        return nullValue();
+    return kept_.row(current_)[index];
 }
 
 } // namespace r206::db

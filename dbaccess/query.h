@@ -91,13 +91,16 @@ public:
     /// pass. Set it while the query is closed.
     bool UniDirectional = false;
 
-    /// With UniDirectional: a second thread reads the following rows (a few hundred at most)
-    /// while the caller works on the current one, as a report lays out its pages. The rows,
-    /// their order and the errors are those of reading one at a time; a failure of a later
-    /// row is thrown by the Next that reaches it. While rows remain, the connection is the
-    /// reader's: another statement on the same database component is refused until the rows
-    /// end or the query closes. Set it while the query is closed.
+    /// With UniDirectional: a second thread reads the following rows (a few hundred at most,
+    /// handed over in blocks of kReadAheadBlock) while the caller works on the current one,
+    /// as a report lays out its pages. The rows, their order and the errors are those of
+    /// reading one at a time; a failure of a later row is thrown by the Next that reaches it.
+    /// While rows remain, the connection is the reader's: another statement on the same
+    /// database component is refused until the rows end or the query closes. Set it while
+    /// the query is closed.
     bool ReadAhead = false;
+    /// The rows a read-ahead query takes from its reader at a time (fewer at the end).
+    static constexpr std::size_t kReadAheadBlock = 64;
     /// True while a second thread reads this query's rows.
     bool readingAhead() const { return reader_ != nullptr; }
 
@@ -153,13 +156,33 @@ private:
     void stopReader();
     void refuseWhileAnotherReads(Database& db) const;
 
+    /// The rows a two-way query has read, `width` values each, kept in blocks of rows: one
+    /// allocation per block, not one per row.
+    class KeptRows {
+    public:
+        void reset(std::size_t width);
+        /// Moves the values of `row` in as the next row (missing values null).
+        void append(std::vector<Variant>& row);
+        std::size_t size() const { return count_; }
+        std::size_t width() const { return width_; }
+        const Variant* row(std::size_t index) const;
+
+    private:
+        Variant* slot(std::size_t index) const;
+        std::size_t width_ = 0;
+        std::size_t count_ = 0;
+        std::vector<std::unique_ptr<Variant[]>> blocks_;
+    };
+    std::size_t rowCount() const { return rows_.size() + kept_.size(); }
+
     StringList sql_;
     std::vector<Param> params_;
     std::vector<Field> fields_;
     std::unique_ptr<Cursor> cursor_;
-    std::vector<std::vector<Variant>> rows_;   ///< every row read; unidirectional: the current one
-    std::vector<Variant> spare_;               ///< unidirectional: the row being read, after a
-                                               ///< read the one before the current row
+    std::vector<std::vector<Variant>> rows_;   ///< unidirectional: the current row
+    KeptRows kept_;                            ///< two-way: every row read
+    std::vector<Variant> spare_;               ///< the row being read; unidirectional: after a
+                                               ///< read, the one before the current row
     bool spareIsPrevious_ = false;             ///< unidirectional: spare_ holds the previous row
     enum class Back { None, FromRow, FromEof };
     Back back_ = Back::None;                   ///< unidirectional: where Prior stepped back from

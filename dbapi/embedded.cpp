@@ -45,6 +45,7 @@ void initialize()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        oradb::configureSqlite();
         demohost::registerHostRoutines();
         db::registerDriver("ORACLE", &openFromParams);
     });

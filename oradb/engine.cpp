@@ -75,26 +75,59 @@ void bindValue(sqlite3_stmt* st, int index, const Variant& v)
     }
 }
 
-Variant columnValue(sqlite3_stmt* st, int i, db::ColumnType type)
+/// Reads a value of a result column into `out` (null, or its Oracle type: a number as Integer
+/// or Double, a date as DateTime, text as Text with an empty text as null). `out` keeps the
+/// memory of a text it held, so a row buffer read again allocates nothing for its texts. The
+/// caller holds the connection's mutex, which makes the column's value a protected one.
+void readColumn(sqlite3_value* v, db::ColumnType type, Variant& out)
 {
-    const int kind = sqlite3_column_type(st, i);
-    if (kind == SQLITE_NULL) return {};
+    const int kind = sqlite3_value_type(v);
+    if (kind == SQLITE_NULL) {
+        out = Variant();
+        return;
+    }
     switch (type) {
     case db::ColumnType::Date:
-        if (kind == SQLITE_INTEGER || kind == SQLITE_FLOAT) return DateTime(sqlite3_column_double(st, i));
+        if (kind == SQLITE_INTEGER || kind == SQLITE_FLOAT) {
+            out = DateTime(sqlite3_value_double(v));
+            return;
+        }
         break;
     case db::ColumnType::Number:
-        if (kind == SQLITE_INTEGER) return static_cast<std::int64_t>(sqlite3_column_int64(st, i));
-        if (kind == SQLITE_FLOAT) return sqlite3_column_double(st, i);
+        if (kind == SQLITE_INTEGER) {
+            out = static_cast<std::int64_t>(sqlite3_value_int64(v));
+            return;
+        }
+        if (kind == SQLITE_FLOAT) {
+            out = sqlite3_value_double(v);
+            return;
+        }
         break;
     case db::ColumnType::Text:
         break;
     }
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-    std::string s(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
-    if (s.empty()) return {};
-    return s;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    const int bytes = sqlite3_value_bytes(v);
+    if (!text || bytes <= 0) {
+        out = Variant();
+        return;
+    }
+    out.setText(std::string_view(text, static_cast<std::size_t>(bytes)));
 }
+
+/// Holds a connection's mutex for a scope (none when SQLite runs without one): SQLite's calls
+/// inside take it again without waiting, and no other thread's call on the connection comes
+/// between them.
+class ConnectionLock {
+public:
+    explicit ConnectionLock(sqlite3* db) : mutex_(sqlite3_db_mutex(db)) { sqlite3_mutex_enter(mutex_); }
+    ~ConnectionLock() { sqlite3_mutex_leave(mutex_); }
+    ConnectionLock(const ConnectionLock&) = delete;
+    ConnectionLock& operator=(const ConnectionLock&) = delete;
+
+private:
+    sqlite3_mutex* mutex_;
+};
 
 Variant sqlValue(sqlite3_value* v, Ty type)
 {
@@ -534,6 +567,9 @@ public:
         : connection_(connection), prep_(std::move(prep)), st_(st)
     {
         columns_ = prep_->translation.columns;
+        types_.reserve(columns_.size());
+        for (const auto& c : columns_) types_.push_back(c.type);
+        const ConnectionLock lock(connection_->db());
         advance();
     }
     EngineCursor() = default;
@@ -548,12 +584,15 @@ public:
     bool fetch(std::vector<Variant>& row) override
     {
         if (!st_) return false;
+        // One hold of the connection's mutex for the step and the whole row, rather than one
+        // per value read; an error's code and text are read under it too.
+        const ConnectionLock lock(connection_->db());
         if (!pending_) advance();
         if (!pending_) return false;
         pending_ = false;
-        row.resize(columns_.size());
-        for (std::size_t i = 0; i < columns_.size(); ++i)
-            row[i] = columnValue(st_, static_cast<int>(i), columns_[i].type);
+        row.resize(types_.size());
+        for (std::size_t i = 0; i < types_.size(); ++i)
+            readColumn(sqlite3_column_value(st_, static_cast<int>(i)), types_[i], row[i]);
         return true;
     }
 
@@ -562,6 +601,7 @@ private:
     std::shared_ptr<Prepared> prep_;
     sqlite3_stmt* st_ = nullptr;
     std::vector<db::Column> columns_;
+    std::vector<db::ColumnType> types_;   ///< the columns' types, read once per statement
     bool pending_ = false;
 
     void advance()
@@ -926,8 +966,16 @@ void EngineConnectionImpl::setRole(const ast::Statement& st)
 
 } // namespace
 
+void configureSqlite()
+{
+    // sqlite3_config refuses (SQLITE_MISUSE) once SQLite is initialised: then nothing changes.
+    static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    (void)configured;
+}
+
 std::unique_ptr<EngineConnection> openEngine(const std::string& path, const EngineOptions& options)
 {
+    configureSqlite();
     return std::make_unique<EngineConnectionImpl>(path, options);
 }
 

@@ -26,6 +26,13 @@ public:
     virtual SessionState& session() = 0;
 };
 
+/// SQLite's process-wide settings for the engine, applied once, before SQLite starts: memory
+/// statistics off (they take a process-wide lock on every allocation SQLite makes, and nothing
+/// here reads them). In a process where SQLite has started already, its settings stay as they
+/// are. openEngine calls it; a program (or the engine's library when it loads) may call it
+/// earlier, before any other thread uses SQLite.
+void configureSqlite();
+
 /// Opens an existing SQLite database file (or creates one with options.create). Throws
 /// DatabaseError ("ORA-…") when the file cannot be opened.
 std::unique_ptr<EngineConnection> openEngine(const std::string& path, const EngineOptions& options = {});

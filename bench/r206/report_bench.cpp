@@ -253,6 +253,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    r206::dbapi::initialize();   // the engine's SQLite settings, before the bare scan starts SQLite
     r206::FormatSettings::current() = r206::FormatSettings::brazilian();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -425,3 +425,106 @@ TEST_F(AccessLayer, PriorStepsBackOneRowAndForwardOnlyKeepsOnlyThatOne)
         EXPECT_TRUE(empty.Eof());
     }
 }
+
+TEST_F(AccessLayer, ReadAheadBlocksAreSeamless)
+{
+    // The first row is read when the query opens; the reader's blocks start at the second
+    // row, so its boundaries lie after rows 1 + k·B. Rows and failures on both sides of them;
+    // at every row a step back and forward again, so that Prior crosses each boundary.
+    db.setHandle(&host);
+    constexpr std::size_t B = Query::kReadAheadBlock;
+    const struct {
+        std::size_t rows;
+        std::size_t failAt;   // SIZE_MAX: no failure
+    } cases[] = {
+        {B, SIZE_MAX},         {B + 1, SIZE_MAX},    {B + 2, SIZE_MAX},     {3 * B + 1, SIZE_MAX},
+        {4 * B + 1, SIZE_MAX}, {9 * B + 5, SIZE_MAX}, {3 * B, 1},           {3 * B, B},
+        {3 * B, B + 1},        {3 * B, B + 2},        {5 * B, 4 * B + 1},   {5 * B, 5 * B - 1},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(c.rows) + " rows, failing at " +
+                                 (c.failAt == SIZE_MAX ? std::string("none") : std::to_string(c.failAt));
+        SCOPED_TRACE(name);
+        const std::string sql = "select n, t from blocks" + std::to_string(&c - cases) + "\n";
+        Result result{{{"N", ColumnType::Number}, {"T", ColumnType::Text}}, {}, c.failAt};
+        for (std::size_t i = 0; i < c.rows; ++i)
+            result.rows.push_back({Variant(static_cast<std::int64_t>(i)),
+                                   i % 3 == 2 ? Variant() : Variant(std::string(i % 40, 'a' + static_cast<char>(i % 26)))});
+        host.results[sql] = result;
+        Query q;
+        q.UniDirectional = true;
+        q.ReadAhead = true;
+        q.SQL().setText(sql);
+        q.Open();
+        std::size_t seen = 0;
+        std::string error;
+        try {
+            for (; !q.Eof(); q.Next()) {
+                const auto& expected = result.rows[seen];
+                ASSERT_EQ(q.Fields(0).AsInteger(), *expected[0].integer());
+                ASSERT_EQ(q.Fields(1).AsVariant(), expected[1]);
+                ASSERT_EQ(q.RecNo(), seen + 1);
+                if (seen > 0) {
+                    ASSERT_TRUE(q.Prior());
+                    ASSERT_EQ(q.Fields(0).AsInteger(), static_cast<std::int64_t>(seen - 1));
+                    ASSERT_EQ(q.Fields(1).AsVariant(), result.rows[seen - 1][1]);
+                    ASSERT_EQ(q.RecNo(), seen);
+                    q.Next();
+                    ASSERT_EQ(q.Fields(0).AsInteger(), static_cast<std::int64_t>(seen));
+                }
+                ++seen;
+            }
+        } catch (const DatabaseError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(seen, std::min(c.rows, c.failAt));
+        EXPECT_EQ(error, c.failAt < c.rows ? "ORA-01722: invalid number" : "");
+        EXPECT_FALSE(q.readingAhead());
+        if (c.failAt == SIZE_MAX) {
+            // Stays on the last row, and one step back from the end reaches it.
+            EXPECT_EQ(q.Fields(0).AsInteger(), static_cast<std::int64_t>(c.rows - 1));
+            EXPECT_TRUE(q.Prior());
+            EXPECT_EQ(q.RecNo(), c.rows);
+        }
+    }
+}
+
+TEST_F(AccessLayer, TwoWayQueryKeepsEveryRowAcrossItsStorageBlocks)
+{
+    // Rows are kept in blocks of 16, 32, 64 and 128 rows, then of 256: counts on both sides of
+    // the blocks' ends, each walked to its end and back to its first row.
+    db.setHandle(&host);
+    for (const std::size_t count : {0u, 1u, 15u, 16u, 17u, 48u, 239u, 240u, 241u, 496u, 497u, 1000u}) {
+        SCOPED_TRACE(std::to_string(count) + " rows");
+        const std::string sql = "select n, t, d from kept" + std::to_string(count) + "\n";
+        std::vector<std::vector<Variant>> rows;
+        for (std::size_t i = 0; i < count; ++i)
+            rows.push_back({Variant(static_cast<std::int64_t>(i)),
+                            i % 5 == 4 ? Variant() : Variant("row " + std::to_string(i) + std::string(i % 30, '.')),
+                            Variant(DateTime(45000.0 + static_cast<double>(i) / 4))});
+        answer(sql, {{"N", ColumnType::Number}, {"T", ColumnType::Text}, {"D", ColumnType::Date}}, rows);
+        Query q;
+        q.SQL().setText(sql);
+        q.Open();
+        const auto expectRow = [&](std::size_t i) {
+            ASSERT_EQ(q.RecNo(), i + 1);
+            for (std::size_t c = 0; c < 3; ++c)
+                ASSERT_EQ(q.Fields(c).AsVariant(), rows[i][c]) << "row " << i << ", column " << c;
+        };
+        std::size_t i = 0;
+        for (; !q.Eof(); q.Next())
+            expectRow(i++);
+        ASSERT_EQ(i, count);
+        EXPECT_EQ(q.IsEmpty(), count == 0);
+        if (count == 0)
+            continue;
+        EXPECT_EQ(q.Fields(3 - 1).AsVariant(), rows.back()[2]);   // stays on the last row
+        while (q.Prior())
+            expectRow(--i);
+        EXPECT_EQ(i, 0u);
+        q.Next();
+        q.First();
+        expectRow(0);
+        EXPECT_EQ(q.value(3), Variant());   // no such column
+    }
+}
