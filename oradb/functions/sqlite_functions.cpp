@@ -635,6 +635,8 @@ constexpr FunctionRow kFunctions[] = {
     {"", "ora_nvl2", 3, 3, {A}, A, Internal, 909, call<nvl2>},
     {"", "ora_check_length", 3, 3, {X, N, X}, X, Internal, 909, fn::checkLength},
     {"", "ora_single_row", 1, 1, {A}, A, Internal, 909, nullptr, fn::singleRowStep, fn::singleRowFinal, false},
+    {"", "ora_sort_key", 2, -1, {X, A}, A, Internal, 909, fn::sortKey},
+    {"", "ora_decode_match", 2, -1, {A}, N, Internal, 909, fn::decodeMatch},
     // Oracle functions written as a call of their SQL function.
     {"CEIL", "ora_ceil", 1, 1, {N}, N, Call, 909, call<numberUnary<fn::ceilNumber>>},
     {"FLOOR", "ora_floor", 1, 1, {N}, N, Call, 909, call<numberUnary<fn::floorNumber>>},
