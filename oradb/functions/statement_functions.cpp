@@ -73,7 +73,9 @@ namespace {
 
 // The order-preserving encodings of one value. Each is prefix-free (no encoding begins
 // another), so a key of several encodings compares term by term, and a term inverted byte by
-// byte compares in reverse.
+// byte compares in reverse. Texts are read as their bytes in the database's encoding, which
+// is what the BINARY collation compares (and what needs no terminating copy of a function's
+// result, as the text form would).
 enum Tag : unsigned char { NullLow = 0x01, NumberTag = 0x10, TextTag = 0x20, BlobTag = 0x30, NullHigh = 0xFE };
 
 void appendNumber(std::string& key, sqlite3_value* v)
@@ -118,16 +120,9 @@ void appendBytes(std::string& key, Tag tag, const unsigned char* p, int n)
     key.append("\0\0", 2);
 }
 
-// The key buffer of this thread, reused row after row; SQLite copies the result out of it.
-std::string& keyBuffer()
-{
-    thread_local std::string buffer;
-    buffer.clear();
-    return buffer;
-}
 
 // The storage classes equal under IS for values without affinity: NULL with NULL, numbers by
-// value, texts and blobs byte for byte.
+// value, texts and blobs byte for byte (a text's bytes read as a blob, as above).
 bool same(sqlite3_value* a, sqlite3_value* b)
 {
     const int ta = sqlite3_value_type(a), tb = sqlite3_value_type(b);
@@ -144,12 +139,6 @@ bool same(sqlite3_value* a, sqlite3_value* b)
     }
     if (ta != tb) return false;
     if (ta == SQLITE_NULL) return true;
-    if (ta == SQLITE_TEXT) {
-        const auto* pa = sqlite3_value_text(a);
-        const auto* pb = sqlite3_value_text(b);
-        const int n = sqlite3_value_bytes(a);
-        return n == sqlite3_value_bytes(b) && (n == 0 || std::memcmp(pa, pb, static_cast<std::size_t>(n)) == 0);
-    }
     const void* pa = sqlite3_value_blob(a);
     const void* pb = sqlite3_value_blob(b);
     const int n = sqlite3_value_bytes(a);
@@ -170,7 +159,8 @@ void sortKey(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_error(ctx, ora::text(600, {"ora_sort_key", "one direction per value"}).c_str(), -1);
         return;
     }
-    std::string& key = keyBuffer();
+    std::string key;
+    key.reserve(static_cast<std::size_t>(argc) * 16);
     for (int i = 1; i < argc; ++i) {
         const char direction = directions[i - 1];
         const bool nullHigh = direction == 'A' || direction == 'D';
@@ -180,14 +170,9 @@ void sortKey(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         case SQLITE_NULL: key.push_back(static_cast<char>(nullHigh ? NullHigh : NullLow)); break;
         case SQLITE_INTEGER:
         case SQLITE_FLOAT: appendNumber(key, v); break;
-        case SQLITE_TEXT: {
-            const auto* p = sqlite3_value_text(v);
-            appendBytes(key, TextTag, p, sqlite3_value_bytes(v));
-            break;
-        }
         default: {
             const auto* p = static_cast<const unsigned char*>(sqlite3_value_blob(v));
-            appendBytes(key, BlobTag, p, sqlite3_value_bytes(v));
+            appendBytes(key, sqlite3_value_type(v) == SQLITE_TEXT ? TextTag : BlobTag, p, sqlite3_value_bytes(v));
             break;
         }
         }

@@ -202,6 +202,8 @@ private:
     static RownumComparison rownumComparison(const Expr& e);
     // ORA-00937 without GROUP BY, ORA-00979 with it.
     [[noreturn]] static void notGrouped(bool noGroupBy);
+    static bool isFunctionCall(const std::string& sql);
+    static bool isConstant(const std::string& sql);
     static constexpr std::size_t kSortKeyTerms = 3;
     static void sortedGrouping(std::vector<std::string>& groupSql, bool groupByColumns,
                                const std::vector<OrderItem>& orderBy, const std::vector<std::string>& orderKeys,

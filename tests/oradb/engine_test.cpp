@@ -74,6 +74,32 @@ TEST_F(Schema, DecodeMatchesNullsThatEvaluateToNull)
     for (const auto& c : cases) EXPECT_EQ(query(c.sql), c.expected) << c.sql;
 }
 
+// A computed subject with constant search values is computed once (ora_decode_match) and
+// matches as DECODE does: NULL with NULL, numbers by value, texts exactly, the first match wins.
+TEST_F(Schema, DecodeOfAComputedSubject)
+{
+    const Case cases[] = {
+        {"SELECT DECODE(UPPER(CIDADE), 'RECIFE', 'R', NULL, '-', 'NATAL', 'N', 'outra') FROM NORDA_VEN.CLIENTE "
+         "ORDER BY CODIGO",
+         "R\n-\nN\n-"},
+        {"SELECT DECODE(TO_CHAR(CADASTRO, 'DD/MM/YYYY'), '31/12/2023', 'fim', NULL, 'sem', 'outro') "
+         "FROM NORDA_VEN.CLIENTE ORDER BY CODIGO",
+         "outro\nfim\nsem\nsem"},
+        {"SELECT DECODE(ABS(LIMITE * 4), 1, 'um', 402, 'muitos', 1.0, 'repetido') FROM NORDA_VEN.CLIENTE "
+         "ORDER BY CODIGO",
+         "muitos\n\num\n"},
+        {"SELECT DECODE(MOD(NUMERO, 3), '1', 'texto', 2, 'dois', 0, 'zero') FROM NORDA_VEN.PEDIDO ORDER BY NUMERO",
+         "texto\ndois\nzero\ntexto"},
+        {"SELECT DECODE(LOWER(NOME), 'ana', 1, 'ANA', 2, 'bruno', 3, 0) FROM NORDA_VEN.CLIENTE ORDER BY CODIGO",
+         "1\n3\n0\n0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(query(c.sql), c.expected) << c.sql;
+    // Bound search values are constants too.
+    EXPECT_EQ(query("SELECT DECODE(UPPER(NOME), :A, 'a', :B, 'b', 'c') FROM NORDA_VEN.CLIENTE ORDER BY CODIGO",
+                    {{"A", Variant("BRUNO")}, {"B", Variant("ANA")}}),
+              "b\na\nc\nc");
+}
+
 TEST_F(Schema, Ordering)
 {
     const Case cases[] = {
