@@ -149,6 +149,7 @@ struct RoutineBinding {
     EngineConnectionImpl* connection = nullptr;
     std::string routine;
     std::vector<Ty> argTypes;
+    const Routine* found = nullptr;   // the registry's entry, once found (entries stay in place)
 };
 
 void callRoutine(sqlite3_context* ctx, int argc, sqlite3_value** argv);
@@ -593,7 +594,8 @@ void callRoutine(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     auto* binding = static_cast<RoutineBinding*>(sqlite3_user_data(ctx));
     try {
-        const Routine* routine = findRoutine(binding->routine);
+        if (!binding->found) binding->found = findRoutine(binding->routine);
+        const Routine* routine = binding->found;
         if (!routine) {
             std::string msg = ora::text(6550, {"1", "7", ora::pls<201>(binding->routine)});
             sqlite3_result_error(ctx, msg.c_str(), -1);
