@@ -100,6 +100,24 @@ TEST_F(Schema, DecodeOfAComputedSubject)
               "b\na\nc\nc");
 }
 
+// Dates written to text are kept per model for the next call: every call still gets its own
+// date in its own model, across rows, models and a change of the session's format.
+TEST_F(Schema, DatesToTextInSeveralModelsPerRow)
+{
+    const Case cases[] = {
+        {"SELECT TO_CHAR(CADASTRO, 'DD/MM/YYYY'), TO_CHAR(CADASTRO, 'YYYY'), TO_CHAR(CADASTRO + 1, 'DD/MM/YYYY'), "
+         "TO_CHAR(CADASTRO, 'DD/MM/YYYY') FROM NORDA_VEN.CLIENTE ORDER BY CODIGO",
+         "10/01/2024|2024|11/01/2024|10/01/2024\n31/12/2023|2023|01/01/2024|31/12/2023\n|||\n|||"},
+        {"SELECT TO_CHAR(CADASTRO, 'DD'), TO_CHAR(CADASTRO, 'MM'), TO_CHAR(CADASTRO, 'YYYY'), TO_CHAR(CADASTRO, 'HH24'), "
+         "TO_CHAR(CADASTRO, 'MI'), TO_CHAR(CADASTRO, 'DD') FROM NORDA_VEN.CLIENTE WHERE CADASTRO IS NOT NULL ORDER BY CODIGO",
+         "10|01|2024|08|00|10\n31|12|2023|00|00|31"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(query(c.sql), c.expected) << c.sql;
+    EXPECT_EQ(query("SELECT TO_CHAR(CADASTRO) FROM NORDA_VEN.CLIENTE WHERE CODIGO = 1"), "10-JAN-24");
+    exec("ALTER SESSION SET NLS_DATE_FORMAT = 'DD/MM/YYYY'");
+    EXPECT_EQ(query("SELECT TO_CHAR(CADASTRO) FROM NORDA_VEN.CLIENTE WHERE CODIGO = 1"), "10/01/2024");
+}
+
 TEST_F(Schema, Ordering)
 {
     const Case cases[] = {
