@@ -182,9 +182,16 @@ struct RoutineBinding {
     EngineConnectionImpl* connection = nullptr;
     std::string routine;
     std::vector<Ty> argTypes;
+    const Routine* found = nullptr;   // the registry's entry, once found (entries stay in place)
 };
 
 void callRoutine(sqlite3_context* ctx, int argc, sqlite3_value** argv);
+
+// SQLite's allocator counts every allocation under a process-wide mutex for
+// sqlite3_memory_used() and the heap limits, which nothing here uses; without the count a
+// report's grouped query takes about a tenth fewer instructions. Set as the library loads,
+// before any connection; a process that already started SQLite keeps its own setting.
+[[maybe_unused]] const int kAllocationCountOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 
 class EngineCursor;
 
@@ -633,7 +640,8 @@ void callRoutine(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     auto* binding = static_cast<RoutineBinding*>(sqlite3_user_data(ctx));
     try {
-        const Routine* routine = findRoutine(binding->routine);
+        if (!binding->found) binding->found = findRoutine(binding->routine);
+        const Routine* routine = binding->found;
         if (!routine) {
             std::string msg = ora::text(6550, {"1", "7", ora::pls<201>(binding->routine)});
             sqlite3_result_error(ctx, msg.c_str(), -1);

@@ -43,7 +43,9 @@ struct Routine {
 /// Makes a routine known to every connection of the engine opened from then on.
 /// Registering a name again replaces the earlier routine.
 void registerRoutine(Routine routine);
-/// The routine by its qualified name, or nullptr.
+/// The routine by its qualified name, or nullptr. The entry stays where it is for the life of
+/// the process (registering the name again replaces the routine in place), so a caller may
+/// keep the pointer.
 const Routine* findRoutine(const std::string& qualifiedName);
 
 } // namespace r206::oradb

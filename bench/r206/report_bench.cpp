@@ -8,6 +8,12 @@
 //                   beside it: at most 5);
 //                   `cpu_ratio` the same in processor time (steadier on a busy machine);
 //                   `first_row` = the time until its first row exists / its whole time;
+//   BM_DataSetFloor what SQLite alone needs for the same statement: Q_RelatorioEmbarque as
+//                   the Oracle-dialect translator hands it to SQLite, every call of the
+//                   engine's functions replaced by its last column argument (its grouping key
+//                   kept), run on a bare connection; `ratio` = its time / the baseline's.
+//                   BM_BranchesFloor the same for the union of its two branches alone, before
+//                   grouping and order;
 //   BM_FirstPage    what the preview (and `r206 report --png` of page 1) waits for: the data
 //                   set opened, page 1 generated and drawn at 150 dpi; `ratio` = its time /
 //                   the whole data set query's (compare `first_row`: the first page follows
@@ -31,7 +37,11 @@
 #include "demohost/demodb.h"
 #include "demohost/samples.h"
 #include "reportengine/render.h"
+#include "oradb/functions/sqlite_functions.h"
+#include "oradb/parser.h"
+#include "oradb/translator.h"
 #include "reports/r206/reportset.h"
+#include "reports/r206/statements.h"
 
 #include <QGuiApplication>
 
@@ -39,6 +49,7 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 
+#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <cstdlib>
@@ -194,6 +205,127 @@ void BM_DataSetQuery(benchmark::State& state)
     state.counters["peak_MB"] = peakMB();
 }
 
+// The SQL with every call of the engine's own functions (ora_…, rt_… routines; not the
+// grouping key ora_sort_key) replaced by its last argument that names a column, or its first.
+std::string withoutFunctions(const std::string& sql)
+{
+    std::string out;
+    std::size_t i = 0;
+    while (i < sql.size()) {
+        std::size_t end = i;
+        while (end < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[end])) || sql[end] == '_')) ++end;
+        const std::string name = sql.substr(i, end - i);
+        const bool ours = (name.rfind("ora_", 0) == 0 && name != "ora_sort_key") || name.rfind("rt_", 0) == 0;
+        if (end == i || !ours || end >= sql.size() || sql[end] != '(') {
+            if (end == i) {
+                if (sql[i] == '\'') {   // a literal, copied whole
+                    std::size_t close = sql.find('\'', i + 1);
+                    while (close + 1 < sql.size() && sql[close + 1] == '\'') close = sql.find('\'', close + 2);
+                    out += sql.substr(i, close + 1 - i);
+                    i = close + 1;
+                } else {
+                    out += sql[i++];
+                }
+            } else {
+                out += name;
+                i = end;
+            }
+            continue;
+        }
+        std::vector<std::string> args(1);
+        int depth = 1;
+        bool quoted = false;
+        std::size_t k = end + 1;
+        for (; k < sql.size() && depth; ++k) {
+            const char c = sql[k];
+            if (c == '\'') quoted = !quoted;
+            if (!quoted && c == '(') ++depth;
+            if (!quoted && c == ')' && --depth == 0) break;
+            if (!quoted && c == ',' && depth == 1) args.emplace_back();
+            else args.back() += c;
+        }
+        std::string pick = withoutFunctions(args.front());
+        for (const auto& a : args)
+            if (a.find(".\"") != std::string::npos || a.find(".c") != std::string::npos) pick = withoutFunctions(a);
+        out += "(" + pick + ")";
+        i = k + 1;
+    }
+    return out;
+}
+
+/// Q_RelatorioEmbarque as translated for SQLite, without the engine's functions; `branches`:
+/// only the union of its two branches.
+std::string floorSql(sqlite3* db, bool branches)
+{
+    std::string oracle;
+    for (const auto& line : reports::Q_RelatorioEmbarqueSQL()) oracle += line + "\n";
+    oradb::Catalog catalog;
+    catalog.load(db);
+    oradb::TranslateContext context;
+    context.catalog = &catalog;
+    context.user = "NORDA";
+    context.sqlText = &oracle;
+    context.bindTypes["CODIGO_EMPRESA"] = context.bindTypes["SEQUENCIAL_ROMANEIO"] = oradb::Ty::Number;
+    const auto statement = oradb::parseStatement(oracle);
+    const auto translation = oradb::translateQuery(*statement->query, context);
+    std::string sql = withoutFunctions(translation.sql);
+    for (std::size_t p = translation.params.size(); p >= 1; --p) {
+        const std::string slot = "?" + std::to_string(p);
+        const std::string value = translation.params[p - 1] == "CODIGO_EMPRESA" ? "1" : std::to_string(demohost::kScaleManifest);
+        for (auto at = sql.find(slot); at != std::string::npos; at = sql.find(slot, at)) sql.replace(at, slot.size(), value);
+    }
+    if (branches) {
+        const auto from = sql.find(" FROM (");
+        const auto end = sql.rfind(") AS s");
+        sql = sql.substr(from + 7, end - from - 7);
+    }
+    return sql;
+}
+
+void runFloor(benchmark::State& state, bool branches)
+{
+    const auto path = database(state.range(0));
+    if (!baselines().count(state.range(0))) {
+        std::int64_t rows = 0;
+        double cpu = 0;
+        baselines()[state.range(0)] = boxScan(path, rows, &cpu);
+        baselinesCpu()[state.range(0)] = cpu;
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    oradb::registerOracleFunctions(db, nullptr);
+    const std::string sql = floorSql(db, branches);
+    std::int64_t rows = 0;
+    double last = 0, cpu = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = cpuSeconds();
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+            state.SkipWithError(sqlite3_errmsg(db));
+            break;
+        }
+        rows = 0;
+        double sum = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            sum += sqlite3_column_double(st, 1);
+            ++rows;
+        }
+        benchmark::DoNotOptimize(sum);
+        sqlite3_finalize(st);
+        last = seconds(start);
+        cpu = cpuSeconds() - cpuStart;
+        state.SetIterationTime(last);
+    }
+    sqlite3_close(db);
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["ratio"] = last / baselines()[state.range(0)];
+    state.counters["cpu_ratio"] = cpu / baselinesCpu()[state.range(0)];
+}
+
+void BM_DataSetFloor(benchmark::State& state) { runFloor(state, false); }
+void BM_BranchesFloor(benchmark::State& state) { runFloor(state, true); }
+
 void BM_FirstPage(benchmark::State& state)
 {
     const auto path = database(state.range(0));
@@ -243,6 +375,8 @@ void BM_ReportPdf(benchmark::State& state)
 
 BENCHMARK(BM_BoxScan)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_DataSetQuery)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_DataSetFloor)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_BranchesFloor)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_FirstPage)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ReportPdf)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -61,5 +61,7 @@ const FunctionRow* findOracleFunction(std::string_view oracleName);
 void checkLength(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void singleRowStep(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void singleRowFinal(sqlite3_context* ctx);
+void sortKey(sqlite3_context* ctx, int argc, sqlite3_value** argv);
+void decodeMatch(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 
 } // namespace r206::oradb::fn

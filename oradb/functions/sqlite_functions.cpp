@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -243,22 +244,43 @@ void numToChar(const Args& a)
     a.resultText(out);
 }
 
+// The last dates written on this thread, one per model: a row often converts the same date in
+// the same model several times (DECODE(TO_CHAR(d, fmt), …) written once per column), and a
+// written text depends on the model's text and the date alone.
+struct WrittenDate {
+    std::string model;
+    double days = 0;
+    std::string text;
+};
+
 void dateToText(const Args& a)
 {
     const auto d = a.date(0);
     if (!d)
         return a.resultNull();
     const fn::DateFormat* format = nullptr;
+    std::string_view model;
     if (a.has(1)) {
         if (a.isNull(1))
             return a.resultNull();
         format = a.format<fn::DateFormat>(1);
+        model = *a.text(1);
     } else {
         format = &sessionDateFormat(a.session());
+        model = a.session().nlsDateFormat;
     }
-    std::string& out = outputBuffer();
-    format->format(*d, out);
-    a.resultText(out);
+    thread_local std::array<WrittenDate, 4> written;
+    thread_local std::size_t next = 0;
+    for (const auto& w : written)
+        if (!w.text.empty() && w.days == d->days() && w.model == model)
+            return a.resultText(w.text);
+    WrittenDate& w = written[next];
+    next = (next + 1) % written.size();
+    w.text.clear();
+    format->format(*d, w.text);
+    w.model.assign(model);
+    w.days = d->days();
+    a.resultText(w.text);
 }
 
 void textToDate(const Args& a)
@@ -635,6 +657,8 @@ constexpr FunctionRow kFunctions[] = {
     {"", "ora_nvl2", 3, 3, {A}, A, Internal, 909, call<nvl2>},
     {"", "ora_check_length", 3, 3, {X, N, X}, X, Internal, 909, fn::checkLength},
     {"", "ora_single_row", 1, 1, {A}, A, Internal, 909, nullptr, fn::singleRowStep, fn::singleRowFinal, false},
+    {"", "ora_sort_key", 2, -1, {X, A}, A, Internal, 909, fn::sortKey},
+    {"", "ora_decode_match", 2, -1, {A}, N, Internal, 909, fn::decodeMatch},
     // Oracle functions written as a call of their SQL function.
     {"CEIL", "ora_ceil", 1, 1, {N}, N, Call, 909, call<numberUnary<fn::ceilNumber>>},
     {"FLOOR", "ora_floor", 1, 1, {N}, N, Call, 909, call<numberUnary<fn::floorNumber>>},

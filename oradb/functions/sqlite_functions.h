@@ -51,9 +51,11 @@
 // | ora_chr(n)                                | number                            | text: the character with that Unicode code point |
 // | ora_ascii(t)                              | text                              | number: code point of the first character |
 // | ora_nvl2(a, b, c)                         | any, any, any                     | b when a is not NULL, else c (a NULL a is not an error) |
+// | ora_sort_key(dirs, v1, ...)               | text, any...                      | blob: one key that sorts as ORDER BY v1, v2, ... (dirs: a letter per value, A/a ascending, D/d descending, capital when NULL is the highest value); equal for equal values term by term |
+// | ora_decode_match(x, s1, ...)              | any...                            | number: the position of the first s that is x under IS (NULL matches NULL), 0 when none |
 //
 // Left to the translator (no function needed): NVL / COALESCE (SQLite's coalesce), DECODE
-// (CASE with IS, which matches NULL with NULL), date + n and date - date (REAL arithmetic),
+// (CASE with IS, which matches NULL with NULL; ora_decode_match when the subject is costly), date + n and date - date (REAL arithmetic),
 // TO_CHAR(text) (the text itself), CAST and numeric comparisons.
 //
 // Errors are raised with sqlite3_result_error and the Oracle text from the catalogue of

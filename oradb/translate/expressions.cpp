@@ -5,6 +5,7 @@
 #include "oradb/translate/internal.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace r206::oradb::translate {
 
@@ -565,16 +566,71 @@ T Translator::decode(const Expr& e, const Scope& scope)
     bool padded = isChar(subject);
     for (std::size_t i = 0; i < pairs && padded; ++i) padded = isChar(a[1 + 2 * i]) || a[1 + 2 * i].type == Ty::Null;
     if (padded) unpad(subject, *e.args[0]);
+    std::vector<std::string> searches;
     for (std::size_t i = 0; i < pairs; ++i) {
         T search = a[1 + 2 * i];
         if (cmp != Ty::Null) search = convert(search, cmp);
         if (padded && search.type != Ty::Null) unpad(search, *e.args[1 + 2 * i]);
-        if (search.type == Ty::Null) s += " WHEN " + subject.sql + " IS NULL";
-        else s += " WHEN " + subject.sql + " IS " + search.sql;
+        searches.push_back(search.type == Ty::Null ? std::string("NULL") : search.sql);
+    }
+    // A subject computed by a function is computed once when every search value is a
+    // constant (evaluating them all first changes nothing): ora_decode_match gives the
+    // position of the one that matches under IS. A function's value has no affinity, so IS
+    // compares it with a constant as the helper does.
+    const bool once = pairs > 1 && isFunctionCall(subject.sql)
+                      && std::all_of(searches.begin(), searches.end(), isConstant);
+    if (once) {
+        s += " ora_decode_match(" + subject.sql;
+        for (const auto& search : searches) s += ", " + search;
+        s += ")";
+    }
+    for (std::size_t i = 0; i < pairs; ++i) {
+        if (once) s += " WHEN " + std::to_string(i + 1);
+        else if (searches[i] == "NULL") s += " WHEN " + subject.sql + " IS NULL";
+        else s += " WHEN " + subject.sql + " IS " + searches[i];
         s += " THEN " + convert(a[2 + 2 * i], result).sql;
     }
     if (hasDefault) s += " ELSE " + convert(a.back(), result).sql;
     return {s + " END)", result};
+}
+
+// SQL that is one call of a function: name(…) with the parenthesis closing at the end (not a
+// CAST, whose value has an affinity).
+bool Translator::isFunctionCall(const std::string& sql)
+{
+    std::size_t i = 0;
+    while (i < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[i])) || sql[i] == '_')) ++i;
+    if (i == 0 || i >= sql.size() || sql[i] != '(' || std::isdigit(static_cast<unsigned char>(sql[0])) || upper(sql.substr(0, i)) == "CAST")
+        return false;
+    int depth = 0;
+    bool quoted = false;
+    for (std::size_t k = i; k < sql.size(); ++k) {
+        const char c = sql[k];
+        if (c == '\'') quoted = !quoted;
+        if (quoted) continue;
+        if (c == '(') ++depth;
+        else if (c == ')' && --depth == 0) return k + 1 == sql.size();
+    }
+    return false;
+}
+
+// A text or number literal, NULL or a bound parameter.
+bool Translator::isConstant(const std::string& sql)
+{
+    if (sql == "NULL") return true;
+    if (sql.size() >= 2 && sql.front() == '\'' && sql.back() == '\'') {
+        for (std::size_t k = 1; k + 1 < sql.size(); ++k)
+            if (sql[k] == '\'' && sql[++k] != '\'') return false;   // quotes inside come doubled
+        return true;
+    }
+    if (sql.size() >= 2 && sql[0] == '?')
+        return std::all_of(sql.begin() + 1, sql.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    if (sql.empty()) return false;
+    const std::size_t start = sql[0] == '-' ? 1 : 0;
+    if (start == sql.size()) return false;
+    return std::all_of(sql.begin() + static_cast<std::ptrdiff_t>(start), sql.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+    });
 }
 
 } // namespace r206::oradb::translate

@@ -202,8 +202,12 @@ private:
     static RownumComparison rownumComparison(const Expr& e);
     // ORA-00937 without GROUP BY, ORA-00979 with it.
     [[noreturn]] static void notGrouped(bool noGroupBy);
-    static void sortedGrouping(std::vector<std::string>& groupSql, const std::vector<OrderItem>& orderBy,
-                               const std::vector<std::string>& orderKeys, std::string& order);
+    static bool isFunctionCall(const std::string& sql);
+    static bool isConstant(const std::string& sql);
+    static constexpr std::size_t kSortKeyTerms = 3;
+    static void sortedGrouping(std::vector<std::string>& groupSql, bool groupByColumns,
+                               const std::vector<OrderItem>& orderBy, const std::vector<std::string>& orderKeys,
+                               std::string& order);
     void checkGrouped(const Expr& e, const Scope& scope, const std::vector<std::string>& groupSql, bool noGroupBy);
     std::string expressionName(std::size_t begin, std::size_t end) const;
 

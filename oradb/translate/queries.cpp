@@ -382,7 +382,12 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
 
     // GROUP BY / HAVING
     std::vector<std::string> groupSql;
-    for (auto& g : b.groupBy) groupSql.push_back(value(*g, scope).sql);
+    bool groupByColumns = true;   // every grouping term a column
+    for (auto& g : b.groupBy) {
+        T v = value(*g, scope);
+        groupByColumns = groupByColumns && v.isColumn;
+        groupSql.push_back(std::move(v.sql));
+    }
     std::string having;
     aggregateSeen_ = 0;
     if (b.having) having = condition(*b.having, selectScope).sql;
@@ -430,7 +435,7 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
         orderKeys.push_back(position ? itemSql[std::stoul(term) - 1] : term);
     }
     if (!groupSql.empty() && !order.empty() && rowLimit.empty() && !b.distinct)
-        sortedGrouping(groupSql, orderBy, orderKeys, order);
+        sortedGrouping(groupSql, groupByColumns, orderBy, orderKeys, order);
 
     std::string sql = b.distinct ? "SELECT DISTINCT " : "SELECT ";
     for (std::size_t i = 0; i < itemSql.size(); ++i)
@@ -477,9 +482,20 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
 // they differ a key is preceded by "(key IS NULL)", which SQLite can share between the two
 // lists where a NULLS clause could not. Rows equal in every ORDER BY key keep the order of
 // the remaining grouping terms, which Oracle leaves unspecified.
-void Translator::sortedGrouping(std::vector<std::string>& groupSql, const std::vector<OrderItem>& orderBy,
-                                const std::vector<std::string>& orderKeys, std::string& order)
+// From kSortKeyTerms grouping terms on, when each is a column, the terms become one
+// ora_sort_key blob in that order: SQLite then sorts and compares groups on one value
+// instead of unpacking every term of every record, and the select list reads the columns
+// of the group (equal in all its rows).
+void Translator::sortedGrouping(std::vector<std::string>& groupSql, bool groupByColumns,
+                                const std::vector<OrderItem>& orderBy, const std::vector<std::string>& orderKeys,
+                                std::string& order)
 {
+    const bool oneKey = groupByColumns && groupSql.size() >= kSortKeyTerms;
+    std::string keyDirections, keyTerms;
+    const auto keyTerm = [&](const std::string& sql, char direction) {
+        keyDirections += direction;
+        keyTerms += ", " + sql;
+    };
     std::vector<std::string> group, terms;
     std::vector<bool> used(groupSql.size(), false);
     for (std::size_t i = 0; i < orderBy.size(); ++i) {
@@ -490,6 +506,8 @@ void Translator::sortedGrouping(std::vector<std::string>& groupSql, const std::v
         used[k] = true;
         const auto& o = orderBy[i];
         const bool nullsFirst = o.nulls == 1 || (o.nulls == 0 && o.descending);
+        // NULL is the highest value when it comes last ascending or first descending.
+        keyTerm(*at, o.descending ? (nullsFirst ? 'D' : 'd') : (nullsFirst ? 'a' : 'A'));
         if (nullsFirst == o.descending) {                          // not SQLite's own placement
             group.push_back("(" + *at + " IS NULL)");
             terms.push_back(group.back() + (nullsFirst ? " DESC" : " ASC"));
@@ -501,6 +519,13 @@ void Translator::sortedGrouping(std::vector<std::string>& groupSql, const std::v
         if (used[k] || readAsPosition(groupSql[k])) continue;
         group.push_back(groupSql[k]);
         terms.push_back(groupSql[k] + " ASC");
+        keyTerm(groupSql[k], 'a');
+    }
+    if (oneKey) {
+        const std::string key = "ora_sort_key(" + literal(keyDirections) + keyTerms + ")";
+        groupSql = {key};
+        order = key + " ASC";
+        return;
     }
     groupSql = std::move(group);
     order.clear();

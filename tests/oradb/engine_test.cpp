@@ -74,6 +74,50 @@ TEST_F(Schema, DecodeMatchesNullsThatEvaluateToNull)
     for (const auto& c : cases) EXPECT_EQ(query(c.sql), c.expected) << c.sql;
 }
 
+// A computed subject with constant search values is computed once (ora_decode_match) and
+// matches as DECODE does: NULL with NULL, numbers by value, texts exactly, the first match wins.
+TEST_F(Schema, DecodeOfAComputedSubject)
+{
+    const Case cases[] = {
+        {"SELECT DECODE(UPPER(CIDADE), 'RECIFE', 'R', NULL, '-', 'NATAL', 'N', 'outra') FROM NORDA_VEN.CLIENTE "
+         "ORDER BY CODIGO",
+         "R\n-\nN\n-"},
+        {"SELECT DECODE(TO_CHAR(CADASTRO, 'DD/MM/YYYY'), '31/12/2023', 'fim', NULL, 'sem', 'outro') "
+         "FROM NORDA_VEN.CLIENTE ORDER BY CODIGO",
+         "outro\nfim\nsem\nsem"},
+        {"SELECT DECODE(ABS(LIMITE * 4), 1, 'um', 402, 'muitos', 1.0, 'repetido') FROM NORDA_VEN.CLIENTE "
+         "ORDER BY CODIGO",
+         "muitos\n\num\n"},
+        {"SELECT DECODE(MOD(NUMERO, 3), '1', 'texto', 2, 'dois', 0, 'zero') FROM NORDA_VEN.PEDIDO ORDER BY NUMERO",
+         "texto\ndois\nzero\ntexto"},
+        {"SELECT DECODE(LOWER(NOME), 'ana', 1, 'ANA', 2, 'bruno', 3, 0) FROM NORDA_VEN.CLIENTE ORDER BY CODIGO",
+         "1\n3\n0\n0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(query(c.sql), c.expected) << c.sql;
+    // Bound search values are constants too.
+    EXPECT_EQ(query("SELECT DECODE(UPPER(NOME), :A, 'a', :B, 'b', 'c') FROM NORDA_VEN.CLIENTE ORDER BY CODIGO",
+                    {{"A", Variant("BRUNO")}, {"B", Variant("ANA")}}),
+              "b\na\nc\nc");
+}
+
+// Dates written to text are kept per model for the next call: every call still gets its own
+// date in its own model, across rows, models and a change of the session's format.
+TEST_F(Schema, DatesToTextInSeveralModelsPerRow)
+{
+    const Case cases[] = {
+        {"SELECT TO_CHAR(CADASTRO, 'DD/MM/YYYY'), TO_CHAR(CADASTRO, 'YYYY'), TO_CHAR(CADASTRO + 1, 'DD/MM/YYYY'), "
+         "TO_CHAR(CADASTRO, 'DD/MM/YYYY') FROM NORDA_VEN.CLIENTE ORDER BY CODIGO",
+         "10/01/2024|2024|11/01/2024|10/01/2024\n31/12/2023|2023|01/01/2024|31/12/2023\n|||\n|||"},
+        {"SELECT TO_CHAR(CADASTRO, 'DD'), TO_CHAR(CADASTRO, 'MM'), TO_CHAR(CADASTRO, 'YYYY'), TO_CHAR(CADASTRO, 'HH24'), "
+         "TO_CHAR(CADASTRO, 'MI'), TO_CHAR(CADASTRO, 'DD') FROM NORDA_VEN.CLIENTE WHERE CADASTRO IS NOT NULL ORDER BY CODIGO",
+         "10|01|2024|08|00|10\n31|12|2023|00|00|31"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(query(c.sql), c.expected) << c.sql;
+    EXPECT_EQ(query("SELECT TO_CHAR(CADASTRO) FROM NORDA_VEN.CLIENTE WHERE CODIGO = 1"), "10-JAN-24");
+    exec("ALTER SESSION SET NLS_DATE_FORMAT = 'DD/MM/YYYY'");
+    EXPECT_EQ(query("SELECT TO_CHAR(CADASTRO) FROM NORDA_VEN.CLIENTE WHERE CODIGO = 1"), "10/01/2024");
+}
+
 TEST_F(Schema, Ordering)
 {
     const Case cases[] = {
