@@ -187,12 +187,6 @@ struct RoutineBinding {
 
 void callRoutine(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 
-// SQLite's allocator counts every allocation under a process-wide mutex for
-// sqlite3_memory_used() and the heap limits, which nothing here uses; without the count a
-// report's grouped query takes about a tenth fewer instructions. Set as the library loads,
-// before any connection; a process that already started SQLite keeps its own setting.
-[[maybe_unused]] const int kAllocationCountOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-
 class EngineCursor;
 
 /// Checks that `path` is an existing database file (never creating one) and tells whether
