@@ -204,6 +204,7 @@ void Generator::startPage()
 {
     ++pageNo_;
     page_ = Page{};
+    page_.items.reserve(itemsPerPage_);
     page_.number = pageNo_;
     page_.width = layout_.paper.pageWidth();
     page_.height = layout_.paper.pageHeight();
@@ -239,6 +240,7 @@ void Generator::finishPage()
         }
     }
     pageOpen_ = false;
+    itemsPerPage_ = std::max(itemsPerPage_, page_.items.size());
     ready_.push_back(std::move(page_));
 }
 
@@ -463,6 +465,7 @@ Generator::Laid Generator::layoutBand(const Band& band)
     }
 
     Laid laid;
+    laid.items.reserve(band.elements.size() + boxes.size());
     laid.height = height;
     const Um grow = height - band.height;
     std::size_t next = 0;

@@ -111,6 +111,7 @@ private:
 
     Page page_;
     bool pageOpen_ = false;
+    std::size_t itemsPerPage_ = 0;  ///< the most items a page has held: room made at once
     bool pageHasBody_ = false;
     int pageNo_ = 0;
     Um cursor_ = 0;
