@@ -427,10 +427,19 @@ Generator::Laid Generator::layoutBand(const Band& band)
         if (!e.visible || !e.isText())
             continue;
         const Metrics& m = metricsFor(e.font);
-        const QString text = QString::fromStdString(elementText(e));
+        std::string utf8 = elementText(e);
+        LastText& last = lastTexts_[&e];
+        if (last.metrics != &m || last.utf8 != utf8) {
+            last.text = QString::fromStdString(utf8);
+            last.utf8 = std::move(utf8);
+            last.metrics = &m;
+            last.oneLine = !last.text.contains(QLatin1Char('\n'));
+            last.width = last.oneLine ? m.width(last.text) : 0.0;
+        }
+        const QString text = last.text;
         TextBox box{&e, e.left, e.width, e.height, {}, m.height, m.ascent, false};
-        const bool oneLine = !text.contains(QLatin1Char('\n'));
-        const double textWidth = oneLine ? m.width(text) : 0.0;
+        const bool oneLine = last.oneLine;
+        const double textWidth = last.width;
         if (e.autoSize && !e.wordWrap && oneLine) {
             const Um w = ceilUm(textWidth);
             if (e.alignment == HAlign::Right)

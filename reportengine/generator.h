@@ -63,6 +63,15 @@ private:
         QString text;
         double width;     ///< as measured, µm
     };
+    /// The text an element printed last, converted and measured: consecutive rows often
+    /// print the same product, lot or date, which then costs neither again.
+    struct LastText {
+        std::string utf8;
+        QString text;
+        const Metrics* metrics = nullptr;
+        bool oneLine = true;
+        double width = 0;  ///< µm, when one line
+    };
     struct Calc {
         const Element* element;
         int field;
@@ -118,6 +127,7 @@ private:
     Um limit_ = 0;
 
     std::vector<std::pair<FontSpec, std::unique_ptr<Metrics>>> fonts_;
+    std::unordered_map<const Element*, LastText> lastTexts_;
 };
 
 /// Pages kept once generated, produced on demand: asking for page n generates only up to
