@@ -84,7 +84,7 @@ public:
     bool eof() const override { return query_.Eof(); }
     int fieldCount() const override { return static_cast<int>(query_.FieldCount()); }
     std::string fieldName(int index) const override;
-    Variant value(int index) const override { return query_.value(static_cast<std::size_t>(index)); }
+    const Variant& value(int index) const override { return query_.value(static_cast<std::size_t>(index)); }
 
 private:
     db::Query& query_;

@@ -31,8 +31,9 @@ public:
 
     virtual int fieldCount() const = 0;
     virtual std::string fieldName(int index) const = 0;
-    /// The current row's value of a field (index as in fieldName).
-    virtual r206::Variant value(int index) const = 0;
+    /// The current row's value of a field (index as in fieldName), valid until the source
+    /// moves.
+    virtual const r206::Variant& value(int index) const = 0;
 };
 
 } // namespace r206::report

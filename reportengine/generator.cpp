@@ -166,7 +166,7 @@ void Generator::processRow()
         }
     }
     for (Calc& c : calcs_) {
-        const Variant v = source_->value(c.field);
+        const Variant& v = source_->value(c.field);
         if (!v.isNull()) {
             c.sum += v.toDouble();
             ++c.count;
@@ -295,12 +295,13 @@ void Generator::put(Laid&& laid, Um y)
         cursor_ = limit_;
 }
 
-Variant Generator::fieldValue(int index) const
+const Variant& Generator::fieldValue(int index) const
 {
+    static const Variant none;
     if (index < 0 || !source_)
-        return {};
+        return none;
     if (useSnapshot_)
-        return index < static_cast<int>(snapshot_.size()) ? snapshot_[static_cast<std::size_t>(index)] : Variant{};
+        return index < static_cast<int>(snapshot_.size()) ? snapshot_[static_cast<std::size_t>(index)] : none;
     return source_->value(index);
 }
 

@@ -92,7 +92,7 @@ private:
     void put(Laid&& laid, Um y);
 
     int resolveField(const std::string& name) const;
-    r206::Variant fieldValue(int index) const;
+    const r206::Variant& fieldValue(int index) const;
     std::string elementText(const Element& e) const;
     const Metrics& metricsFor(const FontSpec& spec);
     std::vector<Line> wrap(const QString& text, const Metrics& m, double width) const;

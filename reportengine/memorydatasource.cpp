@@ -21,10 +21,11 @@ void MemoryDataSource::addRow(std::vector<r206::Variant> row)
     rows_.push_back(std::move(row));
 }
 
-r206::Variant MemoryDataSource::value(int index) const
+const r206::Variant& MemoryDataSource::value(int index) const
 {
+    static const r206::Variant none;
     if (eof())
-        return {};
+        return none;
     return rows_[position_].at(static_cast<std::size_t>(index));
 }
 

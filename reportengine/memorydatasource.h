@@ -34,7 +34,7 @@ public:
     }
     int fieldCount() const override { return static_cast<int>(fields_.size()); }
     std::string fieldName(int index) const override { return fields_.at(static_cast<std::size_t>(index)); }
-    r206::Variant value(int index) const override;
+    const r206::Variant& value(int index) const override;
 
     /// The current row's index (rows().size() at eof).
     std::size_t position() const { return position_; }

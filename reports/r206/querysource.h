@@ -23,7 +23,7 @@ public:
     bool prior() override;
     int fieldCount() const override { return static_cast<int>(query_.FieldCount()); }
     std::string fieldName(int index) const override;
-    Variant value(int index) const override { return query_.value(static_cast<std::size_t>(index)); }
+    const Variant& value(int index) const override { return query_.value(static_cast<std::size_t>(index)); }
 
     db::Query& query() const { return query_; }
 
