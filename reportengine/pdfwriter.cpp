@@ -115,6 +115,16 @@ struct PdfWriter::UsedFont {
     std::string name;                       ///< resource name, "F1"
     int type0 = 0;                          ///< object number of the font dictionary
     std::map<std::uint16_t, char32_t> used; ///< glyph id -> the character it shows
+    std::vector<bool> seen = std::vector<bool>(1 << 16); ///< glyph ids in `used`: one test per glyph drawn
+
+    /// Records the character a glyph shows, the first time the glyph is drawn.
+    void use(std::uint16_t id, char32_t ch)
+    {
+        if (!seen[id]) {
+            seen[id] = true;
+            used.emplace(id, ch);
+        }
+    }
 };
 
 PdfWriter::PdfWriter(Sink sink, std::string title, std::string creator)
@@ -190,7 +200,7 @@ PdfWriter::UsedFont& PdfWriter::fontFor(const FontSpec& spec)
     f->face = &face;
     f->name = "F" + std::to_string(fonts_.size() + 1);
     f->type0 = newObject();
-    f->used.emplace(0, 0);
+    f->use(0, 0);
     fonts_.push_back(std::move(f));
     specs_.emplace_back(spec, fonts_.back().get());
     return *fonts_.back();
@@ -330,7 +340,7 @@ void PdfWriter::addPage(const Page& page)
                 ++p;
                 const FontFace::Glyph g = face.glyph(ch);
                 if (g.id != 0)
-                    font.used.try_emplace(g.id, ch);
+                    font.use(g.id, ch);
                 appendGlyphCode(c, g.id);
             }
             c += ") Tj\n";
