@@ -128,6 +128,20 @@ double seconds(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+/// Steps a statement to its end, reading its second column as the report's consumer would
+/// read a weight; returns the rows.
+std::int64_t stepAll(sqlite3_stmt* st)
+{
+    std::int64_t rows = 0;
+    double sum = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        sum += sqlite3_column_double(st, 1);
+        ++rows;
+    }
+    benchmark::DoNotOptimize(sum);
+    return rows;
+}
+
 double boxScan(const std::string& path, std::int64_t& rows, double* cpu = nullptr)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -142,18 +156,23 @@ double boxScan(const std::string& path, std::int64_t& rows, double* cpu = nullpt
                        "ON IL.SEQUENCIAL_ITEM_PEDIDO = IP.SEQUENCIAL_ITEM_PEDIDO LEFT JOIN \"NORDA_PCP.LOTE_ENTRADA\" L "
                        "ON L.ID_ITEM_PEDIDO_LOTE = IL.ID_ITEM_PEDIDO_LOTE WHERE P.SEQUENCIAL_ROMANEIO = 900000",
                        -1, &st, nullptr);
-    rows = 0;
-    double sum = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        sum += sqlite3_column_double(st, 1);
-        ++rows;
-    }
-    benchmark::DoNotOptimize(sum);
+    rows = stepAll(st);
     sqlite3_finalize(st);
     sqlite3_close(db);
     if (cpu)
         *cpu = cpuSeconds() - cpuStart;
     return seconds(start);
+}
+
+/// The bare scan's times for `boxes`, measured now when no BM_BoxScan ran before.
+void ensureBaseline(std::int64_t boxes, const std::string& path)
+{
+    if (baselines().count(boxes))
+        return;
+    std::int64_t rows = 0;
+    double cpu = 0;
+    baselines()[boxes] = boxScan(path, rows, &cpu);
+    baselinesCpu()[boxes] = cpu;
 }
 
 void BM_BoxScan(benchmark::State& state)
@@ -174,12 +193,7 @@ void BM_BoxScan(benchmark::State& state)
 void BM_DataSetQuery(benchmark::State& state)
 {
     const auto path = database(state.range(0));
-    if (!baselines().count(state.range(0))) {
-        std::int64_t rows = 0;
-        double cpu = 0;
-        baselines()[state.range(0)] = boxScan(path, rows, &cpu);
-        baselinesCpu()[state.range(0)] = cpu;
-    }
+    ensureBaseline(state.range(0), path);
     Session session(path);
     std::size_t rows = 0;
     double cpu = 0, firstRow = 0;
@@ -285,12 +299,7 @@ std::string floorSql(sqlite3* db, bool branches)
 void runFloor(benchmark::State& state, bool branches)
 {
     const auto path = database(state.range(0));
-    if (!baselines().count(state.range(0))) {
-        std::int64_t rows = 0;
-        double cpu = 0;
-        baselines()[state.range(0)] = boxScan(path, rows, &cpu);
-        baselinesCpu()[state.range(0)] = cpu;
-    }
+    ensureBaseline(state.range(0), path);
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     oradb::registerOracleFunctions(db, nullptr);
@@ -305,13 +314,7 @@ void runFloor(benchmark::State& state, bool branches)
             state.SkipWithError(sqlite3_errmsg(db));
             break;
         }
-        rows = 0;
-        double sum = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            sum += sqlite3_column_double(st, 1);
-            ++rows;
-        }
-        benchmark::DoNotOptimize(sum);
+        rows = stepAll(st);
         sqlite3_finalize(st);
         last = seconds(start);
         cpu = cpuSeconds() - cpuStart;
