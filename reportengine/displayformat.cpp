@@ -403,8 +403,18 @@ void formatDate(std::string& out, std::string_view f, const DateParts& p, const 
 
 } // namespace
 
-/// A number format read once: its sections (positive; negative; zero), each parsed.
+/// A number format read once: its sections (positive; negative; zero), each parsed; and the
+/// last dates written, which consecutive rows of a report often print again.
 struct DisplayFormatter::NumberFormats {
+    struct WrittenDate {
+        std::string format;
+        double days = 0;
+        std::string text;
+        bool used = false;
+    };
+    std::array<WrittenDate, 8> dates;
+    std::size_t nextDate = 0;
+
     struct Parsed {
         std::string format;
         std::vector<std::string> texts;  ///< the sections' own text ("" for an empty one)
@@ -464,9 +474,19 @@ std::string DisplayFormatter::formatFloat(std::string_view format, double value)
 
 std::string DisplayFormatter::formatDateTime(std::string_view format, DateTime value) const
 {
-    std::string out;
-    formatDate(out, format.empty() ? std::string_view("c") : format, value.parts(), value, fs_, 0);
-    return out;
+    if (!formats_)
+        formats_ = std::make_shared<NumberFormats>();
+    for (const auto& d : formats_->dates)
+        if (d.used && d.days == value.days() && d.format == format)
+            return d.text;
+    auto& d = formats_->dates[formats_->nextDate];
+    formats_->nextDate = (formats_->nextDate + 1) % formats_->dates.size();
+    d.text.clear();
+    formatDate(d.text, format.empty() ? std::string_view("c") : format, value.parts(), value, fs_, 0);
+    d.format.assign(format);
+    d.days = value.days();
+    d.used = true;
+    return d.text;
 }
 
 std::string DisplayFormatter::format(const Variant& value, std::string_view fmt) const
