@@ -61,6 +61,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, FormatDateTimeTest,
                                            DateCase{"c", "05/03/2025 14:07:09"}, DateCase{"ddddd", "05/03/2025"},
                                            DateCase{"", "05/03/2025 14:07:09"}));
 
+// A formatter keeps the formats it read and the dates it wrote: used for many values and
+// formats in turn (more dates than it keeps), it writes what a fresh formatter writes.
+TEST(DisplayFormat, OneFormatterWritesWhatFreshOnesWrite)
+{
+    const char* const dateFormats[] = {"DD/MM/YYYY", "dd/mm/yyyy hh:nn:ss", "h:nn am/pm", "dddd, d 'de' mmmm", "c", ""};
+    const char* const numberFormats[] = {"#,##0.000", "0", "0.00;(0.00);zero", "#,##0.00;-#,##0.00", ""};
+    const DisplayFormatter kept(FormatSettings::brazilian());
+    for (int round = 0; round < 2; ++round) {
+        for (int day = 0; day < 12; ++day) {
+            const DateTime dt(DateTime::fromDate(2025, 3, 5)->days() + day * 1.25);
+            for (const char* format : dateFormats)
+                EXPECT_EQ(kept.formatDateTime(format, dt), DisplayFormatter(FormatSettings::brazilian()).formatDateTime(format, dt))
+                    << format << " day " << day;
+            const double value = (day - 6) * 1234.5678;
+            for (const char* format : numberFormats)
+                EXPECT_EQ(kept.formatFloat(format, value), DisplayFormatter(FormatSettings::brazilian()).formatFloat(format, value))
+                    << format << " " << value;
+        }
+    }
+    const DisplayFormatter copy = kept;
+    EXPECT_EQ(copy.formatDateTime("DD/MM/YYYY", *DateTime::fromDate(2025, 3, 5)), "05/03/2025");
+}
+
 TEST(DisplayFormat, FieldValues)
 {
     const DisplayFormatter f(FormatSettings::brazilian());
