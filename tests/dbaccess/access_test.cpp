@@ -24,6 +24,15 @@ struct AccessLayer : ::testing::Test {
     }
 };
 
+/// Opens `q` forward-only with its rows read ahead on a second thread, as report runs read.
+void openReadingAhead(Query& q, const std::string& sql)
+{
+    q.UniDirectional = true;
+    q.ReadAhead = true;
+    q.SQL().setText(sql);
+    q.Open();
+}
+
 } // namespace
 
 TEST(ParameterNames, FoundOutsideQuotesAndComments)
@@ -289,10 +298,7 @@ TEST_F(AccessLayer, ReadAheadGivesTheRowsAndErrorsOfReadingOneAtATime)
             result.rows.push_back({Variant(static_cast<std::int64_t>(i))});
         host.results[sql] = result;
         Query q;
-        q.UniDirectional = true;
-        q.ReadAhead = true;
-        q.SQL().setText(sql);
-        q.Open();
+        openReadingAhead(q, sql);
         std::vector<std::int64_t> seen;
         std::string error;
         try {
@@ -322,10 +328,7 @@ TEST_F(AccessLayer, ReadAheadHoldsTheConnectionUntilItsRowsEndOrItCloses)
     host.results["select 1 from dual\n"] = {{{"X", ColumnType::Number}}, {{Variant(1.0)}}};
 
     Query reading;
-    reading.UniDirectional = true;
-    reading.ReadAhead = true;
-    reading.SQL().setText("select n from many");
-    reading.Open();
+    openReadingAhead(reading, "select n from many");
     reading.Next();
     EXPECT_TRUE(reading.readingAhead());
     Query other;
@@ -452,10 +455,7 @@ TEST_F(AccessLayer, ReadAheadBlocksAreSeamless)
                                    i % 3 == 2 ? Variant() : Variant(std::string(i % 40, 'a' + static_cast<char>(i % 26)))});
         host.results[sql] = result;
         Query q;
-        q.UniDirectional = true;
-        q.ReadAhead = true;
-        q.SQL().setText(sql);
-        q.Open();
+        openReadingAhead(q, sql);
         std::size_t seen = 0;
         std::string error;
         try {
