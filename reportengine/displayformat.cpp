@@ -405,7 +405,7 @@ void formatDate(std::string& out, std::string_view f, const DateParts& p, const 
 
 /// A number format read once: its sections (positive; negative; zero), each parsed; and the
 /// last dates written, which consecutive rows of a report often print again.
-struct DisplayFormatter::NumberFormats {
+struct DisplayFormatter::Memo {
     struct WrittenDate {
         std::string format;
         double days = 0;
@@ -439,10 +439,17 @@ struct DisplayFormatter::NumberFormats {
 
 DisplayFormatter::~DisplayFormatter() = default;
 
+DisplayFormatter::Memo& DisplayFormatter::memo() const
+{
+    if (!memo_)
+        memo_ = std::make_shared<Memo>();
+    return *memo_;
+}
+
 DisplayFormatter& DisplayFormatter::operator=(const DisplayFormatter& other)
 {
     fs_ = other.fs_;
-    formats_.reset();
+    memo_.reset();
     return *this;
 }
 
@@ -450,9 +457,7 @@ std::string DisplayFormatter::formatFloat(std::string_view format, double value)
 {
     if (format.empty() || std::isnan(value) || std::isinf(value))
         return floatToText(value, fs_);
-    if (!formats_)
-        formats_ = std::make_shared<NumberFormats>();
-    const NumberFormats::Parsed& parsed = formats_->of(format);
+    const Memo::Parsed& parsed = memo().of(format);
     const bool negative = value < 0;
     const double magnitude = std::fabs(value);
     std::size_t chosen = 0;
@@ -474,13 +479,12 @@ std::string DisplayFormatter::formatFloat(std::string_view format, double value)
 
 std::string DisplayFormatter::formatDateTime(std::string_view format, DateTime value) const
 {
-    if (!formats_)
-        formats_ = std::make_shared<NumberFormats>();
-    for (const auto& d : formats_->dates)
+    Memo& m = memo();
+    for (const auto& d : m.dates)
         if (d.used && d.days == value.days() && d.format == format)
             return d.text;
-    auto& d = formats_->dates[formats_->nextDate];
-    formats_->nextDate = (formats_->nextDate + 1) % formats_->dates.size();
+    auto& d = m.dates[m.nextDate];
+    m.nextDate = (m.nextDate + 1) % m.dates.size();
     d.text.clear();
     formatDate(d.text, format.empty() ? std::string_view("c") : format, value.parts(), value, fs_, 0);
     d.format.assign(format);

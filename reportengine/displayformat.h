@@ -43,9 +43,10 @@ public:
     const FormatSettings& settings() const { return fs_; }
 
 private:
-    struct NumberFormats;
+    struct Memo;
+    Memo& memo() const;
     FormatSettings fs_;
-    mutable std::shared_ptr<NumberFormats> formats_;  // never shared: a copy starts without
+    mutable std::shared_ptr<Memo> memo_;  // never shared: a copy starts without
 };
 
 } // namespace r206::report
