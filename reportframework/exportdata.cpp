@@ -4,6 +4,8 @@
 #include "reportengine/displayformat.h"
 
 #include <algorithm>
+#include <charconv>
+#include <variant>
 
 namespace r206::reportframework {
 
@@ -70,6 +72,33 @@ spreadsheet::CellValue automationCell(const db::Field& field, const FormatSettin
     return text;
 }
 
+void FittedWidths::fit(std::size_t column, std::size_t characters)
+{
+    std::size_t& widest = characters_.at(column);
+    widest = std::max(widest, characters);
+}
+
+double FittedWidths::width(std::size_t column) const
+{
+    const double wanted = std::min(static_cast<double>(characters_.at(column)) + kMargin, kMaxWidth);
+    return wanted > ColumnWidths::kDefaultWidth ? wanted : 0;
+}
+
+std::size_t shownCharacters(const spreadsheet::CellValue& cell)
+{
+    if (const auto* text = std::get_if<std::string>(&cell))
+        return characterCount(*text);
+    if (const auto* when = std::get_if<DateTime>(&cell))
+        return when->hasTime() ? 19 : 10;  // dd/mm/yyyy hh:mm:ss, dd/mm/yyyy
+    if (const auto* number = std::get_if<double>(&cell)) {
+        // The general format shows the shortest form of the number in at most 11 characters.
+        char buffer[32];
+        const auto written = std::to_chars(buffer, buffer + sizeof buffer, *number);
+        return std::min<std::size_t>(static_cast<std::size_t>(written.ptr - buffer), 11);
+    }
+    return 0;
+}
+
 void ColumnWidths::title(std::size_t column, std::size_t length)
 {
     double& w = widths_.at(column);
@@ -99,17 +128,27 @@ std::size_t writeDataWorkbook(db::Query& query, const std::string& path, const s
     const std::size_t fields = query.FieldCount();
     if (fields > spreadsheet::kMaxColumns)
         throw Error("The query has more columns than a worksheet holds");
-    for (std::size_t c = 0; c < fields; ++c)
-        file.write(data, 0, static_cast<std::uint32_t>(c), query.Fields(c).FieldName());
+    FittedWidths widths(fields);
+    for (std::size_t c = 0; c < fields; ++c) {
+        const std::string& title = query.Fields(c).FieldName();
+        widths.fit(c, characterCount(title));
+        file.write(data, 0, static_cast<std::uint32_t>(c), title);
+    }
 
     std::size_t rows = 0;
     for (; !query.Eof(); query.Next()) {
         const std::uint32_t r = rowIndex(++rows);
-        for (std::size_t c = 0; c < fields; ++c)
-            file.write(data, r, static_cast<std::uint32_t>(c), dataCell(query.Fields(c), fs));
+        for (std::size_t c = 0; c < fields; ++c) {
+            const spreadsheet::CellValue cell = dataCell(query.Fields(c), fs);
+            widths.fit(c, shownCharacters(cell));
+            file.write(data, r, static_cast<std::uint32_t>(c), cell);
+        }
         if (progress && rows % kProgressEvery == 0)
             progress(rows);
     }
+    for (std::size_t c = 0; c < fields; ++c)
+        if (const double width = widths.width(c); width > 0)
+            file.setColumnWidth(data, static_cast<std::uint32_t>(c), width);
     file.commit();
     return rows;
 }

@@ -6,6 +6,7 @@
 // - the data workbook (exportar_excel2): row 0 the field names, then one row per record,
 //   each cell typed by its field: numbers as numbers (0 for null), dates as date-times (the
 //   zero date-time, 30/12/1899, for null), texts as their display text (empty for null);
+//   each column as wide as its title and widest value (up to a cap), so no date shows "####";
 // - the automation sheet (exportar_excel): the first N fields, each value's display text
 //   read as a number under the user's number format, else as a date under the user's date
 //   format, else kept as text (empty for null); column widths grow to fit the titles (+3)
@@ -55,6 +56,29 @@ public:
 private:
     std::vector<double> widths_;
 };
+
+/// Column widths of the data workbook, in characters: each column is as wide as its title
+/// and its widest value (as the spreadsheet shows them) plus a margin, up to `kMaxWidth`; a
+/// column that needs no more than the spreadsheet's default keeps it.
+class FittedWidths {
+public:
+    static constexpr double kMargin = 2;
+    static constexpr double kMaxWidth = 60;
+
+    explicit FittedWidths(std::size_t columns) : characters_(columns, 0) {}
+    /// Something of `characters` characters is shown in the column.
+    void fit(std::size_t column, std::size_t characters);
+    /// The width to set, or 0 when the default width shows everything.
+    double width(std::size_t column) const;
+    std::size_t size() const { return characters_.size(); }
+
+private:
+    std::vector<std::size_t> characters_;
+};
+
+/// Characters a cell of the data workbook shows: a text its characters, a number as the
+/// spreadsheet's general format shows it (at most 11), a date 10 and a date-time 19.
+std::size_t shownCharacters(const spreadsheet::CellValue& cell);
 
 /// Characters of a UTF-8 text.
 std::size_t characterCount(const std::string& text);

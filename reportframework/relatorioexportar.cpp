@@ -36,7 +36,6 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget* parent) : search::TF_Consult
     setWindowTitle(QStringLiteral("Exportar"));
     resize(489, 168);
 
-    B_Sair->setToolTip(QStringLiteral("Fechar a janela"));
     B_Localiza->setText(QStringLiteral("&Salvar"));
     B_Localiza->setToolTip(QStringLiteral("Salvar"));
     b_detalhe->setVisible(false);

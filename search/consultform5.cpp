@@ -35,6 +35,7 @@ TF_Consult_Form5::TF_Consult_Form5(QWidget* parent) : reportframework::TF_Single
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
 
+    B_Sair->setToolTip(QStringLiteral("Fechar a janela"));
     ToolButton2 = Panel_ToolBar->addDivider(QStringLiteral("ToolButton2"));
     B_Localiza = toolbarButton(Panel_ToolBar, "B_Localiza", QStringLiteral("&Localizar"),
                                QStringLiteral("Localiza um registro"), Picture::Find);

@@ -19,6 +19,7 @@ TF_PesquisaGlobal5::Variation TF_PesquisaGlobal2::variation()
     v.hideRowId = false;
     v.countRows = false;
     v.enterSearchesInPanel = true;
+    v.searchMenuOnPanel = true;
     return v;
 }
 

@@ -42,6 +42,7 @@ TF_PesquisaGlobal5::Variation TF_PesquisaGlobal5::wordSearchVariation()
             QStringLiteral("Localizar"),
             true,
             true,
+            false,
             false};
 }
 
@@ -148,6 +149,11 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(const Variation& variation, QWidget* pare
             [this](const QPoint& at) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(at)); });
     connect(Word_Search, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu2->popup(Word_Search->mapToGlobal(at)); });
+    if (variation_.searchMenuOnPanel) {
+        Panel1->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(Panel1, &QWidget::customContextMenuRequested, this,
+                [this](const QPoint& at) { PopupMenu2->popup(Panel1->mapToGlobal(at)); });
+    }
 
     // Handlers, each inside the guard.
     app::connectGuarded(B_OK, &QToolButton::clicked, this, &TF_PesquisaGlobal5::B_OKClick);

@@ -123,6 +123,8 @@ protected:
         bool countRows;
         /// Enter searches in every control of the search panel (not only in the word).
         bool enterSearchesInPanel;
+        /// The search menu belongs to the whole search panel (not only to the word).
+        bool searchMenuOnPanel;
     };
     static Variation wordSearchVariation();
 

@@ -419,8 +419,11 @@ void TF_PesquisaGlobal5Report::setMarks(int how)
     const int field = markField();
     for (int row = 0; row < rows; ++row) {
         std::int64_t mark = how == SelectAll ? 1 : 0;
-        if (how == Invert)
-            mark = listText(DS_Query->valueAt(row, field)) == "0" ? 1 : 0;
+        if (how == Invert) {
+            // A mark read as a number: a null one counts as 0.
+            const Variant& current = DS_Query->valueAt(row, field);
+            mark = current.isNull() || listText(current) == "0" ? 1 : 0;
+        }
         DS_Query->setValueAt(row, field, Variant(mark));
     }
     if (remembered.isValid())
@@ -444,9 +447,7 @@ void TF_PesquisaGlobal5Report::b_InverterSelecaoClick()
 
 void TF_PesquisaGlobal5Report::cxGrid1DBTableView1DblClick()
 {
-    if (DS_Query->rowCount() == 0)
-        return;
-    if (parametrosPesquisa.utilizaMultiplasSelecao && currentRow() >= 0)
+    if (DS_Query->rowCount() > 0 && parametrosPesquisa.utilizaMultiplasSelecao && currentRow() >= 0)
         DS_Query->setValueAt(currentRow(), markField(), Variant(std::int64_t{1}));
     B_OKClick();
 }

@@ -105,6 +105,9 @@ std::string titleText(const std::string& option, const std::string& text)
 {
     if (characters(text) > static_cast<std::size_t>(kMaxTituloLength))
         throw Error(option + " takes at most " + std::to_string(kMaxTituloLength) + " characters");
+    if (tituloTemControle(text))
+        throw Error(option + " is one line of text: it may not hold a line feed, tab or other control "
+                             "character, nor a text-direction mark");
     return text;
 }
 

@@ -1,5 +1,7 @@
 #include "reports/r206/titles.h"
 
+#include <QString>
+
 #include <string>
 
 namespace r206::reports {
@@ -34,6 +36,22 @@ std::string limitTitulo(const std::string& text)
         ++count;
     }
     return text.substr(0, std::min(pos, text.size()));
+}
+
+bool tituloTemControle(const std::string& text)
+{
+    const QString decoded = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (decoded.toUtf8() != QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())))
+        return true;  // not valid UTF-8
+    for (const QChar c : decoded) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            return true;
+        if (u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069)
+            || u == 0x2028 || u == 0x2029)
+            return true;
+    }
+    return false;
 }
 
 } // namespace r206::reports

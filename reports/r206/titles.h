@@ -46,4 +46,15 @@ inline constexpr int kMaxTituloLength = 25;
 /// The first `kMaxTituloLength` characters (not bytes) of a UTF-8 text.
 std::string limitTitulo(const std::string& text);
 
+/// True when a title text holds a character that would not print as one line of text: a
+/// control character (line feed, tab, escape and the other C0 and C1 codes, DEL), a line or
+/// paragraph separator, or a bidirectional formatting mark. Text that is not valid UTF-8
+/// counts as such too.
+bool tituloTemControle(const std::string& text);
+
+/// The window's message for a title that holds such a character.
+inline constexpr const char* kTituloComControle =
+    "O número do relatório e o número do certificado devem ser uma linha de texto, sem "
+    "caracteres de controle (quebra de linha, tabulação, marcas de direção do texto).";
+
 } // namespace r206::reports

@@ -269,6 +269,11 @@ void TF_RRelatorioEmbarqueRastreabilidade_v2::edRomaneioExit(QObject*)
 void TF_RRelatorioEmbarqueRastreabilidade_v2::B_ImprimeClick(QObject* Sender)
 {
     TF_Print_Form5::B_ImprimeClick(Sender);
+    if (tituloTemControle(EdtRastreabilidade->text().toStdString())
+        || tituloTemControle(EdtCertificado->text().toStdString())) {
+        app::messageDlg(QString::fromUtf8(kTituloComControle), app::MessageKind::Warning, app::MessageButton::Ok);
+        throw Abort();
+    }
     Relatorio = rbOpcaoSIF->isChecked() ? Relatorios.RB_Relatorio.get() : Relatorios.rb_conferencia.get();
     bool temDados = false;
     {

@@ -54,6 +54,8 @@ TEST(ReportArguments, ValuesAreReadAndChecked)
         base({"--issue-date", "31/02/2025", "--pdf", "a"}),
         base({"--report-number", "12345678901234567890123456", "--pdf", "a"}),
         base({"--certificate", "ÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇ", "--pdf", "a"}),
+        base({"--report-number", "12\n2026", "--pdf", "a"}),
+        base({"--certificate", "CSI\xE2\x80\xAE" "9", "--pdf", "a"}),
         base({"--language", "4", "--pdf", "a"}),
         base({"--pdf"}),
         base({"--pages", "2", "--pdf", "a"}),

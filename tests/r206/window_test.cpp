@@ -234,6 +234,30 @@ TEST_F(ReportWindow, NoRowsShowsTheMessageAndPrintsNothing)
               "RELATÓRIO DE RASTREABILIDADE nº9, emitido em ");
 }
 
+TEST_F(ReportWindow, ATitleWithAControlCharacterIsRefusedWithAMessage)
+{
+    typeManifest(QStringLiteral("1003"));
+    const struct { QLineEdit* field; QString text; } cases[] = {
+        {w_->EdtRastreabilidade, QStringLiteral("12\n2026")},
+        {w_->EdtCertificado, QStringLiteral("CSI\t9")},
+        {w_->EdtCertificado, QStringLiteral("CSI \u202E9")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        messages_->clear();
+        w_->EdtRastreabilidade->setText(QStringLiteral("Nº 12/2026"));
+        w_->EdtCertificado->setText(QStringLiteral("CSI-9"));
+        c.field->setText(c.text);
+        w_->B_Visualiza->click();
+        ASSERT_EQ(messages_->shown().size(), 1u);
+        EXPECT_TRUE(messages_->shown()[0].text.contains(QStringLiteral("caracteres de controle")));
+        EXPECT_EQ(messages_->shown()[0].kind, app::MessageKind::Warning);
+        EXPECT_TRUE(w_->runs.empty());
+        EXPECT_FALSE(w_->BotaoClicado());
+    }
+    EXPECT_TRUE(errors_.empty());
+}
+
 TEST_F(ReportWindow, ViewAndPrintRunTheChosenLayout)
 {
     w_->DBLookupComboBox1->setCurrentIndex(2);   // Norda Alimentos

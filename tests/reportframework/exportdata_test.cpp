@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -73,6 +74,50 @@ TEST(DataWorkbookTest, TitlesThenOneTypedRowPerRecord)
     });
     EXPECT_EQ(book[0].cells.size(), 16u);
     EXPECT_TRUE(book[1].cells.empty());
+    // Widths: each column its title or widest value + 2 where that passes the default, so
+    // the date column shows its dates.
+    EXPECT_EQ(book[0].widths.size(), 3u);
+    EXPECT_NEAR(book[0].widths.at("B"), storedWidth(26), 1e-9);
+    EXPECT_NEAR(book[0].widths.at("E"), storedWidth(12), 1e-9);
+    EXPECT_NEAR(book[0].widths.at("F"), storedWidth(12), 1e-9);
+}
+
+TEST(DataWorkbookTest, ShownCharactersAndFittedWidths)
+{
+    struct Shown {
+        spreadsheet::CellValue cell;
+        std::size_t characters;
+    };
+    const Shown shown[] = {
+        {std::monostate{}, 0},
+        {std::string("Ação"), 4},
+        {std::string("牛肉 🐄"), 4},
+        {0.0, 1},
+        {-1234.5, 7},
+        {12345678901.0, 11},
+        {123456789012.0, 11},              // general format: at most 11 characters
+        {9007199254740993.0, 11},          // above 2^53
+        {*DateTime::fromDate(2024, 3, 15), 10},
+        {*DateTime::fromParts({2024, 3, 15, 10, 30, 0, 0}), 19},
+    };
+    for (const Shown& s : shown)
+        EXPECT_EQ(shownCharacters(s.cell), s.characters) << s.cell.index();
+
+    struct Width {
+        std::size_t characters;
+        double width;  // 0: the default
+    };
+    const Width widths[] = {
+        {0, 0}, {6, 0}, {7, 9}, {10, 12}, {57, 59}, {58, 60}, {59, 60}, {5000, 60},
+    };
+    for (const Width& w : widths) {
+        FittedWidths fitted(2);
+        fitted.fit(1, 3);
+        fitted.fit(1, w.characters);
+        fitted.fit(1, 1);  // a narrower value later does not shrink it
+        EXPECT_DOUBLE_EQ(fitted.width(1), w.characters > 3 ? w.width : 0) << w.characters;
+        EXPECT_DOUBLE_EQ(fitted.width(0), 0);
+    }
 }
 
 TEST(DataWorkbookTest, AnEmptyQueryGivesTheTitleRowOnly)

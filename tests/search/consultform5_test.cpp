@@ -124,7 +124,7 @@ TEST_F(ConsultForm, ToolbarFollowsTheExitButton)
 {
     window->show();
     const struct { reportframework::TSpeedButton* button; const char* caption; const char* hint; bool visible; } buttons[] = {
-        {window->B_Sair, "&Sair", "Fechar a tela", true},
+        {window->B_Sair, "&Sair", "Fechar a janela", true},
         {window->B_Localiza, "&Localizar", "Localiza um registro", true},
         {window->b_detalhe, "&Detalhes", "Exibir detalhes do item selecionado", true},
         {window->b_imprime, "&Imprime", "Imprimir os dados da consulta", true},

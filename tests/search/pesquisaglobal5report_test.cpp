@@ -241,6 +241,59 @@ TEST_F(MultiSelection, DoubleClickTicksTheRowAndConfirms)
     EXPECT_EQ(*list, (std::vector<std::string>{"30"}));
 }
 
+TEST_F(MultiSelection, InvertingCountsANullMarkAsUnticked)
+{
+    // The caller's query gives a null mark for Ana, 0 for Bento and 1 for Caio.
+    Result marks = kThree;
+    marks.rows[0][0] = Variant();
+    marks.rows[2][0] = Variant(std::int64_t{1});
+    fake.results[searched(kSql, "WHERE Upper(\"NOME\") LIKE '%%'", "")] = marks;
+    const List list = run([&] {
+        dialog->chkInativos->click();
+        ASSERT_EQ(column(0), (std::vector<std::string>{"", "0", "1"}));
+        dialog->b_InverterSelecao->click();
+        EXPECT_EQ(column(0), (std::vector<std::string>{"1", "1", "0"}));
+        dialog->B_OK->click();
+    });
+    ASSERT_TRUE(list.has_value());
+    EXPECT_EQ(*list, (std::vector<std::string>{"10", "20"}));
+}
+
+TEST_F(MultiSelection, DoubleClickOnAnEmptyListStillConfirms)
+{
+    // The search on show finds nothing: a double-click marks no row and clicks OK.
+    fake.results[searched(kSql, "WHERE Upper(\"NOME\") LIKE '%%'", "AND ATIVO = 1")] = clientes({});
+    for (const bool multiple : {true, false}) {
+        SCOPED_TRACE(multiple);
+        leftOpen = false;
+        const List list = run([&] {
+            ASSERT_EQ(dialog->DS_Query->rowCount(), 0);
+            QTest::mouseDClick(dialog->cxGrid1->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        }, multiple);
+        EXPECT_FALSE(leftOpen);
+        EXPECT_TRUE(list.has_value());
+        EXPECT_TRUE(errors.empty());
+    }
+}
+
+TEST_F(MultiSelection, F3SearchesAndEscCancels)
+{
+    const std::string bento = searched(kSql, "WHERE Upper(\"NOME\") LIKE '%BENTO%'", "");
+    fake.results[bento] = clientes({{20, "Bento", 0}, {21, "Bentinho", 1}});
+    const List list = run([&] {
+        dialog->chkInativos->click();
+        dialog->Word_Search->setText("bento");
+        QTest::keyClick(dialog->cxGrid1, Qt::Key_F3);
+        EXPECT_EQ(fake.calls.back().sql, bento);
+        EXPECT_EQ(column(1), (std::vector<std::string>{"20", "21"}));
+        EXPECT_TRUE(dialog->isVisible());  // two rows: the search ends silently
+        QTest::keyClick(dialog->cxGrid1, Qt::Key_Escape);
+        EXPECT_FALSE(dialog->isVisible());
+    });
+    EXPECT_FALSE(leftOpen);
+    EXPECT_FALSE(list.has_value());
+}
+
 TEST_F(MultiSelection, WithoutMultipleSelectionEveryFieldOfTheChosenRow)
 {
     // The field list keeps SEL: DefaultField 2 is CODIGO.

@@ -12,6 +12,9 @@
 #include "search/querymodel.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QComboBox>
 #include <QFrame>
 #include <QGuiApplication>
@@ -321,6 +324,30 @@ TEST_F(SecondDialog, ItsDifferencesFromTheWordSearchDialog)
     EXPECT_FALSE(leftOpen);
     EXPECT_EQ(chosen, Variant(std::int64_t{20}));
     EXPECT_EQ(fake.calls.back().sql, one);
+}
+
+TEST_F(SecondDialog, TheSearchMenuBelongsToTheWholeSearchPanel)
+{
+    // A context menu asked for anywhere in the search panel is the search menu; on the grid
+    // it is the grid's.
+    run([&] {
+        const struct { QWidget* widget; QMenu* menu; } cases[] = {
+            {dialog->Panel1, dialog->PopupMenu2},
+            {dialog->RadioMaiuscula, dialog->PopupMenu2},
+            {dialog->RadioIdentico, dialog->PopupMenu2},
+            {dialog->Word_Search, dialog->PopupMenu2},
+            {dialog->DBGrid1->viewport(), dialog->PopupMenu1},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.widget->objectName().toStdString());
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), c.widget->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(c.widget, &event);
+            EXPECT_TRUE(c.menu->isVisible());
+            EXPECT_FALSE((c.menu == dialog->PopupMenu1 ? dialog->PopupMenu2 : dialog->PopupMenu1)->isVisible());
+            c.menu->hide();
+        }
+        dialog->B_Cancela->click();
+    });
 }
 
 TEST_F(SecondDialog, SeveralRowsDoNotEndTheActionAndTheSingleStyleHidesThePanel)
