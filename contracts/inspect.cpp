@@ -272,6 +272,8 @@ json toJson(const ws::Value& v, const ws::TypeInfo& type)
     switch (type.kind) {
     case ws::Kind::Object: {
         const ws::TRemotable* obj = std::get<ws::TRemotable*>(v.v);
+        if (!obj)
+            return nullptr;
         const ws::TypeInfo* actual = &type;
         if (const ws::XSEntry* e = ws::RemClassRegistry().findClass(typeid(*obj)); e && e->type->isA(type))
             actual = e->type;
@@ -382,6 +384,7 @@ const char* const kContractsUsage =
     "       r206 contracts envelope --batch FILE\n"
     "       r206 contracts wsdl INTERFACE|--all [--out DIR] [--address URL]\n"
     "       r206 contracts read INTERFACE OPERATION [--file F]\n"
+    "       r206 contracts read --batch FILE\n"
     "       r206 contracts call INTERFACE OPERATION --url URL [--json FILE] [--timeout S] [--cacert FILE]\n"
     "\n"
     "The web-service contracts the plug-in registers when it loads (the runtime first, then the\n"
@@ -414,7 +417,9 @@ const char* const kContractsUsage =
     "  read      reads a response of an operation (a SOAP envelope, or the plain XML of the\n"
     "            HTTP bindings) from F or standard input and prints the result as JSON, with\n"
     "            the keys --json takes. A SOAP fault prints {\"faultcode\", \"faultstring\"}\n"
-    "            and exits with 4.\n"
+    "            and exits with 4. --batch FILE: many responses in one run, FILE a JSON array\n"
+    "            of {\"interface\", \"operation\", \"file\"}; prints a JSON array of the\n"
+    "            results (a fault as above, {\"error\": TEXT} for one that cannot be read).\n"
     "  call      sends the request to the service at URL over HTTP or HTTPS and prints the\n"
     "            result as read does (a fault: exit 4). TLS is always verified; --cacert adds\n"
     "            a CA file. --timeout S bounds the whole exchange (default 60). Proxies follow\n"
@@ -612,6 +617,41 @@ int runContracts(const std::vector<std::string>& args, std::ostream& out, std::o
                 out << path.string() << '\n';
             }
         }
+        return 0;
+    }
+    if (sub == "read" && args.size() == 3 && args[1] == "--batch") {
+        // Many responses in one run: a JSON array of {"interface", "operation", "file"} in, a
+        // JSON array of the results (or {"faultcode", "faultstring"}, or {"error": TEXT}) out.
+        nlohmann::json batch;
+        try {
+            batch = nlohmann::json::parse(readFile(args[2]));
+        } catch (const nlohmann::json::parse_error& e) {
+            throw std::runtime_error(std::string("the JSON is not valid: ") + e.what());
+        }
+        if (!batch.is_array())
+            throw std::runtime_error("--batch takes a JSON array of {\"interface\", \"operation\", \"file\"}");
+        nlohmann::json results = nlohmann::json::array();
+        const ws::ReadLimits limits;
+        for (const auto& item : batch) {
+            try {
+                if (!item.is_object() || !item.contains("interface") || !item.contains("operation") || !item.contains("file"))
+                    throw std::runtime_error("each entry names its interface, operation and file");
+                const std::string op = item.at("operation").get<std::string>();
+                const ws::InterfaceInfo& iface = findInterface(item.at("interface").get<std::string>());
+                const ws::MethodDecl& method = findMethod(iface, op);
+                const std::string file = item.at("file").get<std::string>();
+                std::ifstream in(file, std::ios::binary);
+                if (!in)
+                    throw std::runtime_error("cannot read '" + file + "'");
+                const std::string xml = readBounded(in, "'" + file + "'", limits.maxBytes);
+                std::ostringstream one;
+                printResult(one, method, [&] { return ws::ReadResponse(iface, op, xml, limits); });
+                results.push_back(nlohmann::json::parse(one.str()));
+            } catch (const std::exception& e) {
+                results.push_back({{"error", e.what()}});
+            }
+        }
+        out << results.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
         return 0;
     }
     if (sub == "read") {

@@ -23,6 +23,9 @@ for a reason:
       empty nillable array is given to zeep as None (xsi:nil) and to the runtime as [].
   N5  HTTP GET/POST bindings: zeep gives the parameters as a dictionary for the HTTP client
       to encode; the runtime's request is compared by its path and its decoded parameters.
+  N6  lxml (libxml2) validates xs:decimal values of at most 24 digits; the 29-digit ones the
+      arguments hold (.NET's decimal range) are replaced by a 24-digit value before lxml
+      validates a body (zeep and the runtime compare them in full).
 """
 
 import decimal
@@ -45,6 +48,7 @@ XSI = "http://www.w3.org/2001/XMLSchema-instance"
 XS = "http://www.w3.org/2001/XMLSchema"
 SOAPENV = "http://schemas.xmlsoap.org/soap/envelope/"
 ARRAY_NAMES = {"responseTO", "CepStructArray", "NFeStructArray"}
+ENCODED_ITEMS = {}  # (namespace, array type) → the items' type, of the RPC/encoded arrays
 
 
 class LocalTransport(Transport):
@@ -88,6 +92,12 @@ def enum_index(files):
             continue
         doc = etree.parse(path)
         tns = doc.getroot().get("targetNamespace")
+        for ct in doc.getroot().iterfind("{%s}complexType" % XS):
+            for a in ct.iter("{%s}attribute" % XS):
+                item = a.get("{http://schemas.xmlsoap.org/wsdl/}arrayType")
+                if item:  # an RPC/encoded array: the qualified name of its items
+                    prefix, local = item[:-2].split(":")
+                    ENCODED_ITEMS[(tns, ct.get("name"))] = "{%s}%s" % (a.nsmap[prefix], local)
         for st in doc.getroot().iterfind("{%s}simpleType" % XS):
             values = [e.get("value") for e in st.iter("{%s}enumeration" % XS)]
             if values:
@@ -101,6 +111,7 @@ TEXTS = ["Ação ç ü ñ 漢字 €", "", "  espaços  ", "<&>\"'", "a" * 300, 
 DATES = ["2024-02-29T23:59:59.1234567-03:00", "0001-01-01T00:00:00", "2024-01-01T00:00:00Z",
          "1999-12-31T12:00:00.5+14:00"]
 DECIMALS = ["12345678901234567890.123456789", "-0.5", "0", "79228162514264337593543950335"]
+LONG_DECIMALS = [d for d in DECIMALS if sum(c.isdigit() for c in d) > 24]
 DOUBLES = [0.1, -2.5, 123456.789, 1e300]
 
 
@@ -119,6 +130,7 @@ class Args:
         self.rng = rng
         self.sparse = sparse
         self.max_depth = 3
+        self.client = None
 
     def element(self, elm, depth):
         """(present, zeep value, JSON value) for an element of a sequence."""
@@ -151,6 +163,14 @@ class Args:
         rng = self.rng
         if isinstance(t, xsd.ComplexType):
             elements = t.elements
+            key = (t.qname.namespace, t.qname.localname) if t.qname is not None else None
+            if key in ENCODED_ITEMS:
+                # SOAP-ENC:Array: zeep takes the items as a list of typed "item" elements.
+                item_type = self.client.get_type(ENCODED_ITEMS[key])
+                item = xsd.Element("item", item_type)
+                n = 0 if depth > self.max_depth else rng.randint(1, 2)
+                values = [self.value(item_type, depth + 1, False) for _ in range(n)]
+                return [xsd.AnyObject(item, item_type(**z)) for z, _ in values], [j for _, j in values]
             if is_array_type(t) and len(elements) == 1:
                 name, item = elements[0]
                 n = 0 if depth > self.max_depth else rng.randint(0, 2)
@@ -280,11 +300,12 @@ def interfaces(wsdls):
 
 # ─── The table of requests ──────────────────────────────────────────────────────────────────
 
-def check_requests(r206, folder):
+def build_cases(r206, folder):
+    """Every operation twice (every optional element, then a sparse choice): zeep's request
+    and the runtime's for the same arguments."""
     wsdls, files = write_wsdls(r206, folder)
     enums = enum_index(files)
-    failures, count = [], 0
-    cases = []  # (iface, op, json, zeep body or http request)
+    cases = []  # (iface, op, variant, json, zeep body or http request, http, port)
     for iface, path in interfaces(wsdls):
         client = load_client(path)
         binding, port = binding_of(client)
@@ -304,16 +325,21 @@ def check_requests(r206, folder):
                     kwargs = {k: ("" if v is None else str(v).lower() if isinstance(v, bool) else str(v))
                               for k, v in kwargs.items()}
                     js = dict(kwargs)
-                    expected = binding.create_message(op_name, **kwargs) if False else op.create(**kwargs)
+                    expected = op.create(**kwargs)
                 else:
                     expected = body_child(client.create_message(client.service, op_name, **kwargs))
                 cases.append((iface, op_name, variant, js, expected, http, port))
-    # One program run builds every request.
     with tempfile.TemporaryDirectory() as tmp:
         jpath = os.path.join(tmp, "batch.json")
         with open(jpath, "w", encoding="utf-8") as f:
             json.dump([{"interface": c[0], "operation": c[1], "arguments": c[3]} for c in cases], f, ensure_ascii=False)
         built = json.loads(run(r206, "envelope", "--batch", jpath).stdout)
+    return wsdls, files, cases, built
+
+
+def check_requests(r206, folder):
+    failures, count = [], 0
+    _, _, cases, built = build_cases(r206, folder)
     for (iface, op_name, variant, js, expected, http, port), request in zip(cases, built):
         count += 1
         where = "%s.%s (%s)" % (iface, op_name, variant)
@@ -331,6 +357,243 @@ def check_requests(r206, folder):
         if d:
             failures.append("%s: %s" % (where, d))
     return count, failures
+
+
+# ─── Schemas with lxml ──────────────────────────────────────────────────────────────────────
+
+WSDL = "http://schemas.xmlsoap.org/wsdl/"
+
+
+def schema_doc(path):
+    """A schema file as lxml reads it; the SOAP encoding import is pointed at the local stand-in."""
+    doc = etree.parse(path)
+    for imp in doc.getroot().iterfind("{%s}import" % XS):
+        if imp.get("namespace") == SOAPENC:
+            imp.set("schemaLocation", os.path.join(HERE, "soap-encoding.xsd"))
+    return doc
+
+
+def interface_schema(wsdl_path, extra=None):
+    """One schema over every schema file of an interface (and `extra` definitions in the
+    service namespace, for the RPC/encoded operation elements)."""
+    wsdl = etree.parse(wsdl_path).getroot()
+    tns = wsdl.get("targetNamespace")
+    root = etree.Element("{%s}schema" % XS, nsmap={"xs": XS})
+    folder = os.path.dirname(os.path.abspath(wsdl_path))
+    locations = {}
+    for imp in wsdl.iter("{%s}import" % XS):
+        locations[imp.get("namespace")] = os.path.join(folder, imp.get("schemaLocation"))
+    if extra is not None:
+        # The extra definitions live in their own document, which imports the others.
+        extra_root = extra(wsdl, tns, locations)
+        path = os.path.join(folder, os.path.basename(wsdl_path) + ".messages.xsd")
+        etree.ElementTree(extra_root).write(path, xml_declaration=True, encoding="utf-8")
+        locations = dict(locations)
+        locations[tns] = path
+    for ns, loc in locations.items():
+        etree.SubElement(root, "{%s}import" % XS, namespace=ns, schemaLocation=loc)
+    etree.SubElement(root, "{%s}import" % XS, namespace=SOAPENC,
+                     schemaLocation=os.path.join(HERE, "soap-encoding.xsd"))
+    doc = etree.ElementTree(root)
+    return etree.XMLSchema(etree.fromstring(etree.tostring(doc), base_url=os.path.join(folder, "all.xsd")))
+
+
+def encoded_operations(wsdl, tns, locations):
+    """The RPC/encoded operation elements a WSDL implies: the operation in the service
+    namespace, one unqualified accessor per message part, any attribute of another namespace
+    (SOAP-ENV:encodingStyle)."""
+    nsmap = {"xs": XS, "tns": tns}
+    nsmap.update({k: v for k, v in wsdl.nsmap.items() if k and k not in nsmap})
+    root = etree.Element("{%s}schema" % XS, nsmap=nsmap, targetNamespace=tns)
+    for ns, loc in locations.items():
+        etree.SubElement(root, "{%s}import" % XS, namespace=ns, schemaLocation=loc)
+    for msg in wsdl.iterfind("{%s}message" % WSDL):
+        el = etree.SubElement(root, "{%s}element" % XS, name=msg.get("name").replace("Request", "", 1)
+                              if msg.get("name").endswith("Request") else msg.get("name"))
+        ct = etree.SubElement(el, "{%s}complexType" % XS)
+        seq = etree.SubElement(ct, "{%s}sequence" % XS)
+        for part in msg.iterfind("{%s}part" % WSDL):
+            etree.SubElement(seq, "{%s}element" % XS, name=part.get("name"), type=part.get("type"), nillable="true")
+        etree.SubElement(ct, "{%s}anyAttribute" % XS, namespace="##other", processContents="skip")
+    return root
+
+
+def check_schemas(r206, folder):
+    wsdls, files, cases, built = build_cases(r206, folder)
+    failures, schemas, bodies = [], 0, 0
+    for path in files:
+        if path.endswith(".xsd"):
+            try:
+                etree.XMLSchema(schema_doc(path))
+                schemas += 1
+            except etree.XMLSchemaParseError as e:
+                failures.append("%s: %s" % (os.path.basename(path), e))
+    per_interface = {}
+    for iface, path in interfaces(wsdls):
+        encoded = b'use="encoded"' in open(path, "rb").read()
+        per_interface[iface] = interface_schema(path, encoded_operations if encoded else None)
+    for (iface, op_name, variant, js, expected, http, port), request in zip(cases, built):
+        if http or isinstance(request, dict):
+            continue  # the HTTP bindings send no XML
+        text = request
+        for long_decimal in LONG_DECIMALS:
+            text = text.replace(">%s<" % long_decimal, ">123456789012345678.123456<")  # N6
+        body = etree.fromstring(etree.tostring(body_child(text.encode("utf-8"))))
+        schema = per_interface[iface]
+        bodies += 1
+        if not schema.validate(body):
+            failures.append("%s.%s (%s): %s" % (iface, op_name, variant, schema.error_log.last_error))
+    return schemas, bodies, failures
+
+
+# ─── Responses read back ────────────────────────────────────────────────────────────────────
+
+def same_value(expected, actual, path="$"):
+    """None when the runtime's JSON equals what zeep was given; else where they differ."""
+    if (isinstance(expected, list) and actual is None and not expected) or \
+            (expected is None and actual == []):
+        return None  # N4: an empty array and nil are one
+    if isinstance(expected, dict) and isinstance(actual, dict):
+        for k in sorted(set(expected) | set(actual)):
+            if k not in actual or k not in expected:
+                return "%s.%s: present on one side only" % (path, k)
+            d = same_value(expected[k], actual[k], path + "." + k)
+            if d:
+                return d
+        return None
+    if isinstance(expected, list) and isinstance(actual, list):
+        if len(expected) != len(actual):
+            return "%s: %d / %d items" % (path, len(expected), len(actual))
+        for i, (x, y) in enumerate(zip(expected, actual)):
+            d = same_value(x, y, "%s[%d]" % (path, i + 1))
+            if d:
+                return d
+        return None
+    if isinstance(expected, str) and expected.startswith("<doc") and isinstance(actual, str):
+        try:
+            if etree.tostring(etree.fromstring(expected), method="c14n") == \
+                    etree.tostring(etree.fromstring(actual), method="c14n"):
+                return None
+        except etree.XMLSyntaxError:
+            pass
+    if isinstance(expected, float) and isinstance(actual, (int, float)) and float(actual) == expected:
+        return None
+    if expected == actual and type(expected) == type(actual):
+        return None
+    return "%s: %r / %r" % (path, expected if not isinstance(expected, str) else expected[:60],
+                            actual if not isinstance(actual, str) else actual[:60])
+
+
+def result_element(op):
+    elements = op.output.body.type.elements if op.output.body is not None else []
+    return elements[0] if elements else (None, None)
+
+
+def serialise_response(client, binding, op, http, value, name, element=None):
+    """The response zeep writes for a result value: the envelope (SOAP), or the result
+    element alone (the HTTP bindings answer with plain XML)."""
+    if http:
+        node = etree.Element("wrapper")
+        element.render(node, value)
+        return etree.tostring(node[0], xml_declaration=True, encoding="utf-8")
+    envelope = op.output.serialize(**{name: value}).content
+    return etree.tostring(envelope, xml_declaration=True, encoding="utf-8")
+
+
+# Responses as a .NET service writes them: the instance prefix i, nil members, base members in
+# the base class's namespace, seven fraction digits.
+DOTNET_RESPONSES = [
+    ("ISMP", "BuscaListaSMP",
+     """<s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body>
+<BuscaListaSMPResponse xmlns="http://tempuri.org/"><BuscaListaSMPResult
+ xmlns:a="http://schemas.datacontract.org/2004/07/ApisulLog.Integracao.Modelo.Retorno"
+ xmlns:i="http://www.w3.org/2001/XMLSchema-instance">
+<MensagensErro xmlns="http://schemas.datacontract.org/2004/07/ApisulLog.Modelo.Retorno" i:nil="true"/>
+<TransacaoOk xmlns="http://schemas.datacontract.org/2004/07/ApisulLog.Modelo.Retorno">true</TransacaoOk>
+<a:ListaResumidaSMPs i:nil="true"/></BuscaListaSMPResult></BuscaListaSMPResponse></s:Body></s:Envelope>""",
+     {"MensagensErro": None, "TransacaoOk": True, "ListaResumidaSMPs": None}),
+]
+
+# Variants typed xsd:decimal and xsd:dateTime (`object` members as .NET writes them): the
+# reader takes them once the variant reading lands; until then these cases are reported as
+# pending and run only with R206_ZEEP_VARIANT_TYPES=1.
+VARIANT_RESPONSES = [
+    ("ISDM", "AS_GetProviderNames",
+     """<SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/"
+ xmlns:xsd="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"><SOAP-ENV:Body>
+<NS1:AS_GetProviderNamesResponse xmlns:NS1="urn:U_SDM-ISDM"><return xsi:type="xsd:decimal">79228162514264337593543950335</return>
+</NS1:AS_GetProviderNamesResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>""", "79228162514264337593543950335"),
+    ("ISDM", "AS_GetProviderNames",
+     """<SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/"
+ xmlns:xsd="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"><SOAP-ENV:Body>
+<NS1:AS_GetProviderNamesResponse xmlns:NS1="urn:U_SDM-ISDM"><return xsi:type="xsd:dateTime">2024-02-29T23:59:59.1234567-03:00</return>
+</NS1:AS_GetProviderNamesResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>""", "2024-02-29T23:59:59.1234567-03:00"),
+]
+
+
+def check_responses(r206, folder):
+    wsdls, files = write_wsdls(r206, folder)
+    enums = enum_index(files)
+    cases = []  # (iface, op, xml, expected JSON)
+    for iface, path in interfaces(wsdls):
+        client = load_client(path)
+        binding, port = binding_of(client)
+        http = binding.__class__.__name__.startswith("Http")
+        seen = set()
+        for op_name, op in sorted(binding._operations.items()):
+            name, elm = result_element(op) if not http else (None, None)
+            if http:
+                suffix = "HttpPostOut" if "Post" in binding.__class__.__name__ else "HttpGetOut"
+                message = [m for k, m in client.wsdl.messages.items() if k.endswith("}" + op_name + suffix)][0]
+                parts = list(message.parts.values())
+                if not parts:
+                    continue
+                elm = parts[0].element
+            if elm is None:
+                continue
+            key = elm.type.qname.text if elm.type.qname is not None else op_name
+            if key in seen:
+                continue  # every result type once per interface
+            seen.add(key)
+            for variant in range(2):
+                gen = Args(enums, random.Random("%s.%s.response.%d" % (iface, op_name, variant)), variant == 1)
+                gen.client = client
+                if http:
+                    z, j = gen.value(elm.type, 0, elm.nillable)
+                else:
+                    present, z, j = gen.element(elm, 0)
+                    if not present:
+                        z, j = gen.value(elm.type, 0, elm.nillable)
+                cases.append((iface, op_name, serialise_response(client, binding, op, http, z, name, elm), j))
+    for iface, op_name, xml, expected in DOTNET_RESPONSES:
+        cases.append((iface, op_name, xml.encode("utf-8"), expected))
+    pending = []
+    for iface, op_name, xml, expected in VARIANT_RESPONSES:
+        if os.environ.get("R206_ZEEP_VARIANT_TYPES") == "1":
+            cases.append((iface, op_name, xml.encode("utf-8"), expected))
+        else:
+            pending.append("%s.%s" % (iface, op_name))
+    failures = []
+    with tempfile.TemporaryDirectory() as tmp:
+        batch = []
+        for i, (iface, op_name, xml, expected) in enumerate(cases):
+            path = os.path.join(tmp, "response-%d.xml" % i)
+            with open(path, "wb") as f:
+                f.write(xml)
+            batch.append({"interface": iface, "operation": op_name, "file": path})
+        bpath = os.path.join(tmp, "batch.json")
+        with open(bpath, "w", encoding="utf-8") as f:
+            json.dump(batch, f)
+        results = json.loads(run(r206, "read", "--batch", bpath).stdout)
+    for i, ((iface, op_name, xml, expected), actual) in enumerate(zip(cases, results)):
+        where = "%s.%s #%d" % (iface, op_name, i)
+        if isinstance(actual, dict) and set(actual) == {"error"}:
+            failures.append("%s: %s" % (where, actual["error"][:300]))
+            continue
+        d = same_value(expected, actual)
+        if d:
+            failures.append("%s: %s" % (where, d))
+    return len(cases), pending, failures
 
 
 def compare_http(raw, serialized, op_name):
@@ -358,6 +621,20 @@ def main():
             for f in failures[:60]:
                 print("  " + f)
             operations = len({(c.split(" ")[0]) for c in failures})
+            return 1 if failures else 0
+        if what == "schemas":
+            schemas, bodies, failures = check_schemas(r206, folder)
+            print("%d schemas read, %d request bodies validated, %d failures" % (schemas, bodies, len(failures)))
+            for f in failures[:60]:
+                print("  " + f)
+            return 1 if failures or not schemas or not bodies else 0
+        if what == "responses":
+            count, pending, failures = check_responses(r206, folder)
+            print("%d responses read back, %d differ" % (count, len(failures)))
+            for p in pending:
+                print("  pending (variants typed xsd:decimal/xsd:dateTime): " + p)
+            for f in failures[:60]:
+                print("  " + f)
             return 1 if failures else 0
     print("unknown check " + what)
     return 2
