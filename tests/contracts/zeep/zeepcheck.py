@@ -593,7 +593,158 @@ def check_responses(r206, folder):
         d = same_value(expected, actual)
         if d:
             failures.append("%s: %s" % (where, d))
-    return len(cases), pending, failures
+    # A fault: its code and text, exit status 4.
+    p = run(r206, "read", "ICargas", "AdicionarCarga", "--file", os.path.join(HERE, "fault.xml"), check=False)
+    if p.returncode != 4 or json.loads(p.stdout) != {"faultcode": "s:Server", "faultstring": "Carga não encontrada"}:
+        failures.append("fault: exit %d, %s" % (p.returncode, p.stdout.decode()[:200]))
+    return len(cases) + 1, pending, failures
+
+
+# ─── call against a loopback service ────────────────────────────────────────────────────────
+
+SMP_OK = DOTNET_RESPONSES[0][2].encode("utf-8")
+SMP_FAULT = ("""<s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body><s:Fault>"""
+             """<faultcode>s:Client</faultcode><faultstring xml:lang="pt-BR">Token inválido ç</faultstring>"""
+             """</s:Fault></s:Body></s:Envelope>""").encode("utf-8")
+RAVEX_OK = ("""<?xml version="1.0" encoding="utf-8"?><Retorno xmlns="http://www.ravex.com.br/sivirafull/Service.asmx">"""
+            """<Id>2147483647</Id><Mensagem>Autenticado ção</Mensagem></Retorno>""").encode("utf-8")
+
+
+def start_service(tls=None):
+    """A small service on a free loopback port, answering by SOAPAction (or path for GET)."""
+    import http.server
+    import threading
+    import time
+
+    seen = []
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+        def answer(self, status, body, ctype="text/xml; charset=utf-8", extra=()):
+            self.send_response(status)
+            self.send_header("Content-Type", ctype)
+            self.send_header("Content-Length", str(len(body)))
+            for k, v in extra:
+                self.send_header(k, v)
+            self.end_headers()
+            self.wfile.write(body)
+
+        def do_POST(self):
+            body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+            action = self.headers.get("SOAPAction", "")
+            seen.append(("POST", self.path, dict(self.headers), body))
+            if action.endswith('/BuscaListaSMP"'):
+                self.answer(200, SMP_OK)
+            elif action.endswith('/CancelaSMP"'):
+                self.answer(500, SMP_FAULT)
+            elif action.endswith('/BuscaSMP"'):
+                time.sleep(6)  # never answers within the client's time
+            elif action.endswith('/FinalizaSMP"'):
+                self.answer(302, b"", extra=[("Location", "http://127.0.0.1:9/elsewhere")])
+            elif action.endswith('/BuscaTiposCarga"'):
+                self.send_response(200)
+                self.send_header("Content-Type", "text/xml")
+                self.send_header("Content-Length", str(20 * 1024 * 1024))
+                self.end_headers()
+                try:
+                    chunk = b" " * 65536
+                    for _ in range(20 * 16):
+                        self.wfile.write(chunk)
+                except (BrokenPipeError, ConnectionResetError):
+                    pass
+            else:
+                self.answer(404, b"")
+
+        def do_GET(self):
+            seen.append(("GET", self.path, dict(self.headers), b""))
+            if self.path.startswith("/svc/Autenticar?"):
+                self.answer(200, RAVEX_OK)
+            else:
+                self.answer(404, b"")
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    if tls:
+        import ssl
+        ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        ctx.load_cert_chain(*tls)
+        server.socket = ctx.wrap_socket(server.socket, server_side=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, seen
+
+
+def call(r206, args, env):
+    return subprocess.run([r206, "contracts", "call", *args], capture_output=True, env=env, timeout=60)
+
+
+def check_call(r206, folder):
+    env = {k: v for k, v in os.environ.items() if "proxy" not in k.lower()}
+    env["no_proxy"] = "127.0.0.1,localhost"  # nothing leaves the machine, even with a proxy set
+    failures = []
+    server, seen = start_service()
+    url = "http://127.0.0.1:%d/svc" % server.server_address[1]
+    args_path = os.path.join(folder, "args.json")
+    with open(args_path, "w", encoding="utf-8") as f:
+        json.dump({"token": 2147483647}, f)
+
+    def expect(name, p, status, out=None, err=None):
+        text = p.stdout.decode("utf-8", "replace")
+        errors = p.stderr.decode("utf-8", "replace")
+        if p.returncode != status or (out and out not in text) or (err and err not in errors):
+            failures.append("%s: exit %d, out %r, err %r" % (name, p.returncode, text[:200], errors[:200]))
+
+    p = call(r206, ["ISMP", "BuscaListaSMP", "--url", url, "--json", args_path], env)
+    expect("result", p, 0)
+    if p.returncode == 0 and same_value({"MensagensErro": None, "TransacaoOk": True, "ListaResumidaSMPs": None},
+                                        json.loads(p.stdout)):
+        failures.append("result: %s" % p.stdout.decode())
+    method, path, headers, body = seen[-1]
+    if headers.get("Content-Type") != "text/xml; charset=utf-8" or \
+            headers.get("SOAPAction") != '"http://tempuri.org/ISMP/BuscaListaSMP"':
+        failures.append("request headers: %s" % headers)
+    if body_child(body).find("{http://tempuri.org/}token").text != "2147483647":
+        failures.append("request body: %s" % body[:300])
+
+    p = call(r206, ["ISMP", "CancelaSMP", "--url", url], env)
+    expect("fault", p, 4)
+    if p.returncode == 4 and json.loads(p.stdout) != {"faultcode": "s:Client", "faultstring": "Token inválido ç"}:
+        failures.append("fault: %s" % p.stdout.decode())
+    expect("timeout", call(r206, ["ISMP", "BuscaSMP", "--url", url, "--timeout", "1"], env), 1, err="no answer")
+    expect("redirect", call(r206, ["ISMP", "FinalizaSMP", "--url", url], env), 1, err="not followed")
+    expect("size bound", call(r206, ["ISMP", "BuscaTiposCarga", "--url", url], env), 1, err="more than 16777216 bytes")
+    expect("refused", call(r206, ["ISMP", "BuscaListaSMP", "--url", "http://127.0.0.1:9/none"], env), 1,
+           err="cannot reach")
+    expect("scheme", call(r206, ["ISMP", "BuscaListaSMP", "--url", "file:///etc/passwd"], env), 1)
+
+    with open(args_path, "w", encoding="utf-8") as f:
+        json.dump({"Login": "usuário & cia", "Senha": "s=1?"}, f)
+    p = call(r206, ["SiviraFullWebServiceHttpGet", "Autenticar", "--url", url, "--json", args_path], env)
+    expect("HTTP GET", p, 0)
+    if p.returncode == 0 and json.loads(p.stdout) != {"Id": 2147483647, "Mensagem": "Autenticado ção"}:
+        failures.append("HTTP GET result: %s" % p.stdout.decode())
+    method, path, headers, body = seen[-1]
+    if method != "GET" or sorted(parse_qsl(urlsplit(path).query)) != [("Login", "usuário & cia"), ("Senha", "s=1?")]:
+        failures.append("HTTP GET request: %s %s" % (method, path))
+    server.shutdown()
+
+    # TLS: a certificate nobody vouches for is refused; with --cacert naming it, the call works.
+    cert, key = os.path.join(folder, "cert.pem"), os.path.join(folder, "key.pem")
+    made = subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1",
+                           "-addext", "subjectAltName=IP:127.0.0.1", "-days", "1", "-keyout", key, "-out", cert],
+                          capture_output=True)
+    if made.returncode != 0:
+        failures.append("openssl: %s" % made.stderr.decode()[:200])
+    else:
+        tls_server, _ = start_service((cert, key))
+        tls_url = "https://127.0.0.1:%d/svc" % tls_server.server_address[1]
+        expect("TLS unverified", call(r206, ["ISMP", "BuscaListaSMP", "--url", tls_url, "--timeout", "10"], env), 1,
+               err="cannot reach")
+        expect("TLS with --cacert", call(r206, ["ISMP", "BuscaListaSMP", "--url", tls_url, "--cacert", cert,
+                                                "--timeout", "10"], env), 0)
+        tls_server.shutdown()
+    return failures
 
 
 def compare_http(raw, serialized, op_name):
@@ -634,6 +785,12 @@ def main():
             for p in pending:
                 print("  pending (variants typed xsd:decimal/xsd:dateTime): " + p)
             for f in failures[:60]:
+                print("  " + f)
+            return 1 if failures else 0
+        if what == "call":
+            failures = check_call(r206, folder)
+            print("call: %d failures" % len(failures))
+            for f in failures:
                 print("  " + f)
             return 1 if failures else 0
     print("unknown check " + what)
