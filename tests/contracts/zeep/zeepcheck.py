@@ -170,7 +170,8 @@ class Args:
                 item = xsd.Element("item", item_type)
                 n = 0 if depth > self.max_depth else rng.randint(1, 2)
                 values = [self.value(item_type, depth + 1, False) for _ in range(n)]
-                return [xsd.AnyObject(item, item_type(**z)) for z, _ in values], [j for _, j in values]
+                return ([xsd.AnyObject(item, item_type(**z) if isinstance(z, dict) else z) for z, _ in values],
+                        [j for _, j in values])
             if is_array_type(t) and len(elements) == 1:
                 name, item = elements[0]
                 n = 0 if depth > self.max_depth else rng.randint(0, 2)
