@@ -28,7 +28,6 @@ for a reason:
       validates a body (zeep and the runtime compare them in full).
 """
 
-import decimal
 import json
 import os
 import random
@@ -48,6 +47,7 @@ XSI = "http://www.w3.org/2001/XMLSchema-instance"
 XS = "http://www.w3.org/2001/XMLSchema"
 SOAPENV = "http://schemas.xmlsoap.org/soap/envelope/"
 ARRAY_NAMES = {"responseTO", "CepStructArray", "NFeStructArray"}
+OPERATIONS = 268  # the catalogue's operations, ISMP counted once
 ENCODED_ITEMS = {}  # (namespace, array type) → the items' type, of the RPC/encoded arrays
 
 
@@ -770,9 +770,10 @@ def main():
         if what == "requests":
             count, failures = check_requests(r206, folder)
             print("%d requests compared, %d differ" % (count, len(failures)))
+            if count != 2 * OPERATIONS:
+                failures.append("%d operations in the WSDLs, the catalogue has %d" % (count // 2, OPERATIONS))
             for f in failures[:60]:
                 print("  " + f)
-            operations = len({(c.split(" ")[0]) for c in failures})
             return 1 if failures else 0
         if what == "schemas":
             schemas, bodies, failures = check_schemas(r206, folder)
