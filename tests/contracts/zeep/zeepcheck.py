@@ -48,6 +48,7 @@ XS = "http://www.w3.org/2001/XMLSchema"
 SOAPENV = "http://schemas.xmlsoap.org/soap/envelope/"
 ARRAY_NAMES = {"responseTO", "CepStructArray", "NFeStructArray"}
 OPERATIONS = 268  # the catalogue's operations, ISMP counted once
+COMPLEX_TYPES, FIELDS = 373, 3154  # the catalogue's contract types and their fields
 ENCODED_ITEMS = {}  # (namespace, array type) → the items' type, of the RPC/encoded arrays
 
 
@@ -429,6 +430,23 @@ def check_schemas(r206, folder):
                 schemas += 1
             except etree.XMLSchemaParseError as e:
                 failures.append("%s: %s" % (os.path.basename(path), e))
+    # Every contract type of the catalogue is in the schemas with every field: 373 complex
+    # types (counted once by namespace and name) holding 3 154 fields.
+    complex_types = {}
+    for path in files:
+        if not path.endswith(".xsd"):
+            continue
+        root = etree.parse(path).getroot()
+        for ct in root.iterfind("{%s}complexType" % XS):
+            if ct.get("name").startswith("ArrayOf") or ct.get("name") in ARRAY_NAMES:
+                continue
+            seq = ct.find("{%s}sequence" % XS)
+            if seq is None:
+                seq = ct.find("{%s}complexContent/{%s}extension/{%s}sequence" % (XS, XS, XS))
+            complex_types[(root.get("targetNamespace"), ct.get("name"))] = len(seq.findall("{%s}element" % XS))
+    if (len(complex_types), sum(complex_types.values())) != (COMPLEX_TYPES, FIELDS):
+        failures.append("the schemas hold %d complex types with %d fields; the catalogue has %d with %d"
+                        % (len(complex_types), sum(complex_types.values()), COMPLEX_TYPES, FIELDS))
     per_interface = {}
     for iface, path in interfaces(wsdls):
         encoded = b'use="encoded"' in open(path, "rb").read()
