@@ -746,6 +746,14 @@ def check_call(r206, folder):
     method, path, headers, body = seen[-1]
     if method != "GET" or sorted(parse_qsl(urlsplit(path).query)) != [("Login", "usuário & cia"), ("Senha", "s=1?")]:
         failures.append("HTTP GET request: %s %s" % (method, path))
+    # A proxy from http_proxy: the loopback service plays it and receives the absolute URL.
+    proxied = dict(env)
+    proxied["http_proxy"] = "http://127.0.0.1:%d" % server.server_address[1]
+    proxied["no_proxy"] = ""
+    p = call(r206, ["ISMP", "BuscaListaSMP", "--url", "http://servico.invalid/svc"], proxied)
+    expect("proxy", p, 0)
+    if seen[-1][1] != "http://servico.invalid/svc":
+        failures.append("proxy: the request went to %s" % seen[-1][1])
     server.shutdown()
 
     # TLS: a certificate nobody vouches for is refused; with --cacert naming it, the call works.
