@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <cmath>
+#include <typeinfo>
 #include <ostream>
 #include <set>
 #include <stdexcept>
@@ -261,6 +263,76 @@ private:
 
 } // namespace
 
+namespace {
+
+json toJson(const ws::Value& v, const ws::TypeInfo& type)
+{
+    if (std::holds_alternative<std::monostate>(v.v))
+        return nullptr;
+    switch (type.kind) {
+    case ws::Kind::Object: {
+        const ws::TRemotable* obj = std::get<ws::TRemotable*>(v.v);
+        if (!obj)
+            return nullptr;
+        const ws::TypeInfo* actual = &type;
+        if (const ws::XSEntry* e = ws::RemClassRegistry().findClass(typeid(*obj)); e && e->type->isA(type))
+            actual = e->type;
+        json out = json::object();
+        for (const ws::PropInfo* p : actual->allProps()) {
+            if ((p->flags & ws::IS_OPTN) && !p->specified(*obj))
+                continue;
+            out[std::string(p->name)] = toJson(p->get(*obj), p->type());
+        }
+        return out;
+    }
+    case ws::Kind::Array: {
+        json out = json::array();
+        if (const auto* items = std::get_if<ws::ValueList>(&v.v))
+            for (const ws::Value& item : *items)
+                out.push_back(toJson(item, type.element()));
+        return out;
+    }
+    case ws::Kind::Enumeration: {
+        const auto i = std::get<std::int64_t>(v.v);
+        if (i >= 0 && static_cast<std::size_t>(i) < type.enumValues.size())
+            return std::string(type.enumValues[static_cast<std::size_t>(i)]);
+        return i;
+    }
+    case ws::Kind::XmlDocument:
+        return std::get<ws::IXMLDocumentRef>(v.v)->XML();
+    default:
+        break;
+    }
+    if (const auto* s = std::get_if<std::string>(&v.v))
+        return *s;
+    if (const auto* i = std::get_if<std::int64_t>(&v.v))
+        return *i;
+    if (const auto* d = std::get_if<double>(&v.v)) {
+        if (std::isnan(*d))
+            return "NaN";
+        if (std::isinf(*d))
+            return *d > 0 ? "INF" : "-INF";
+        return *d;
+    }
+    if (const auto* b = std::get_if<bool>(&v.v))
+        return *b;
+    if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&v.v)) {
+        json out = json::array();
+        for (std::uint8_t c : *bytes)
+            out.push_back(c);
+        return out;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::string resultToJson(const ws::TypeInfo* type, const ws::Value& value)
+{
+    const json j = type ? toJson(value, *type) : json(nullptr);
+    return j.dump(2, ' ', false, json::error_handler_t::replace);
+}
+
 std::vector<ws::Value> argumentsFromJson(const ws::MethodDecl& method, std::string_view text,
                                          std::vector<std::unique_ptr<ws::TRemotable>>& owned)
 {
@@ -290,7 +362,16 @@ std::vector<ws::Value> argumentsFromJson(const ws::MethodDecl& method, std::stri
 
 } // namespace r206::contracts
 
+#include "common/atomicfile.h"
+#include "contracts/runtime/transport.h"
+#include "contracts/runtime/wsdl.h"
+
+#include <charconv>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
 #include <sstream>
 
 namespace r206::contracts {
@@ -300,6 +381,11 @@ const char* const kContractsUsage =
     "       r206 contracts list [--unit NAME]\n"
     "       r206 contracts action INTERFACE OPERATION\n"
     "       r206 contracts envelope INTERFACE OPERATION [--json FILE]\n"
+    "       r206 contracts envelope --batch FILE\n"
+    "       r206 contracts wsdl INTERFACE|--all [--out DIR] [--address URL]\n"
+    "       r206 contracts read INTERFACE OPERATION [--file F]\n"
+    "       r206 contracts read --batch FILE\n"
+    "       r206 contracts call INTERFACE OPERATION --url URL [--json FILE] [--timeout S] [--cacert FILE]\n"
     "\n"
     "The web-service contracts the plug-in registers when it loads (the runtime first, then the\n"
     "ten contract units in their order), read from the registries as the library holds them.\n"
@@ -321,8 +407,25 @@ const char* const kContractsUsage =
     "            parameter names (nested objects keyed by property names, enumerations by\n"
     "            their XML values, decimals and date-times as text); otherwise they are empty.\n"
     "            A bad value is an error naming the parameter or property.\n"
+    "            --batch FILE: many requests in one run, FILE a JSON array of objects\n"
+    "            {\"interface\", \"operation\", \"arguments\"}; prints a JSON array of the\n"
+    "            requests as text, {\"error\": TEXT} for one that cannot be built.\n"
+    "  wsdl      the WSDL 1.1 of an interface (every interface with --all) and one XML schema\n"
+    "            per namespace, written into DIR (default: the current folder) as\n"
+    "            INTERFACE.wsdl and INTERFACE.N.xsd; prints the files written. --address URL:\n"
+    "            the service location in the WSDL's port.\n"
+    "  read      reads a response of an operation (a SOAP envelope, or the plain XML of the\n"
+    "            HTTP bindings) from F or standard input and prints the result as JSON, with\n"
+    "            the keys --json takes. A SOAP fault prints {\"faultcode\", \"faultstring\"}\n"
+    "            and exits with 4. --batch FILE: many responses in one run, FILE a JSON array\n"
+    "            of {\"interface\", \"operation\", \"file\"}; prints a JSON array of the\n"
+    "            results (a fault as above, {\"error\": TEXT} for one that cannot be read).\n"
+    "  call      sends the request to the service at URL over HTTP or HTTPS and prints the\n"
+    "            result as read does (a fault: exit 4). TLS is always verified; --cacert adds\n"
+    "            a CA file. --timeout S bounds the whole exchange (default 60). Proxies follow\n"
+    "            http_proxy, https_proxy and no_proxy.\n"
     "\n"
-    "Exit status: 0 on success, 1 on an error, 2 on a usage error.\n";
+    "Exit status: 0 on success, 1 on an error, 2 on a usage error, 4 on a SOAP fault.\n";
 
 namespace {
 
@@ -342,6 +445,51 @@ std::string readFile(const std::string& path)
     if (in.bad())
         throw std::runtime_error("cannot read '" + path + "'");
     return text.str();
+}
+
+/// At most `max` bytes of a stream; more is an error (the reader's bound on a message).
+std::string readBounded(std::istream& in, const std::string& name, std::size_t max)
+{
+    std::string out;
+    char buffer[65536];
+    while (in) {
+        in.read(buffer, sizeof buffer);
+        out.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (out.size() > max)
+            throw std::runtime_error(name + " has more than " + std::to_string(max) + " bytes");
+    }
+    if (in.bad())
+        throw std::runtime_error("cannot read " + name);
+    return out;
+}
+
+/// OPTION VALUE pairs after the positional arguments; false on an unknown or incomplete one.
+bool options(const std::vector<std::string>& args, std::size_t from, std::initializer_list<std::string_view> known,
+             std::map<std::string, std::string>& out)
+{
+    for (std::size_t i = from; i < args.size(); i += 2) {
+        bool ok = false;
+        for (std::string_view k : known)
+            ok = ok || args[i] == k;
+        if (!ok || i + 1 >= args.size() || out.count(args[i]))
+            return false;
+        out[args[i]] = args[i + 1];
+    }
+    return true;
+}
+
+/// Prints a result, or a fault as {"faultcode", "faultstring"} with status 4.
+int printResult(std::ostream& out, const ws::MethodDecl& method, const std::function<ws::ReadResult()>& read)
+{
+    try {
+        const ws::ReadResult r = read();
+        out << resultToJson(method.result ? &method.result() : nullptr, r.value) << '\n';
+        return 0;
+    } catch (const ws::SoapFault& f) {
+        nlohmann::json j = {{"faultcode", f.code()}, {"faultstring", f.text()}};
+        out << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        return 4;
+    }
 }
 
 const ws::MethodDecl& findMethod(const ws::InterfaceInfo& iface, std::string_view operation)
@@ -394,6 +542,37 @@ int runContracts(const std::vector<std::string>& args, std::ostream& out, std::o
         out << ws::SOAPAction(iface, args[2]) << '\n';
         return 0;
     }
+    if (sub == "envelope" && args.size() == 3 && args[1] == "--batch") {
+        // Many requests in one run: a JSON array of {"interface", "operation", "arguments"}
+        // in, a JSON array of the requests (or {"error": TEXT}) out.
+        nlohmann::json batch;
+        try {
+            batch = nlohmann::json::parse(readFile(args[2]));
+        } catch (const nlohmann::json::parse_error& e) {
+            throw std::runtime_error(std::string("the JSON is not valid: ") + e.what());
+        }
+        if (!batch.is_array())
+            throw std::runtime_error("--batch takes a JSON array of {\"interface\", \"operation\", \"arguments\"}");
+        nlohmann::json results = nlohmann::json::array();
+        for (const auto& item : batch) {
+            try {
+                if (!item.is_object() || !item.contains("interface") || !item.contains("operation"))
+                    throw std::runtime_error("each entry names its interface and operation");
+                const std::string op = item.at("operation").get<std::string>();
+                const ws::InterfaceInfo& iface = findInterface(item.at("interface").get<std::string>());
+                const ws::MethodDecl& method = findMethod(iface, op);
+                std::vector<std::unique_ptr<ws::TRemotable>> owned;
+                std::vector<ws::Value> values;
+                if (item.contains("arguments"))
+                    values = argumentsFromJson(method, item.at("arguments").dump(), owned);
+                results.push_back(ws::BuildRequest(iface, op, values));
+            } catch (const std::exception& e) {
+                results.push_back({{"error", e.what()}});
+            }
+        }
+        out << results.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        return 0;
+    }
     if (sub == "envelope") {
         std::string jsonFile;
         if (args.size() == 5 && args[3] == "--json")
@@ -411,6 +590,111 @@ int runContracts(const std::vector<std::string>& args, std::ostream& out, std::o
         if (style != ws::MessageStyle::HttpGet && style != ws::MessageStyle::HttpPost)
             out << '\n';
         return 0;
+    }
+    if (sub == "wsdl") {
+        std::map<std::string, std::string> opts;
+        if (args.size() < 2 || !options(args, 2, {"--out", "--address"}, opts))
+            return usage(err, "wsdl takes INTERFACE or --all, then [--out DIR] [--address URL]");
+        std::vector<const ws::InterfaceInfo*> ifaces;
+        if (args[1] == "--all") {
+            if (opts.count("--address"))
+                return usage(err, "--address names one interface's service");
+            std::set<std::string_view> seen;
+            for (const auto& e : ws::InvRegistry().interfaces())
+                if (seen.insert(e.info->name).second)
+                    ifaces.push_back(e.info);
+        } else {
+            ifaces.push_back(&findInterface(args[1]));
+        }
+        const std::filesystem::path dir = opts.count("--out") ? opts["--out"] : ".";
+        std::filesystem::create_directories(dir);
+        for (const ws::InterfaceInfo* iface : ifaces) {
+            for (const ws::WsdlFile& f : ws::BuildWsdl(*iface, opts["--address"])) {
+                const std::filesystem::path path = dir / f.name;
+                AtomicFile file(path.string());
+                file.write(f.text);
+                file.commit();
+                out << path.string() << '\n';
+            }
+        }
+        return 0;
+    }
+    if (sub == "read" && args.size() == 3 && args[1] == "--batch") {
+        // Many responses in one run: a JSON array of {"interface", "operation", "file"} in, a
+        // JSON array of the results (or {"faultcode", "faultstring"}, or {"error": TEXT}) out.
+        nlohmann::json batch;
+        try {
+            batch = nlohmann::json::parse(readFile(args[2]));
+        } catch (const nlohmann::json::parse_error& e) {
+            throw std::runtime_error(std::string("the JSON is not valid: ") + e.what());
+        }
+        if (!batch.is_array())
+            throw std::runtime_error("--batch takes a JSON array of {\"interface\", \"operation\", \"file\"}");
+        nlohmann::json results = nlohmann::json::array();
+        const ws::ReadLimits limits;
+        for (const auto& item : batch) {
+            try {
+                if (!item.is_object() || !item.contains("interface") || !item.contains("operation") || !item.contains("file"))
+                    throw std::runtime_error("each entry names its interface, operation and file");
+                const std::string op = item.at("operation").get<std::string>();
+                const ws::InterfaceInfo& iface = findInterface(item.at("interface").get<std::string>());
+                const ws::MethodDecl& method = findMethod(iface, op);
+                const std::string file = item.at("file").get<std::string>();
+                std::ifstream in(file, std::ios::binary);
+                if (!in)
+                    throw std::runtime_error("cannot read '" + file + "'");
+                const std::string xml = readBounded(in, "'" + file + "'", limits.maxBytes);
+                std::ostringstream one;
+                printResult(one, method, [&] { return ws::ReadResponse(iface, op, xml, limits); });
+                results.push_back(nlohmann::json::parse(one.str()));
+            } catch (const std::exception& e) {
+                results.push_back({{"error", e.what()}});
+            }
+        }
+        out << results.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        return 0;
+    }
+    if (sub == "read") {
+        std::map<std::string, std::string> opts;
+        if (args.size() < 3 || !options(args, 3, {"--file"}, opts))
+            return usage(err, "read takes INTERFACE OPERATION [--file F]");
+        const ws::InterfaceInfo& iface = findInterface(args[1]);
+        const ws::MethodDecl& method = findMethod(iface, args[2]);
+        const ws::ReadLimits limits;
+        std::string xml;
+        if (opts.count("--file")) {
+            std::ifstream in(opts["--file"], std::ios::binary);
+            if (!in)
+                throw std::runtime_error("cannot read '" + opts["--file"] + "'");
+            xml = readBounded(in, "'" + opts["--file"] + "'", limits.maxBytes);
+        } else {
+            xml = readBounded(std::cin, "the standard input", limits.maxBytes);
+        }
+        return printResult(out, method, [&] { return ws::ReadResponse(iface, args[2], xml, limits); });
+    }
+    if (sub == "call") {
+        std::map<std::string, std::string> opts;
+        if (args.size() < 3 || !options(args, 3, {"--url", "--json", "--timeout", "--cacert"}, opts) || !opts.count("--url"))
+            return usage(err, "call takes INTERFACE OPERATION --url URL [--json FILE] [--timeout S] [--cacert FILE]");
+        const ws::InterfaceInfo& iface = findInterface(args[1]);
+        const ws::MethodDecl& method = findMethod(iface, args[2]);
+        ws::CallOptions call;
+        if (opts.count("--timeout")) {
+            const std::string& t = opts["--timeout"];
+            double seconds = 0;
+            const auto r = std::from_chars(t.data(), t.data() + t.size(), seconds);
+            if (r.ec != std::errc() || r.ptr != t.data() + t.size() || !(seconds > 0) || seconds > 86400)
+                return usage(err, "--timeout takes seconds, more than 0 and at most 86400");
+            call.timeoutSeconds = seconds;
+        }
+        call.caFile = opts["--cacert"];
+        std::vector<std::unique_ptr<ws::TRemotable>> owned;
+        std::vector<ws::Value> values;
+        if (opts.count("--json"))
+            values = argumentsFromJson(method, readFile(opts["--json"]), owned);
+        const auto transport = ws::makeHttpTransport();
+        return printResult(out, method,
+                           [&] { return ws::Call(*transport, iface, args[2], values, opts["--url"], call); });
     }
     return usage(err, "unknown subcommand '" + sub + "'");
 }

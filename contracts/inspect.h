@@ -32,6 +32,11 @@ const ws::InterfaceInfo& findInterface(std::string_view name);
 std::vector<ws::Value> argumentsFromJson(const ws::MethodDecl& method, std::string_view json,
                                          std::vector<std::unique_ptr<ws::TRemotable>>& owned);
 
+/// A value read from a message (an operation's result) as JSON, with the keys argumentsFromJson
+/// takes: objects keyed by property names (an optional property only when it is present),
+/// enumerations by their XML values, decimals and date-times as their text, bytes as numbers.
+std::string resultToJson(const ws::TypeInfo* type, const ws::Value& value);
+
 /// The platform units whose shared types DISTINCT_PLATFORM counts once.
 std::span<const std::string_view> platformUnits();
 

@@ -856,7 +856,8 @@ ResponseEnvelope::ResponseEnvelope(const pugi::xml_document& doc, std::string_vi
     responsePath = "/Envelope/Body/" + std::string(r.local);
     if (r.ns == kSoapEnvelopeNs && r.local == "Fault") {
         const pugi::xml_node fault = response.child("faultstring");
-        throw SoapError(responsePath, std::string("SOAP fault: ") + (fault ? fault.text().get() : "(no text)"));
+        const pugi::xml_node code = response.child("faultcode");
+        throw SoapFault(responsePath, code ? code.text().get() : "", fault ? fault.text().get() : "(no text)");
     }
     if (r.local != expected || r.ns != ns)
         throw SoapError(responsePath, "unknown element '" + std::string(r.local) + "'; expected '" + expected + "'");

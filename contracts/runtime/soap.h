@@ -43,6 +43,20 @@ private:
     std::string path_;
 };
 
+/// A SOAP fault answered instead of a response: its faultcode (as written, prefix included)
+/// and faultstring. what() reads "SOAP fault: TEXT (at PATH)".
+class SoapFault : public SoapError {
+public:
+    SoapFault(std::string path, std::string code, std::string text)
+        : SoapError(std::move(path), "SOAP fault: " + text), code_(std::move(code)), text_(std::move(text)) {}
+    const std::string& code() const { return code_; }
+    const std::string& text() const { return text_; }
+
+private:
+    std::string code_;
+    std::string text_;
+};
+
 /// Bounds on what the reader accepts. Documents with a DTD are always refused and external
 /// entities are never resolved.
 struct ReadLimits {
