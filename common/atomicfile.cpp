@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <random>
+#include <set>
 
 namespace r206 {
 
@@ -143,6 +145,54 @@ std::string resolveLinks(const std::string& path)
     throw FileWriteError(path, errnoText(ELOOP));
 }
 
+/// The descriptor a stream name stands for: "-" and /dev/stdout are 1, /dev/stderr 2,
+/// /dev/fd/N and /proc/self/fd/N are N; -1 for any other path.
+int streamDescriptor(const std::string& path)
+{
+    if (path == "-" || path == "/dev/stdout")
+        return STDOUT_FILENO;
+    if (path == "/dev/stderr")
+        return STDERR_FILENO;
+    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        const std::size_t n = std::strlen(prefix);
+        if (path.size() > n && path.size() <= n + 6 && path.compare(0, n, prefix) == 0 &&
+            path.find_first_not_of("0123456789", n) == std::string::npos)
+            return std::stoi(path.substr(n));
+    }
+    return -1;
+}
+
+/// The temporaries of this process are NAME.tmp-PID-XXXXXX: the process id lets a later run
+/// tell a file left by a killed one (its process gone) from one a live run is writing.
+std::string temporaryMark()
+{
+    return ".tmp-" + std::to_string(::getpid()) + "-";
+}
+
+/// The process id in a temporary's name "NAME.tmp-PID-XXXXXX" (six letters or digits), or 0
+/// when the name is not one of ours.
+pid_t temporaryOwner(const std::string& name)
+{
+    if (name.size() < 7 + 6)
+        return 0;
+    const std::size_t dash = name.size() - 7;
+    if (name[dash] != '-')
+        return 0;
+    for (std::size_t i = dash + 1; i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i])))
+            return 0;
+    const std::size_t mark = name.rfind(".tmp-", dash);
+    if (mark == std::string::npos || mark == 0 || mark + 5 >= dash || dash - (mark + 5) > 10)
+        return 0;
+    long long pid = 0;
+    for (std::size_t i = mark + 5; i < dash; ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return 0;
+        pid = pid * 10 + (name[i] - '0');
+    }
+    return pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
+}
+
 std::string randomSuffix()
 {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -155,22 +205,86 @@ std::string randomSuffix()
 
 } // namespace
 
-FileWriteError::FileWriteError(std::string path, std::string reason)
-    : Error("Cannot write " + path + ": " + reason), path_(std::move(path)), reason_(std::move(reason))
+FileWriteError::FileWriteError(std::string path, std::string reason, bool folder)
+    : Error(std::string(folder ? "Não foi possível gravar a pasta \"" : "Não foi possível gravar o arquivo \"") + path +
+            "\": " + reason),
+      path_(std::move(path)), reason_(std::move(reason))
 {
+}
+
+namespace {
+
+/// Sweeps a folder the first time this process writes there (a folder of pages is written
+/// file by file: it is not listed again for each one).
+void sweepOnce(const std::string& folder)
+{
+    static std::mutex mutex;
+    static std::set<std::string> swept;
+    {
+        const std::lock_guard lock(mutex);
+        if (!swept.insert(folder.empty() ? "." : folder).second)
+            return;
+    }
+    sweepTemporaries(folder);
+}
+
+} // namespace
+
+int sweepTemporaries(const std::string& folder)
+{
+    const std::string dir = folder.empty() ? "." : folder;
+    DIR* listing = ::opendir(dir.c_str());
+    if (!listing)
+        return 0;
+    int removed = 0;
+    const uid_t me = ::geteuid();
+    while (const struct dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        const pid_t owner = temporaryOwner(name);
+        if (owner == 0 || owner == ::getpid())
+            continue;
+        // Alive (also when it is another user's process, EPERM): never touched.
+        if (::kill(owner, 0) == 0 || errno != ESRCH)
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(listing), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != me)
+            continue;
+        const std::string path = (folder.empty() ? std::string() : folder.back() == '/' ? folder : folder + "/") + name;
+        if (S_ISREG(st.st_mode)) {
+            if (::unlink(path.c_str()) == 0)
+                ++removed;
+        } else if (S_ISDIR(st.st_mode)) {
+            std::error_code ignored;
+            if (std::filesystem::remove_all(path, ignored) > 0 && !ignored)
+                ++removed;
+        }
+    }
+    ::closedir(listing);
+    return removed;
 }
 
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path))
 {
     if (path_.empty())
-        throw FileWriteError(path_, "no file name given");
+        throw FileWriteError(path_, "nenhum nome de arquivo informado");
+    // Standard output (and the other descriptors by name): the stream as it is, whatever it
+    // is connected to; a shell's `>> FILE` keeps appending.
+    if (const int stream = streamDescriptor(path_); stream >= 0) {
+        fd_ = ::fcntl(stream, F_DUPFD_CLOEXEC, 3);
+        if (fd_ < 0)
+            throw FileWriteError(path_, errnoText(errno));
+        direct_ = true;
+        target_ = path_;
+        writePath_ = "/dev/fd/" + std::to_string(fd_);
+        return;
+    }
     target_ = resolveLinks(path_);
 
     struct stat st {};
     bool replacing = false;
     if (::stat(target_.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
-            throw FileWriteError(path_, "it is a folder");
+            throw FileWriteError(path_, "é uma pasta");
         if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
             fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
             if (fd_ < 0)
@@ -180,22 +294,31 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path))
             return;
         }
         if (!S_ISREG(st.st_mode))
-            throw FileWriteError(path_, "it is not a regular file");
+            throw FileWriteError(path_, "não é um arquivo comum");
+        // A file its owner made read-only is left alone, by every output and also for a user
+        // (root) whom the system would let write it.
+        if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
+            throw FileWriteError(path_, errnoText(errno));
+        if ((st.st_mode & 0222) == 0)
+            throw FileWriteError(path_, errnoText(EACCES));
         replacing = true;
     } else if (errno != ENOENT) {
         throw FileWriteError(path_, errnoText(errno));
     }
 
-    // NAME.tmp-XXXXXX in the same folder; a name at the file system's limit is shortened.
+    // NAME.tmp-PID-XXXXXX in the same folder; a name at the file system's limit is
+    // shortened. Temporaries that killed runs left there go first.
     const std::string folder = folderOf(target_);
+    sweepOnce(folder);
     std::string base = target_.substr(folder.size());
-    constexpr std::size_t kSuffix = 11; // ".tmp-XXXXXX"
+    const std::string mark = temporaryMark();
+    const std::size_t kSuffix = mark.size() + 6; // ".tmp-PID-XXXXXX"
     const long nameMax = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
     const std::size_t limit = nameMax > static_cast<long>(kSuffix) ? static_cast<std::size_t>(nameMax) : 255;
     if (base.size() + kSuffix > limit)
         base.resize(limit > kSuffix ? limit - kSuffix : 0);
     for (int attempt = 0; fd_ < 0; ++attempt) {
-        writePath_ = folder + base + ".tmp-" + randomSuffix();
+        writePath_ = folder + base + mark + randomSuffix();
         fd_ = ::open(writePath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ < 0 && (errno != EEXIST || attempt > 100)) {
             const int error = errno;
@@ -222,7 +345,7 @@ void AtomicFile::fail(const std::string& reason)
 void AtomicFile::write(std::string_view bytes)
 {
     if (fd_ < 0)
-        throw FileWriteError(path_, "the file is closed");
+        throw FileWriteError(path_, "o arquivo já foi fechado");
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0) {
@@ -237,7 +360,7 @@ void AtomicFile::write(std::string_view bytes)
 void AtomicFile::commit()
 {
     if (fd_ < 0)
-        throw FileWriteError(path_, "the file is closed");
+        throw FileWriteError(path_, "o arquivo já foi fechado");
     if (!direct_ && ::fsync(fd_) != 0)
         fail(errnoText(errno));
     const int fd = fd_;
@@ -272,22 +395,27 @@ AtomicFolder::AtomicFolder(std::string path) : path_(std::move(path))
     while (path_.size() > 1 && path_.back() == '/')
         path_.pop_back();
     if (path_.empty())
-        throw FileWriteError(path_, "no folder name given");
+        throw FileWriteError(path_, "nenhum nome de pasta informado", true);
     struct stat st {};
     if (::stat(path_.c_str(), &st) == 0) {
         if (!S_ISDIR(st.st_mode))
-            throw FileWriteError(path_, "it is not a folder");
+            throw FileWriteError(path_, "não é uma pasta", true);
+        if (::faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0)
+            throw FileWriteError(path_, errnoText(errno), true);
+        if ((st.st_mode & 0222) == 0)
+            throw FileWriteError(path_, errnoText(EACCES), true);
     } else if (errno != ENOENT) {
-        throw FileWriteError(path_, errnoText(errno));
+        throw FileWriteError(path_, errnoText(errno), true);
     }
+    sweepOnce(folderOf(path_));
     for (int attempt = 0;; ++attempt) {
-        writePath_ = path_ + ".tmp-" + randomSuffix();
+        writePath_ = path_ + temporaryMark() + randomSuffix();
         if (::mkdir(writePath_.c_str(), 0777) == 0)
             break;
         if (errno != EEXIST || attempt > 100) {
             const int error = errno;
             writePath_.clear();
-            throw FileWriteError(path_, errnoText(error));
+            throw FileWriteError(path_, errnoText(error), true);
         }
     }
     slot_ = registerTemporary(writePath_, true);
@@ -301,10 +429,10 @@ AtomicFolder::~AtomicFolder()
 void AtomicFolder::commit()
 {
     if (writePath_.empty())
-        throw FileWriteError(path_, "the folder is closed");
+        throw FileWriteError(path_, "a pasta já foi fechada", true);
     const auto failWith = [&](int error) {
         discard();
-        throw FileWriteError(path_, errnoText(error));
+        throw FileWriteError(path_, errnoText(error), true);
     };
     struct stat st {};
     if (::stat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -343,6 +471,13 @@ bool sameFile(const std::string& a, const std::string& b)
 {
     if (a.empty() || b.empty())
         return false;
+    // A stream name is what its descriptor is connected to.
+    const auto named = [](const std::string& p) {
+        const int stream = streamDescriptor(p);
+        return stream >= 0 ? "/proc/self/fd/" + std::to_string(stream) : p;
+    };
+    if (named(a) != a || named(b) != b)
+        return sameFile(named(a), named(b));
     struct stat sa {}, sb {};
     const bool hasA = ::stat(a.c_str(), &sa) == 0;
     const bool hasB = ::stat(b.c_str(), &sb) == 0;

@@ -7,10 +7,16 @@
 //   file.commit();                         // only now does out/r206.pdf change
 //
 // What the path names decides how it is written:
+// - "-", /dev/stdout, /dev/stderr, /dev/fd/N: the process's own stream, written as it is
+//   (a pipe, a terminal, a file the shell opened, also for appending with `>>`); commit()
+//   only closes our copy of the descriptor.
 // - nothing yet, or a regular file: the bytes go to a temporary file in the same folder
-//   ("NAME.tmp-XXXXXX"); commit() flushes it to disk and renames it over NAME in one step,
-//   so a reader sees the old file or the complete new one. The new file keeps the
-//   permissions of the file it replaces (a new file: 0666 less the umask).
+//   ("NAME.tmp-PID-XXXXXX", PID the process's id); commit() flushes it to disk and renames
+//   it over NAME in one step, so a reader sees the old file or the complete new one. The new
+//   file keeps the permissions of the file it replaces (a new file: 0666 less the umask). A
+//   file without write permission (for this user, or for anyone: also root) is refused.
+//   The first time a process writes into a folder, the temporaries there that killed runs
+//   left (their process gone, the file this user's) are removed: sweepTemporaries().
 // - a symbolic link (also a chain of them, also one whose target does not exist yet): the
 //   link is kept and its final target is written as above.
 // - a FIFO or a character or block device (a pipe, /dev/null, a tape): written directly,
@@ -21,7 +27,8 @@
 // default action runs; a handler the program installed itself is left in place).
 //
 // Refusing an output that is the input, or another output of the same run, is a check of
-// the command that names them: sameFile() answers it.
+// the command that names them: sameFile() answers it, refusedOutputs() (common/
+// outputcheck.h) makes the whole check.
 //
 // One AtomicFile is used by one thread; different files may be written from different
 // threads.
@@ -33,10 +40,12 @@
 
 namespace r206 {
 
-/// A file that could not be written. what() is "Cannot write PATH: REASON".
+/// A file that could not be written. what() is `Não foi possível gravar o arquivo "PATH":
+/// REASON` (`a pasta` for a folder): the system's words, then why — the operating system's
+/// own error text when it is the one that refused.
 class FileWriteError : public Error {
 public:
-    FileWriteError(std::string path, std::string reason);
+    FileWriteError(std::string path, std::string reason, bool folder = false);
     const std::string& path() const noexcept { return path_; }
     /// Why, without the path ("No space left on device").
     const std::string& reason() const noexcept { return reason_; }
@@ -89,7 +98,7 @@ private:
 };
 
 /// A folder of files written as one: filled under a temporary name beside `path`
-/// ("NAME.tmp-XXXXXX", created empty) and put in the place of `path` at commit(). A missing
+/// ("NAME.tmp-PID-XXXXXX", created empty) and put in the place of `path` at commit(). A missing
 /// or empty folder at `path` is replaced by a rename; a folder with files is exchanged with
 /// the new one in one step (renameat2 RENAME_EXCHANGE) and its old files are then removed,
 /// so a reader sees the old set or the new one, never a mix. Whether an existing folder may
@@ -116,10 +125,16 @@ private:
     int slot_ = -1;
 };
 
+/// Removes from `folder` the temporary files and folders ("NAME.tmp-PID-XXXXXX") whose
+/// process no longer exists, when they belong to this user; a live process's (also another
+/// user's) and any other name are left alone. Returns how many were removed.
+int sweepTemporaries(const std::string& folder);
+
 /// Writes `content` to `path` through an AtomicFile.
 void writeFileAtomically(const std::string& path, std::string_view content);
 
-/// True when `a` and `b` name the same file: the same inode once symbolic links are followed,
+/// True when `a` and `b` name the same file: the same inode once symbolic links are followed
+/// ("-" and the other stream names as what their descriptor is connected to),
 /// or, when one of them does not exist yet, the same absolute path with links, "." and ".."
 /// resolved. An empty path is the same as nothing.
 bool sameFile(const std::string& a, const std::string& b);

@@ -137,6 +137,7 @@ inline constexpr Message kMessages[] = {
     {12154, "TNS:could not resolve the connect identifier specified{}"},
     {12702, "invalid NLS parameter string used in SQL function"},
     {12899, "value too large for column {} (actual: {}, maximum: {})"},
+    {14452, "attempt to create, alter or drop an index on temporary table already in use"},
     {16000, "database or pluggable database open for read-only access"},
     {20000, "{}"},
     {25154, "column part of USING clause cannot have qualifier"},

@@ -53,7 +53,7 @@ struct HandleCloser {
 /// Standard output could not take the rows (a full disk, /dev/full, a closed pipe).
 class OutputError : public Error {
 public:
-    OutputError() : Error(std::string("cannot write to standard output: ") + std::strerror(errno ? errno : EIO)) {}
+    OutputError() : Error(std::string("Não foi possível gravar na saída padrão: ") + std::strerror(errno ? errno : EIO)) {}
 };
 
 void checkOutput()
@@ -109,12 +109,12 @@ int runSql(const std::vector<std::string>& args)
         else if (a == "--own-connection")
             ownConnection = true;
         else {
-            std::cerr << "r206 sql: unexpected argument '" << a << "'\n" << kUsage;
+            std::cerr << "r206 sql: argumento inesperado '" << a << "'\n" << kUsage;
             return 2;
         }
     }
     if (path.empty()) {
-        std::cerr << "r206 sql: --db PATH is required\n" << kUsage;
+        std::cerr << "r206 sql: --db PATH é obrigatório\n" << kUsage;
         return 2;
     }
     if (statements.empty()) {

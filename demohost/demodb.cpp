@@ -769,7 +769,7 @@ void build(const std::string& file, const DemoOptions& options, DemoSummary& sum
     declareSessionTables(file);
     Database d;
     if (sqlite3_open_v2(file.c_str(), &d.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        throw Error("cannot open " + file + ": " + (d.db ? sqlite3_errmsg(d.db) : "out of memory"));
+        throw Error("Não foi possível abrir " + file + ": " + (d.db ? sqlite3_errmsg(d.db) : "memória insuficiente"));
     exec(d.db, "PRAGMA journal_mode=OFF");
     exec(d.db, "PRAGMA synchronous=OFF");
     exec(d.db, "PRAGMA locking_mode=EXCLUSIVE");
@@ -790,42 +790,58 @@ void build(const std::string& file, const DemoOptions& options, DemoSummary& sum
     exec(d.db, "COMMIT");
     exec(d.db, "PRAGMA journal_mode=DELETE");
     if (sqlite3_close(d.db) != SQLITE_OK)
-        throw Error("cannot close " + file + ": " + sqlite3_errmsg(d.db));
+        throw Error("Não foi possível fechar " + file + ": " + sqlite3_errmsg(d.db));
     d.db = nullptr;
 }
 
 } // namespace
 
+std::string rolePasswordProblem(const std::string& password)
+{
+    if (password.empty())
+        return "não pode ser vazia";
+    if (password.find('"') != std::string::npos)
+        return "não pode conter aspas duplas (\"): o comando SET ROLE a traz entre aspas duplas";
+    if (password.find_first_of(std::string("\n\r\0", 3)) != std::string::npos)
+        return "não pode conter quebra de linha: o arquivo de configuração (role_password=) é lido linha a linha";
+    if (password.find_first_of(" \t") == 0 || password.find_last_of(" \t") == password.size() - 1)
+        return "não pode começar nem terminar com espaço ou tabulação: o arquivo de configuração "
+               "(role_password=) os descarta";
+    return "";
+}
+
 DemoSummary createDemoDatabase(const std::string& path, const DemoOptions& options)
 {
     namespace fs = std::filesystem;
     if (path.empty())
-        throw Error("no database file given");
-    if (options.rolePassword.empty())
-        throw Error("the role password must not be empty");
+        throw Error("nenhum arquivo de banco de dados informado");
+    if (const std::string why = rolePasswordProblem(options.rolePassword); !why.empty())
+        throw Error("a senha do papel " + std::string(kRoleName) + " " + why);
     if (options.scale < 0)
-        throw Error("the scale must not be negative");
+        throw Error("a escala não pode ser negativa");
+    if (path == "-")
+        throw Error("o banco de dados precisa de um arquivo; a saída padrão não o recebe");
     std::error_code ec;
     const auto status = fs::status(path, ec);
     if (fs::exists(status)) {
         if (fs::is_directory(status))
-            throw Error(path + " is a folder");
+            throw Error(path + " é uma pasta");
         if (!fs::is_regular_file(status))
-            throw Error(path + " is not a regular file");
+            throw Error(path + " não é um arquivo comum");
         if (!options.force)
-            throw Error(path + " already exists; use --force to replace it");
+            throw Error(path + " já existe; use --force para substituí-lo");
     }
 
     AtomicFile file(path);
     const auto refuseInUse = [&] {
         if (lockedByAnyone(file.target()) || lockedByAnyone(file.target() + "-shm"))
-            throw Error(path + " is in use by another program; close it and try again");
+            throw Error(path + " está em uso por outro programa; feche-o e tente de novo");
     };
     refuseInUse();
     DemoSummary summary;
     build(file.writePath(), options, summary);
     if (!options.force && fs::exists(path))
-        throw Error(path + " already exists; use --force to replace it");
+        throw Error(path + " já existe; use --force para substituí-lo");
     refuseInUse();
     retireOldDatabase(file.target());
     file.commit();

@@ -27,6 +27,12 @@ struct DemoSummary {
     std::int64_t boxes = 0;        ///< rows of NORDA_VEN.ITEM_PEDIDO_LOTE
 };
 
+/// Why the plug-in could not use `password` as the role password ("" when it can), as a
+/// phrase that follows "a senha do papel …": it is empty, holds a double quote (the SET ROLE
+/// statement quotes it) or a line break, or starts or ends with a blank (the settings file's
+/// role_password= drops them).
+std::string rolePasswordProblem(const std::string& password);
+
 /// Creates the database at `path`. The file is built under a temporary name in the same
 /// folder and renamed at the end, so a failure leaves nothing behind. Throws Error when the
 /// file exists and `force` is off, or when anything fails. The same options give the same

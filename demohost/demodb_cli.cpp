@@ -15,7 +15,7 @@ std::uint64_t parseUnsigned(const std::string& option, const std::string& text, 
     const auto* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
     if (text.empty() || ec != std::errc() || ptr != end || value > max)
-        throw Error("invalid value for " + option + ": '" + text + "' (expected a whole number up to "
+        throw Error("valor inválido para " + option + ": '" + text + "' (espera-se um número inteiro até "
                     + std::to_string(max) + ")");
     return value;
 }
@@ -40,16 +40,16 @@ DateTime parseDate(const std::string& text)
         }
         return true;
     };
-    const auto range = std::string(" between ") + kFirstToday + " and " + kLastToday;
+    const auto range = std::string(" entre ") + kFirstToday + " e " + kLastToday;
     if (text.size() == 10 && text[2] == '/' && text[5] == '/' && digits(0, 2, d) && digits(3, 2, m)
         && digits(6, 4, y)) {
         if (auto date = DateTime::fromDate(y, m, d)) {
             if (y < kFirstTodayYear || y > kLastTodayYear)
-                throw Error("invalid value for --today: '" + text + "' (the reference date must lie" + range + ")");
+                throw Error("valor inválido para --today: '" + text + "' (a data de referência deve estar" + range + ")");
             return *date;
         }
     }
-    throw Error("invalid value for --today: '" + text + "' (expected a date as DD/MM/YYYY" + range + ")");
+    throw Error("valor inválido para --today: '" + text + "' (espera-se uma data DD/MM/AAAA" + range + ")");
 }
 
 } // namespace
@@ -75,12 +75,12 @@ DemoDbRequest parseDemoDbArguments(const std::vector<std::string>& args, const c
             if (hasValue)
                 return value;
             if (i + 1 >= args.size())
-                throw Error("option " + arg + " needs a value");
+                throw Error("a opção " + arg + " precisa de um valor");
             return args[++i];
         };
         auto noValue = [&] {
             if (hasValue)
-                throw Error("option " + arg + " takes no value");
+                throw Error("a opção " + arg + " não aceita valor");
         };
         if (arg == "--scale") {
             request.options.scale = static_cast<std::int64_t>(parseUnsigned(arg, takeValue(), 100'000'000));
@@ -90,8 +90,8 @@ DemoDbRequest parseDemoDbArguments(const std::vector<std::string>& args, const c
             request.options.today = parseDate(takeValue());
         } else if (arg == "--role-password") {
             request.options.rolePassword = takeValue();
-            if (request.options.rolePassword.empty())
-                throw Error("the role password must not be empty");
+            if (const std::string why = rolePasswordProblem(request.options.rolePassword); !why.empty())
+                throw Error("--role-password: a senha do papel " + std::string(kRoleName) + " " + why);
             passwordGiven = true;
         } else if (arg == "--empty") {
             noValue();
@@ -100,18 +100,20 @@ DemoDbRequest parseDemoDbArguments(const std::vector<std::string>& args, const c
             noValue();
             request.options.force = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            throw Error("unknown option " + arg + " (see r206 demo-db --help)");
+            throw Error("opção desconhecida " + arg + " (veja r206 demo-db --help)");
         } else if (request.path.empty()) {
             request.path = arg;
         } else {
-            throw Error("only one database file may be given");
+            throw Error("informe um só arquivo de banco de dados");
         }
     }
     if (request.path.empty())
-        throw Error("no database file given (see r206 demo-db --help)");
+        throw Error("nenhum arquivo de banco de dados informado (veja r206 demo-db --help)");
     if (!passwordGiven) {
         if (environmentPassword && *environmentPassword) {
             request.options.rolePassword = environmentPassword;
+            if (const std::string why = rolePasswordProblem(request.options.rolePassword); !why.empty())
+                throw Error(std::string(kRolePasswordVariable) + ": a senha do papel " + kRoleName + " " + why);
         } else {
             request.options.rolePassword = kDefaultRolePassword;
             request.defaultPassword = true;
@@ -151,6 +153,8 @@ const std::string& demoDbUsage()
         "                   old file's journal and write-ahead log go with it\n"
         "  --role-password P\n"
         "                   password of the role NORDA_USER; stored only as a salted hash.\n"
+        "                   It may not hold a double quote or a line break, nor start or end\n"
+        "                   with a blank (the plug-in's settings file drops those).\n"
         "                   Prefer the environment variable ") + kRolePasswordVariable + std::string(
         ", as a command line is\n"
         "                   visible to other users of the machine. When neither is given the\n"

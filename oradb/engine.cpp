@@ -12,6 +12,7 @@
 #include <sodium.h>
 #include <sqlite3.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <unordered_map>
 
@@ -241,6 +243,7 @@ public:
         if (options.create)
             sqlite3_exec(db_, "PRAGMA user_version = 0", nullptr, nullptr, nullptr);
         registerOracleFunctions(db_, &session_);
+        holder_ = std::to_string(::getpid()) + ":" + std::to_string(liveConnections().open());
         loadCatalog();
     }
 
@@ -248,6 +251,12 @@ public:
     {
         cache_.clear();
         bindings_.clear();
+        // This session no longer holds rows in any temporary table.
+        if (!held_.empty())
+            sqlite3_exec(db_, (std::string("DELETE FROM main.") + quoteIdentifier(kHolders) + " WHERE HOLDER = " +
+                               quoteLiteral(holder_)).c_str(),
+                         nullptr, nullptr, nullptr);
+        liveConnections().close(holder_);
         sqlite3_close_v2(db_);
     }
 
@@ -383,6 +392,118 @@ private:
 
     static constexpr const char* kTemporaryTables = "SYS.TEMPORARY_TABLES";
 
+    // ---- Sessions holding rows in a temporary table -------------------------------------
+    // Oracle refuses to drop a temporary table, or to index it, while a session has rows in
+    // it (ORA-14452). Each session's rows are in its own private schema, out of the others'
+    // sight, so a session that inserts into one registers itself in the file first
+    // ("SYS.TEMPORARY_TABLE_HOLDERS": table, "PID:N" of the connection) and leaves when its
+    // copy is empty again or it closes. A holder whose process is gone (a killed program)
+    // is not counted. A read-only connection cannot register: its rows do not hold the table.
+    static constexpr const char* kHolders = "SYS.TEMPORARY_TABLE_HOLDERS";
+    std::string holder_;                    // "PID:N": this connection
+    std::set<std::string> temporaryNames_;  // the temporary tables defined in the file
+    std::set<std::string> held_;            // the ones this connection registered in
+
+    /// The connections of this process that are open (a holder of this process is alive
+    /// while its connection is).
+    struct LiveConnections {
+        std::mutex mutex;
+        std::set<std::string> open_;
+        std::uint64_t next = 0;
+        std::uint64_t open()
+        {
+            const std::lock_guard lock(mutex);
+            const std::uint64_t n = ++next;
+            open_.insert(std::to_string(::getpid()) + ":" + std::to_string(n));
+            return n;
+        }
+        void close(const std::string& holder)
+        {
+            const std::lock_guard lock(mutex);
+            open_.erase(holder);
+        }
+        bool isOpen(const std::string& holder)
+        {
+            const std::lock_guard lock(mutex);
+            return open_.count(holder) != 0;
+        }
+    };
+    static LiveConnections& liveConnections()
+    {
+        static LiveConnections live;
+        return live;
+    }
+
+    static bool holderAlive(const std::string& holder)
+    {
+        const auto colon = holder.find(':');
+        long long pid = 0;
+        for (std::size_t i = 0; i < colon && colon != std::string::npos; ++i) {
+            if (holder[i] < '0' || holder[i] > '9') return false;
+            pid = pid * 10 + (holder[i] - '0');
+            if (pid > INT32_MAX) return false;
+        }
+        if (pid <= 0) return false;
+        if (pid == ::getpid()) return liveConnections().isOpen(holder);
+        return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+    }
+
+    bool hasHolders()
+    {
+        return !texts(std::string("SELECT name FROM main.sqlite_master WHERE type = 'table' AND name = '") + kHolders +
+                      "'").empty();
+    }
+
+    /// The temporary table a DML statement changes, or nullptr.
+    const CatalogTable* temporaryTarget(const ast::Statement& st) const
+    {
+        if (temporaryNames_.empty() || st.table.empty()) return nullptr;
+        const CatalogTable* table = findTable(st.table);
+        return table && temporaryNames_.count(table->name) ? table : nullptr;
+    }
+
+    /// Before rows go into a temporary table: this session holds it.
+    void holdTemporary(const std::string& name)
+    {
+        if (sqlite3_db_readonly(db_, "main") == 1) return;
+        const std::string where = " WHERE NAME = " + quoteLiteral(name) + " AND HOLDER = " + quoteLiteral(holder_);
+        if (!hasHolders())
+            run(std::string("CREATE TABLE IF NOT EXISTS main.") + quoteIdentifier(kHolders) +
+                " (NAME TEXT NOT NULL, HOLDER TEXT NOT NULL, PRIMARY KEY (NAME, HOLDER))");
+        else if (!texts(std::string("SELECT HOLDER FROM main.") + quoteIdentifier(kHolders) + where).empty()) {
+            held_.insert(name);
+            return;
+        }
+        run(std::string("INSERT OR IGNORE INTO main.") + quoteIdentifier(kHolders) + " (NAME, HOLDER) VALUES (" +
+            quoteLiteral(name) + ", " + quoteLiteral(holder_) + ")");
+        held_.insert(name);
+    }
+
+    bool temporaryCopyEmpty(const std::string& name)
+    {
+        return texts("SELECT 1 FROM temp." + quoteIdentifier(name) + " LIMIT 1").empty();
+    }
+
+    /// After a change to a temporary table: a session whose copy is empty again lets go of it.
+    void releaseTemporaryIfEmpty(const std::string& name)
+    {
+        if (!held_.count(name) || !temporaryCopyEmpty(name)) return;
+        run(std::string("DELETE FROM main.") + quoteIdentifier(kHolders) + " WHERE NAME = " + quoteLiteral(name) +
+            " AND HOLDER = " + quoteLiteral(holder_));
+        held_.erase(name);
+    }
+
+    /// ORA-14452 when a session (this one too) has rows in the temporary table `table`.
+    void refuseTemporaryInUse(const CatalogTable& table)
+    {
+        if (!temporaryNames_.count(table.name)) return;
+        if (!temporaryCopyEmpty(table.name)) ora::raise<14452>();
+        if (!hasHolders()) return;
+        for (const auto& holder : texts(std::string("SELECT HOLDER FROM main.") + quoteIdentifier(kHolders) +
+                                        " WHERE NAME = " + quoteLiteral(table.name)))
+            if (holder != holder_ && holderAlive(holder)) ora::raise<14452>();
+    }
+
     /// Runs a query of one text column and returns its values.
     std::vector<std::string> texts(const std::string& sql)
     {
@@ -415,6 +536,7 @@ private:
             for (auto& name : texts(std::string("SELECT NAME FROM ") + quoteIdentifier(kTemporaryTables)))
                 defined.insert(name);
         }
+        temporaryNames_ = defined;
         std::set<std::string> present;
         for (auto& name : texts("SELECT name FROM temp.sqlite_master WHERE type = 'table'")) present.insert(name);
         for (const auto& name : present)
@@ -524,6 +646,9 @@ private:
 
     std::int64_t runDml(const std::shared_ptr<Prepared>& prep, const db::Bindings& bindings)
     {
+        const CatalogTable* temporary =
+            prep->statement->kind == StatementKind::Select ? nullptr : temporaryTarget(*prep->statement);
+        if (temporary && prep->statement->kind == StatementKind::Insert) holdTemporary(temporary->name);
         sqlite3_stmt* st = acquire(prep, bindings);
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
@@ -533,11 +658,19 @@ private:
                 raise(prep->translation.isUpdate);
             } catch (...) {
                 release(prep, st);
+                if (temporary) {
+                    try {
+                        releaseTemporaryIfEmpty(temporary->name);
+                    } catch (const std::exception&) {
+                        // the statement's own error is the one to report
+                    }
+                }
                 throw;
             }
         }
         std::int64_t changes = prep->statement->kind == StatementKind::Select ? 0 : sqlite3_changes64(db_);
         release(prep, st);
+        if (temporary) releaseTemporaryIfEmpty(temporary->name);
         return changes;
     }
 
@@ -698,6 +831,7 @@ std::int64_t EngineConnectionImpl::runStatement(const std::shared_ptr<Prepared>&
     case StatementKind::CreateIndex: {
         const CatalogTable* table = findTable(st.table);
         if (!table) ora::raise<942>();
+        refuseTemporaryInUse(*table);
         if (catalog_.hasIndex(upper(st.indexName)) || catalog_.find(upper(st.indexName)))
             ora::raise<955>();
         std::string cols;
@@ -720,9 +854,14 @@ std::int64_t EngineConnectionImpl::runStatement(const std::shared_ptr<Prepared>&
     case StatementKind::DropTable: {
         const CatalogTable* table = findTable(st.table);
         if (!table) ora::raise<942>();
+        refuseTemporaryInUse(*table);
         if (isTemporary(*table)) {
             run("DROP TABLE IF EXISTS temp." + quoteIdentifier(table->name));
             run(std::string("DELETE FROM ") + quoteIdentifier(kTemporaryTables) + " WHERE NAME = " + quoteLiteral(table->name));
+            // Holders whose process is gone.
+            if (hasHolders())
+                run(std::string("DELETE FROM main.") + quoteIdentifier(kHolders) + " WHERE NAME = " +
+                    quoteLiteral(table->name));
         }
         run("DROP TABLE main." + quoteIdentifier(table->name));
         schemaChanged();
@@ -886,6 +1025,8 @@ void EngineConnectionImpl::createTable(const ast::Statement& st)
     run("SAVEPOINT create_temporary");
     try {
         run(std::string("CREATE TABLE IF NOT EXISTS ") + quoteIdentifier(kTemporaryTables) + " (NAME TEXT PRIMARY KEY)");
+        run(std::string("CREATE TABLE IF NOT EXISTS main.") + quoteIdentifier(kHolders) +
+            " (NAME TEXT NOT NULL, HOLDER TEXT NOT NULL, PRIMARY KEY (NAME, HOLDER))");
         run(sql);
         run(std::string("INSERT INTO ") + quoteIdentifier(kTemporaryTables) + " (NAME) VALUES (" + quoteLiteral(key) + ")");
         run("RELEASE create_temporary");

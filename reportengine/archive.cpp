@@ -10,6 +10,7 @@
 #include <libdeflate.h>
 
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -387,8 +388,12 @@ int writeArchive(Generator& generator, const Layout& layout, const QString& path
 Archive readArchive(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        refuse(path, file.errorString().toStdString());
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly)) {
+        // The operating system's text (in the user's language), not Qt's English one.
+        const int error = errno;
+        refuse(path, error != 0 ? std::strerror(error) : file.errorString().toStdString());
+    }
     const QByteArray all = file.readAll();
     if (file.error() != QFileDevice::NoError)
         refuse(path, file.errorString().toStdString());

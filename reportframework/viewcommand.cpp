@@ -1,6 +1,8 @@
 #include "reportframework/viewcommand.h"
 
+#include "common/atomicfile.h"
 #include "common/errors.h"
+#include "common/outputcheck.h"
 #include "reportengine/archive.h"
 #include "reportframework/preview.h"
 
@@ -20,10 +22,13 @@ Opens a report archive (a .raf file, written by printing to the archive device o
 to be read, searched through and printed again.
 
 Options:
-  --pdf OUT   write the archive's pages as a PDF file instead of showing them (no window)
+  --pdf OUT   write the archive's pages as a PDF file instead of showing them (no window);
+              OUT "-" (or /dev/stdout) is standard output, written as the stream it is
   --help      this text
 
-A damaged file, or one written by a newer version, is refused with a message.
+A damaged file, or one written by a newer version, is refused with a message. So is an OUT
+that is the archive itself, or a file without write permission. The PDF file is written
+under a temporary name and renamed when complete.
 Exit status: 0 when shown or written; 1 when the archive or a file fails; 2 for bad usage.
 )";
 
@@ -46,28 +51,36 @@ ViewRequest parseViewArguments(const std::vector<std::string>& args)
         }
         if (a == "--pdf") {
             if (i + 1 >= args.size())
-                throw Error("--pdf needs a value");
+                throw Error("--pdf precisa de um valor");
             r.pdf = args[++i];
         } else if (a.rfind("--", 0) == 0) {
-            throw Error("unknown option '" + a + "'");
+            throw Error("opção desconhecida '" + a + "'");
         } else if (r.archive.empty()) {
             r.archive = a;
         } else {
-            throw Error("unexpected argument '" + a + "'");
+            throw Error("argumento inesperado '" + a + "'");
         }
     }
     if (r.archive.empty())
-        throw Error("the archive FILE is required");
+        throw Error("o arquivo de relatório FILE é obrigatório");
     return r;
 }
 
 int runView(const ViewRequest& request, std::ostream& out, std::ostream& err)
 {
     try {
+        if (const std::string refused =
+                refusedOutputs({{"o próprio arquivo de relatório lido", request.archive}}, {{"--pdf", request.pdf}});
+            !refused.empty()) {
+            err << "r206 view: " << refused << '\n';
+            return 1;
+        }
         report::Archive archive = report::readArchive(QString::fromStdString(request.archive));
         if (!request.pdf.empty()) {
             const int pages = report::writeArchivePdf(archive, QString::fromStdString(request.pdf));
-            out << request.pdf << ": " << pages << (pages == 1 ? " page\n" : " pages\n");
+            // The PDF on standard output has it to itself.
+            (sameFile(request.pdf, "-") ? err : out)
+                << request.pdf << ": " << pages << (pages == 1 ? " page\n" : " pages\n");
             return 0;
         }
         if (!QApplication::instance()) {

@@ -7,28 +7,62 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 namespace r206::spreadsheet {
 
 struct XlsxFile::Impl {
     AtomicFile target;
+    // A stream (a pipe, standard output) cannot take the writer's seeks: the workbook is
+    // made in a private file first and then copied to it.
+    std::string staged;
     lxw_workbook* workbook = nullptr;
     std::vector<lxw_worksheet*> sheets;
     lxw_format* date = nullptr;
     lxw_format* dateTime = nullptr;
 
-    explicit Impl(std::string path) : target(std::move(path)) {}
+    explicit Impl(std::string path) : target(std::move(path))
+    {
+        if (!target.isDirect())
+            return;
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/r206-workbook-XXXXXX";
+        const int fd = ::mkstemp(pattern.data());
+        if (fd < 0)
+            fail(std::strerror(errno));
+        ::close(fd);
+        staged = pattern;
+    }
     ~Impl()
     {
         if (workbook)
             lxw_workbook_free(workbook);
+        if (!staged.empty())
+            ::unlink(staged.c_str());
     }
 
-    [[noreturn]] void fail(const std::string& reason) const
+    const std::string& writePath() const { return staged.empty() ? target.writePath() : staged; }
+
+    [[noreturn]] void fail(const std::string& reason) const { throw FileWriteError(target.path(), reason); }
+
+    /// Copies the staged workbook to the stream.
+    void copyStaged()
     {
-        throw Error("Cannot write " + target.path() + ": " + reason);
+        std::ifstream in(staged, std::ios::binary);
+        std::vector<char> buffer(1 << 16);
+        while (in) {
+            in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            if (in.gcount() > 0)
+                target.write(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
+        }
+        if (in.bad())
+            fail(std::strerror(errno));
     }
     void check(lxw_error error) const
     {
@@ -38,7 +72,7 @@ struct XlsxFile::Impl {
     lxw_worksheet* sheet(std::size_t index) const
     {
         if (index >= sheets.size())
-            fail("no worksheet " + std::to_string(index));
+            fail("a pasta de trabalho não tem a planilha " + std::to_string(index));
         return sheets[index];
     }
 };
@@ -47,13 +81,13 @@ XlsxFile::XlsxFile(std::string path, Options options) : d(std::make_unique<Impl>
 {
     lxw_workbook_options opts{};
     opts.constant_memory = options.constantMemory ? LXW_TRUE : LXW_FALSE;
-    d->workbook = workbook_new_opt(d->target.writePath().c_str(), &opts);
+    d->workbook = workbook_new_opt(d->writePath().c_str(), &opts);
     if (!d->workbook)
-        d->fail("out of memory");
+        d->fail("memória insuficiente");
     d->date = workbook_add_format(d->workbook);
     d->dateTime = workbook_add_format(d->workbook);
     if (!d->date || !d->dateTime)
-        d->fail("out of memory");
+        d->fail("memória insuficiente");
     format_set_num_format(d->date, "dd/mm/yyyy");
     format_set_num_format(d->dateTime, "dd/mm/yyyy hh:mm:ss");
 }
@@ -70,7 +104,7 @@ std::size_t XlsxFile::addSheet(const std::string& name)
     d->check(workbook_validate_sheet_name(d->workbook, name.c_str()));
     lxw_worksheet* sheet = workbook_add_worksheet(d->workbook, name.c_str());
     if (!sheet)
-        d->fail("cannot add the worksheet " + name);
+        d->fail("não foi possível acrescentar a planilha " + name);
     d->sheets.push_back(sheet);
     return d->sheets.size() - 1;
 }
@@ -79,17 +113,17 @@ void XlsxFile::write(std::size_t sheet, std::uint32_t row, std::uint32_t column,
 {
     lxw_worksheet* ws = d->sheet(sheet);
     if (row >= kMaxRows || column >= kMaxColumns)
-        d->fail("more rows or columns than a worksheet holds (" + std::to_string(kMaxRows) + " rows, " +
-                std::to_string(kMaxColumns) + " columns)");
+        d->fail("mais linhas ou colunas do que uma planilha comporta (" + std::to_string(kMaxRows) + " linhas, " +
+                std::to_string(kMaxColumns) + " colunas)");
     const auto r = static_cast<lxw_row_t>(row);
     const auto c = static_cast<lxw_col_t>(column);
     if (const auto* number = std::get_if<double>(&value)) {
         if (!std::isfinite(*number))
-            d->fail("a number that is not finite in row " + std::to_string(row + 1));
+            d->fail("número não finito na linha " + std::to_string(row + 1));
         d->check(worksheet_write_number(ws, r, c, *number, nullptr));
     } else if (const auto* when = std::get_if<DateTime>(&value)) {
         if (!std::isfinite(when->days()))
-            d->fail("a date that is not finite in row " + std::to_string(row + 1));
+            d->fail("data não finita na linha " + std::to_string(row + 1));
         d->check(worksheet_write_number(ws, r, c, when->days(), when->hasTime() ? d->dateTime : d->date));
     } else if (const auto* text = std::get_if<std::string>(&value)) {
         if (!text->empty())
@@ -100,7 +134,7 @@ void XlsxFile::write(std::size_t sheet, std::uint32_t row, std::uint32_t column,
 void XlsxFile::setColumnWidth(std::size_t sheet, std::uint32_t column, double width)
 {
     if (column >= kMaxColumns)
-        d->fail("column " + std::to_string(column + 1) + " is beyond the last column of a worksheet");
+        d->fail("a coluna " + std::to_string(column + 1) + " fica além da última coluna de uma planilha");
     const auto c = static_cast<lxw_col_t>(column);
     d->check(worksheet_set_column(d->sheet(sheet), c, c, width, nullptr));
 }
@@ -108,7 +142,7 @@ void XlsxFile::setColumnWidth(std::size_t sheet, std::uint32_t column, double wi
 void XlsxFile::commit()
 {
     if (!d->workbook)
-        d->fail("the workbook was already written");
+        d->fail("a pasta de trabalho já foi gravada");
     lxw_workbook* workbook = d->workbook;
     d->workbook = nullptr;  // workbook_close frees it, also when it fails
     errno = 0;
@@ -119,6 +153,8 @@ void XlsxFile::commit()
             reason += std::string(" (") + std::strerror(errno) + ")";
         d->fail(reason);
     }
+    if (!d->staged.empty())
+        d->copyStaged();
     d->target.commit();
 }
 

@@ -3,7 +3,10 @@
 #include "common/formatsettings.h"
 #include "tools/command.h"
 
+#include <libintl.h>
+
 #include <algorithm>
+#include <clocale>
 #include <exception>
 #include <iostream>
 
@@ -46,6 +49,10 @@ void printOverview(std::ostream& out)
 
 int main(int argc, char** argv)
 {
+    // The operating system's error texts in our messages speak the user's language, in
+    // UTF-8 like the rest of the message.
+    std::setlocale(LC_MESSAGES, "");
+    ::bind_textdomain_codeset("libc", "UTF-8");
     // Numbers printed for the user follow the user's locale.
     r206::FormatSettings::current() = r206::FormatSettings::fromLocale();
     const std::vector<std::string> args(argv + 1, argv + argc);

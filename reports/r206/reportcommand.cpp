@@ -4,6 +4,7 @@
 #include "common/atomicfile.h"
 #include "common/errors.h"
 #include "common/formatsettings.h"
+#include "common/outputcheck.h"
 #include "dbaccess/database.h"
 #include "dbapi/embedded.h"
 #include "reportengine/render.h"
@@ -71,10 +72,16 @@ Options:
 At least one of --pdf, --png, --tsv, --xlsx and --archive is required. Files are written
 under a temporary name and renamed when complete; the PNG pages are written into a new folder
 that takes the place of DIR at the end, so DIR holds the old pages or the new ones, never a
-mix. A symbolic link is written through to its target; a FIFO or a device (/dev/stdout) is
-written directly. An output that is the database itself, or that two options name, is refused. An
-interrupted or failed run leaves no temporary file behind. On a terminal a progress line
-shows how far a long report has got.
+mix. A symbolic link is written through to its target; a FIFO or a device is written
+directly. FILE "-" (or /dev/stdout) is standard output, written as the stream it is (a pipe,
+or a file the shell opened, also with >>): --tsv, --pdf, --xlsx and --archive take it, one
+of them at a time, and the lines telling what was written then go to standard error.
+Refused: an output that is the database itself or its -journal, -wal or -shm file; a file
+that two options name; a file inside the --png folder (the folder is replaced as a whole);
+a file without write permission. An interrupted or failed run leaves no temporary file
+behind, and temporary files that killed runs left beside an output (NAME.tmp-PID-XXXXXX,
+their process gone) are removed. On a terminal a progress line shows how far a long report
+has got.
 
 Exit status: 0 when the report was written; 3 when the company and manifest have no rows
 (the message "Não há dados para a Impressão do Relatório! " goes to standard error and
@@ -85,10 +92,10 @@ bad usage.
 std::int64_t wholeNumber(const std::string& option, const std::string& text)
 {
     if (text.empty() || text.size() > 15)
-        throw Error(option + " expects a whole number, not '" + text + "'");
+        throw Error(option + " espera um número inteiro, não '" + text + "'");
     for (char c : text)
         if (!std::isdigit(static_cast<unsigned char>(c)))
-            throw Error(option + " expects a whole number, not '" + text + "'");
+            throw Error(option + " espera um número inteiro, não '" + text + "'");
     return std::stoll(text);
 }
 
@@ -104,17 +111,17 @@ std::size_t characters(const std::string& text)
 std::string titleText(const std::string& option, const std::string& text)
 {
     if (characters(text) > static_cast<std::size_t>(kMaxTituloLength))
-        throw Error(option + " takes at most " + std::to_string(kMaxTituloLength) + " characters");
+        throw Error(option + " aceita no máximo " + std::to_string(kMaxTituloLength) + " caracteres");
     if (tituloTemControle(text))
-        throw Error(option + " is one line of text: it may not hold a line feed, tab or other control "
-                             "character, nor a text-direction mark");
+        throw Error(option + " é uma linha de texto: não pode conter quebra de linha, tabulação ou outro "
+                             "caractere de controle, nem marca de direção do texto");
     return text;
 }
 
 std::string issueDate(const std::string& text)
 {
     if (!textToShortDate(text))
-        throw Error("--issue-date expects a date as DD/MM/YYYY, not '" + text + "'");
+        throw Error("--issue-date espera uma data DD/MM/AAAA, não '" + text + "'");
     return text;
 }
 
@@ -200,20 +207,16 @@ bool isPageName(const std::string& name)
 
 std::string checkOutputs(const ReportRequest& request)
 {
-    const std::pair<const char*, const std::string*> outputs[] = {
-        {"--pdf", &request.pdf}, {"--png", &request.pngDir}, {"--tsv", &request.tsv}, {"--xlsx", &request.xlsx},
-        {"--archive", &request.archive}};
-    for (std::size_t i = 0; i < std::size(outputs); ++i) {
-        const auto& [option, path] = outputs[i];
-        if (path->empty())
-            continue;
-        if (sameFile(*path, request.database))
-            return std::string(option) + " " + *path + " is the database itself; choose another file";
-        for (std::size_t j = i + 1; j < std::size(outputs); ++j)
-            if (sameFile(*path, *outputs[j].second))
-                return std::string(option) + " and " + outputs[j].first + " name the same file " + *path +
-                       "; give each output its own";
-    }
+    if (std::string refused = refusedOutputs({{"o próprio banco de dados", request.database, true}},
+                                             {{"--pdf", request.pdf},
+                                              {"--png", request.pngDir, true},
+                                              {"--tsv", request.tsv},
+                                              {"--xlsx", request.xlsx},
+                                              {"--archive", request.archive}});
+        !refused.empty())
+        return refused;
+    if (request.pngDir == "-")
+        return "--png precisa de uma pasta; a saída padrão não recebe páginas PNG";
     if (request.pngDir.empty())
         return "";
     std::error_code ec;
@@ -222,17 +225,17 @@ std::string checkOutputs(const ReportRequest& request)
     if (!fs::exists(status))
         return "";
     if (!fs::is_directory(status))
-        return "--png " + request.pngDir + " is not a folder";
+        return "--png " + request.pngDir + " não é uma pasta";
     for (fs::directory_iterator it(request.pngDir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (!request.force)
-            return "the folder " + request.pngDir + " is not empty; use --force to replace the pages in it";
+            return "a pasta " + request.pngDir + " não está vazia; use --force para substituir as páginas dela";
         if (!isPageName(name) || !it->is_regular_file())
-            return "the folder " + request.pngDir + " holds " + name +
-                   ", which is not a report page; choose an empty folder";
+            return "a pasta " + request.pngDir + " contém " + name +
+                   ", que não é uma página de relatório; escolha uma pasta vazia";
     }
     if (ec)
-        return "Cannot read the folder " + request.pngDir + ": " + ec.message();
+        return "Não foi possível ler a pasta " + request.pngDir + ": " + ec.message();
     return "";
 }
 
@@ -254,7 +257,7 @@ ReportRequest parseReportArguments(const std::vector<std::string>& args)
             return r;
         }
         if (a.rfind("--", 0) != 0)
-            throw Error("unexpected argument '" + a + "'");
+            throw Error("argumento inesperado '" + a + "'");
         if (a == "--force") {
             r.force = true;
             continue;
@@ -264,8 +267,8 @@ ReportRequest parseReportArguments(const std::vector<std::string>& args)
                                 a == "--report-number" || a == "--issue-date" || a == "--certificate" ||
                                 a == "--language" || a == "--pdf" || a == "--png" || a == "--tsv" ||
                                 a == "--xlsx" || a == "--archive"
-                            ? a + " needs a value"
-                            : "unknown option '" + a + "'");
+                            ? a + " precisa de um valor"
+                            : "opção desconhecida '" + a + "'");
         const std::string& v = args[++i];
         if (a == "--db")
             r.database = v;
@@ -281,7 +284,7 @@ ReportRequest parseReportArguments(const std::vector<std::string>& args)
             else if (v == "conferencia")
                 r.layout = ModeloImpressao::Conferencia;
             else
-                throw Error("--layout is sif or conferencia, not '" + v + "'");
+                throw Error("--layout é sif ou conferencia, não '" + v + "'");
         } else if (a == "--report-number")
             r.reportNumber = titleText(a, v);
         else if (a == "--issue-date")
@@ -290,7 +293,7 @@ ReportRequest parseReportArguments(const std::vector<std::string>& args)
             r.certificate = titleText(a, v);
         else if (a == "--language") {
             if (v != "1" && v != "2" && v != "3")
-                throw Error("--language is 1, 2 or 3, not '" + v + "'");
+                throw Error("--language é 1, 2 ou 3, não '" + v + "'");
             r.language = v[0] - '0';
         } else if (a == "--pdf")
             r.pdf = v;
@@ -303,26 +306,32 @@ ReportRequest parseReportArguments(const std::vector<std::string>& args)
         else if (a == "--archive")
             r.archive = v;
         else
-            throw Error("unknown option '" + a + "'");
+            throw Error("opção desconhecida '" + a + "'");
     }
     if (r.database.empty())
-        throw Error("--db PATH is required");
+        throw Error("--db PATH é obrigatório");
     if (!haveCompany)
-        throw Error("--company N is required");
+        throw Error("--company N é obrigatório");
     if (!haveManifest)
-        throw Error("--manifest N is required");
+        throw Error("--manifest N é obrigatório");
     if (r.pdf.empty() && r.pngDir.empty() && r.tsv.empty() && r.xlsx.empty() && r.archive.empty())
-        throw Error("nothing to write: give --pdf FILE, --png DIR, --tsv FILE, --xlsx FILE or --archive FILE");
+        throw Error("nada a gravar: informe --pdf FILE, --png DIR, --tsv FILE, --xlsx FILE ou --archive FILE");
     return r;
 }
 
-int runReport(const ReportRequest& request, std::ostream& out, std::ostream& err, bool progressLine)
+int runReport(const ReportRequest& request, std::ostream& standardOut, std::ostream& err, bool progressLine)
 {
     Progress progress(err, progressLine);
+    // An output on standard output ("-", /dev/stdout) gets it to itself: the lines that
+    // tell what was written go to standard error.
+    bool streamed = false;
+    for (const std::string* path : {&request.pdf, &request.tsv, &request.xlsx, &request.archive})
+        streamed = streamed || sameFile(*path, "-");
+    std::ostream& out = streamed ? err : standardOut;
     try {
         std::error_code missing;
         if (!std::filesystem::exists(request.database, missing)) {
-            err << "r206 report: the database " << request.database << " does not exist"
+            err << "r206 report: o banco de dados " << request.database << " não existe"
                 << (missing && missing != std::errc::no_such_file_or_directory ? " (" + missing.message() + ")" : "")
                 << '\n';
             return kExitFailure;

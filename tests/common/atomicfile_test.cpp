@@ -71,7 +71,7 @@ TEST_F(AtomicFileTest, NewContentAppearsOnlyAtCommit)
         f.write("content");
         EXPECT_EQ(read(target), "old") << "the target changed before commit";
         EXPECT_EQ(fs::path(f.writePath()).parent_path(), dir_);
-        EXPECT_NE(f.writePath().find("out.pdf.tmp-"), std::string::npos);
+        EXPECT_NE(f.writePath().find("out.pdf.tmp-" + std::to_string(::getpid()) + "-"), std::string::npos);
         f.commit();
     }
     EXPECT_EQ(read(target), "new content");
@@ -159,7 +159,7 @@ TEST_F(AtomicFileTest, DevicesAreWrittenDirectly)
     } catch (const FileWriteError& e) {
         EXPECT_EQ(e.path(), "/dev/full");
         EXPECT_EQ(e.reason(), std::strerror(ENOSPC));
-        EXPECT_EQ(std::string(e.what()), "Cannot write /dev/full: " + e.reason());
+        EXPECT_EQ(std::string(e.what()), "Não foi possível gravar o arquivo \"/dev/full\": " + e.reason());
     }
 }
 
@@ -167,10 +167,16 @@ TEST_F(AtomicFileTest, RefusedPaths)
 {
     fs::create_directory(dir_ / "folder");
     fs::create_symlink("loop", dir_ / "loop");
+    // Read-only for everyone: refused also for root, whom the system lets write it.
+    put(file("kept.pdf"), "kept");
+    ::chmod(file("kept.pdf").c_str(), 0444);
+    fs::create_symlink("kept.pdf", dir_ / "to-kept.pdf");
     const std::string tooLong = file(std::string(300, 'n'));
     const std::vector<std::pair<std::string, std::string>> cases = {
-             {"", "no file name given"},
-             {file("folder"), "it is a folder"},
+             {"", "nenhum nome de arquivo informado"},
+             {file("folder"), "é uma pasta"},
+             {file("kept.pdf"), std::strerror(EACCES)},
+             {file("to-kept.pdf"), std::strerror(EACCES)},
              {file("missing/out.pdf"), std::strerror(ENOENT)},
              {file("loop"), std::strerror(ELOOP)},
              {tooLong, std::strerror(ENAMETOOLONG)},
@@ -183,7 +189,13 @@ TEST_F(AtomicFileTest, RefusedPaths)
             EXPECT_EQ(e.reason(), reason) << path;
         }
     }
-    EXPECT_EQ(listing(), "folder loop");
+    EXPECT_EQ(listing(), "folder kept.pdf loop to-kept.pdf");
+    EXPECT_EQ(read(file("kept.pdf")), "kept");
+    // A folder of pages likewise.
+    ::chmod(file("folder").c_str(), 0555);
+    EXPECT_THROW(r206::AtomicFolder(file("folder")), FileWriteError);
+    ::chmod(file("folder").c_str(), 0755);
+    EXPECT_EQ(listing(), "folder kept.pdf loop to-kept.pdf");
 }
 
 TEST_F(AtomicFileTest, NameAtTheLengthLimitGetsAShorterTemporaryName)
@@ -298,6 +310,96 @@ TEST_F(AtomicFileTest, UncommittedFolderIsRemoved)
     EXPECT_EQ(listing(), "png");
     put(file("plain"), "x");
     EXPECT_THROW(r206::AtomicFolder(file("plain")), FileWriteError);
+}
+
+/// A process id that no process has now: a child that has ended and been waited for.
+pid_t deadPid()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+TEST_F(AtomicFileTest, TemporariesOfEndedRunsAreSweptOthersKept)
+{
+    const std::string dead = std::to_string(deadPid());
+    const std::string live = std::to_string(::getppid()); // the test's runner: alive
+    const std::string mine = std::to_string(::getpid());
+    const std::vector<std::pair<std::string, bool>> entries = {
+        {"r.pdf.tmp-" + dead + "-aB3xYz", false},       // a killed run's file
+        {"other.tsv.tmp-" + dead + "-000000", false},   // also of another output
+        {"r.pdf.tmp-" + live + "-aB3xYz", true},        // a live run's
+        {"r.pdf.tmp-" + mine + "-qqqqqq", true},        // this process's own
+        {"r.pdf.tmp-aB3xYz", true},                     // no process id: not ours to judge
+        {"r.pdf.tmp-" + dead + "-aB3xY", true},         // five letters: another pattern
+        {"r.pdf.tmp-" + dead + "-aB3x.z", true},
+        {"notes.txt", true},
+        {".tmp-" + dead + "-aB3xYz", true},             // no name before the mark
+    };
+    for (const auto& [name, kept] : entries)
+        put(file(name), "x");
+    fs::create_directory(dir_ / ("png.tmp-" + dead + "-Zz9Zz9"));   // a killed run's pages
+    put(file("png.tmp-" + dead + "-Zz9Zz9/page-0001.png"), "x");
+    std::vector<std::string> expected = {"r.pdf"};
+    if (::geteuid() == 0) {
+        // Another user's file of an ended run: left alone.
+        put(file("s.pdf.tmp-" + dead + "-other1"), "x");
+        ASSERT_EQ(::chown(file("s.pdf.tmp-" + dead + "-other1").c_str(), 65534, 65534), 0);
+        expected.push_back("s.pdf.tmp-" + dead + "-other1");
+    }
+
+    r206::writeFileAtomically(file("r.pdf"), "new");
+
+    for (const auto& [name, kept] : entries)
+        if (kept)
+            expected.push_back(name);
+    std::sort(expected.begin(), expected.end());
+    std::string all;
+    for (const auto& n : expected)
+        all += (all.empty() ? "" : " ") + n;
+    EXPECT_EQ(listing(), all);
+}
+
+/// Runs `body` in a child whose standard output is `fd`; returns the wait status.
+template <typename Body>
+int withStandardOutput(int fd, Body body)
+{
+    return inChild([&] {
+        ::dup2(fd, STDOUT_FILENO);
+        body();
+    });
+}
+
+TEST_F(AtomicFileTest, StandardOutputIsWrittenAsTheStreamItIs)
+{
+    // A pipe: before, /dev/stdout led to "pipe:[N]", a file name that does not exist.
+    for (const std::string name : {"-", "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        const int status = withStandardOutput(ends[1], [&] { r206::writeFileAtomically(name, "through " + name); });
+        ::close(ends[1]);
+        char buffer[256];
+        const ssize_t n = ::read(ends[0], buffer, sizeof buffer);
+        ::close(ends[0]);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
+        EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0), "through " + name);
+    }
+    // A file the shell opened for appending (`>> f`): appended to, not replaced.
+    put(file("log.tsv"), "old\n");
+    const int fd = ::open(file("log.tsv").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    withStandardOutput(fd, [] {
+        r206::AtomicFile f("/dev/stdout");
+        EXPECT_TRUE(f.isDirect());
+        f.write("new\n");
+        f.commit();
+    });
+    ::close(fd);
+    EXPECT_EQ(read(file("log.tsv")), "old\nnew\n");
+    EXPECT_EQ(listing(), "log.tsv");
+    EXPECT_TRUE(r206::sameFile("-", "/dev/stdout"));
 }
 
 TEST_F(AtomicFileTest, SameFile)

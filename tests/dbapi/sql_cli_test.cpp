@@ -104,7 +104,11 @@ TEST_F(SqlConsole, OutputThatCannotBeWrittenIsAFailure)
     for (const char* query : {"select id from t", "select t.name from t, t t2, t t3, t t4, t t5, t t6, t t7"}) {
         const auto r = runCli(args("-e " + shellQuote(query)) + " >/dev/full");
         EXPECT_EQ(r.status, 1) << query;
-        EXPECT_EQ(r.err, "r206 sql: cannot write to standard output: No space left on device\n") << query;
+        // The system's error text after ours, in the user's language (English under C).
+        EXPECT_EQ(r.err.rfind("r206 sql: Não foi possível gravar na saída padrão: ", 0), 0u) << r.err;
+        EXPECT_TRUE(r.err.find("No space left on device\n") != std::string::npos ||
+                    r.err.find("Não há espaço disponível no dispositivo\n") != std::string::npos)
+            << r.err;
     }
 }
 

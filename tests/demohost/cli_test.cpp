@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
 namespace r206::demohost {
 namespace {
 
@@ -56,7 +61,7 @@ TEST(DemoDbArguments, ReferenceDateWithinTheRangeOfTheEngineDates)
             EXPECT_EQ(isoText(r.options.today), c.iso) << c.text;
         } catch (const Error& e) {
             EXPECT_FALSE(c.accepted) << c.text;
-            EXPECT_NE(std::string(e.what()).find("between 01/01/1902 and 31/12/9997"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("entre 01/01/1902 e 31/12/9997"), std::string::npos) << e.what();
         }
     }
 }
@@ -93,6 +98,79 @@ TEST(DemoDbArguments, RejectsBadCommandLines)
             line += a + " ";
         EXPECT_THROW(parseDemoDbArguments(args, nullptr, kNow), Error) << line;
     }
+}
+
+// The plug-in enables the role with SET ROLE … IDENTIFIED BY "PASSWORD" and reads the
+// password from its settings file's role_password= line, which drops blanks at both ends:
+// a password it could not use is refused here, from either source, with the reason.
+TEST(DemoDbArguments, RolePasswordThePlugInCannotUseIsRefused)
+{
+    const struct {
+        std::string password;
+        const char* reason;  // "" when accepted
+    } cases[] = {
+        {"senha-ção-€", ""},
+        {"a b", ""},                     // a blank inside is kept by the settings file
+        {"x", ""},
+        {";#=[]'", ""},
+        {"a\"b", "aspas duplas"},
+        {"\"", "aspas duplas"},
+        {" senha", "começar nem terminar com espaço"},
+        {"senha ", "começar nem terminar com espaço"},
+        {"\tsenha", "começar nem terminar com espaço"},
+        {"senha\t", "começar nem terminar com espaço"},
+        {" ", "começar nem terminar com espaço"},
+        {"se\nnha", "quebra de linha"},
+        {"senha\r", "quebra de linha"},
+    };
+    for (const auto& c : cases) {
+        for (const bool fromEnvironment : {false, true}) {
+            const std::vector<std::string> args =
+                fromEnvironment ? std::vector<std::string>{"d.db"} : std::vector<std::string>{"d.db", "--role-password", c.password};
+            try {
+                const auto r = parseDemoDbArguments(args, fromEnvironment ? c.password.c_str() : nullptr, kNow);
+                EXPECT_STREQ(c.reason, "") << "[" << c.password << "] accepted";
+                EXPECT_EQ(r.options.rolePassword, c.password);
+            } catch (const Error& e) {
+                const std::string message = e.what();
+                EXPECT_STRNE(c.reason, "") << message;
+                EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+                EXPECT_EQ(message.rfind(fromEnvironment ? "R206_ROLE_PASSWORD: " : "--role-password: ", 0), 0u) << message;
+            }
+        }
+    }
+}
+
+TEST(DemoDbProgram, RefusedRolePasswordCreatesNothing)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("r206_demodb_cli_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string db = (dir / "d.db").string();
+    const struct {
+        std::string command;
+        std::string message;
+    } cases[] = {
+        {std::string(R206_CLI_PATH) + " demo-db '" + db + "' --role-password ' segredo'",
+         "r206 demo-db: --role-password: a senha do papel NORDA_USER não pode começar nem terminar com espaço ou "
+         "tabulação: o arquivo de configuração (role_password=) os descarta\n"},
+        {"R206_ROLE_PASSWORD='seg\"redo' " + std::string(R206_CLI_PATH) + " demo-db '" + db + "'",
+         "r206 demo-db: R206_ROLE_PASSWORD: a senha do papel NORDA_USER não pode conter aspas duplas (\"): o "
+         "comando SET ROLE a traz entre aspas duplas\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string command = c.command + " 2>&1; echo \"status $?\"";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string printed;
+        char buffer[512];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            printed.append(buffer, n);
+        ::pclose(pipe);
+        EXPECT_EQ(printed, c.message + "status 2\n");
+        EXPECT_FALSE(std::filesystem::exists(db));
+        EXPECT_TRUE(std::filesystem::is_empty(dir));
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(DemoDbArguments, ErrorsNeverShowThePassword)

@@ -334,7 +334,7 @@ TEST(DemoDatabase, ForceRefusesADatabaseInUse)
         createDemoDatabase(path, options);
         ADD_FAILURE() << "a database in use was replaced";
     } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("in use"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("em uso por outro programa"), std::string::npos) << e.what();
     }
     sqlite3_close(holder);
     EXPECT_EQ(RawDb(path).number("SELECT COUNT(*) FROM OLD_ONLY"), 1);  // untouched

@@ -4,6 +4,10 @@
 
 #include "engine_fixture.h"
 
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace r206::oradb::test {
 namespace {
 
@@ -72,6 +76,7 @@ TEST_F(TemporaryTable, DroppedDefinitionIsGoneForEveryConnection)
     exec("CREATE GLOBAL TEMPORARY TABLE NORDA.TMP (ID NUMBER) ON COMMIT PRESERVE ROWS");
     auto other = connect();
     other->execute("INSERT INTO NORDA.TMP VALUES (1)", {});
+    other->execute("DELETE FROM NORDA.TMP", {});   // its copy empty again: it no longer holds it
     exec("DROP TABLE NORDA.TMP");
     EXPECT_EQ(error("SELECT * FROM NORDA.TMP"), "ORA-00942: table or view does not exist");
     try {
@@ -84,6 +89,65 @@ TEST_F(TemporaryTable, DroppedDefinitionIsGoneForEveryConnection)
     exec("CREATE TABLE NORDA.TMP (ID NUMBER)");
     exec("INSERT INTO NORDA.TMP VALUES (5)");
     EXPECT_EQ(rows(*other, "SELECT ID FROM NORDA.TMP"), "5");
+}
+
+// Oracle refuses to drop or index a temporary table while a session has rows in it
+// (ORA-14452), so that another session's rows are never lost under it.
+TEST_F(TemporaryTable, TableInUseBySomeSessionIsNotDroppedNorIndexed)
+{
+    const std::string inUse = "ORA-14452: attempt to create, alter or drop an index on temporary table already in use";
+    exec("CREATE GLOBAL TEMPORARY TABLE NORDA.TMP (ID NUMBER, NOME VARCHAR2(10)) ON COMMIT PRESERVE ROWS");
+    auto holder = connect();
+    holder->execute("INSERT INTO NORDA.TMP VALUES (1, 'ação')", {});
+    holder->execute("INSERT INTO NORDA.TMP VALUES (2, 'é')", {});
+
+    EXPECT_EQ(error("DROP TABLE NORDA.TMP"), inUse);
+    EXPECT_EQ(error("CREATE INDEX NORDA.TMP_NOME ON NORDA.TMP (NOME)"), inUse);
+    auto third = connect("NORDA");
+    try {
+        third->execute("DROP TABLE NORDA.TMP", {});
+        ADD_FAILURE() << "dropped under a session's rows";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.code(), 14452);
+    }
+    EXPECT_EQ(rows(*holder, "SELECT ID || NOME FROM NORDA.TMP ORDER BY ID"), "1ação\n2é");
+
+    // Rows of its own hold it too, for the session that drops it.
+    holder->execute("DELETE FROM NORDA.TMP WHERE ID = 1", {});
+    try {
+        holder->execute("DROP TABLE NORDA.TMP", {});
+        ADD_FAILURE() << "dropped under its own rows";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.code(), 14452);
+    }
+    EXPECT_EQ(error("DROP TABLE NORDA.TMP"), inUse);   // still one row left
+
+    // A session that closes lets go of it; the rows go with it.
+    holder.reset();
+    exec("CREATE INDEX NORDA.TMP_NOME ON NORDA.TMP (NOME)");
+    third->execute("INSERT INTO NORDA.TMP VALUES (3, 'x')", {});
+    third.reset();
+    exec("DROP TABLE NORDA.TMP");
+    EXPECT_EQ(error("SELECT * FROM NORDA.TMP"), "ORA-00942: table or view does not exist");
+}
+
+TEST_F(TemporaryTable, HolderWhoseProcessIsGoneDoesNotHoldIt)
+{
+    exec("CREATE GLOBAL TEMPORARY TABLE NORDA.TMP (ID NUMBER) ON COMMIT PRESERVE ROWS");
+    // A program that was killed with rows in it left its entry behind.
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open((dir_ / "test.db").string().c_str(), &raw), SQLITE_OK);
+        const std::string sql = "INSERT INTO \"SYS.TEMPORARY_TABLE_HOLDERS\" VALUES ('NORDA.TMP', '" +
+                                std::to_string(gone) + ":1')";
+        EXPECT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    exec("DROP TABLE NORDA.TMP");
+    EXPECT_EQ(error("SELECT * FROM NORDA.TMP"), "ORA-00942: table or view does not exist");
 }
 
 TEST_F(TemporaryTable, OnlyRowsKeptForTheSessionAreOffered)

@@ -218,7 +218,7 @@ TEST(ReportProgram, FailuresAreMessagesWithStatus1Or2)
     int status = -1;
     std::string printed = run("--db '" + out.file("missing.db") + "' --company 1 --manifest 1001 --pdf x.pdf", &status);
     EXPECT_EQ(status, 1);
-    EXPECT_NE(printed.find("does not exist"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("não existe"), std::string::npos) << printed;
     printed = run("--db '" + db.path() + "' --company 1 --manifest 1001 --pdf '" + out.file("no/such/dir/r.pdf") + "'",
                   &status);
     EXPECT_EQ(status, 1) << printed;
@@ -251,11 +251,11 @@ TEST(ReportProgram, OutputsThatAreTheDatabaseOrEachOtherAreRefused)
         std::string outputs;
         std::string message;
     } cases[] = {
-        {"--pdf '" + db.path() + "'", "--pdf " + db.path() + " is the database itself"},
-        {"--tsv '" + out.file("db-link.pdf") + "'", "is the database itself"},
-        {"--pdf '" + out.file("keep.tsv") + "' --tsv '" + out.file("keep.tsv") + "'", "--pdf and --tsv name the same file"},
-        {"--pdf '" + out.file("x.pdf") + "' --tsv '" + out.path().string() + "/./x.pdf'", "--pdf and --tsv name the same file"},
-        {"--png '" + out.file("keep.tsv") + "'", "is not a folder"},
+        {"--pdf '" + db.path() + "'", "--pdf " + db.path() + " é o próprio banco de dados"},
+        {"--tsv '" + out.file("db-link.pdf") + "'", "é o próprio banco de dados"},
+        {"--pdf '" + out.file("keep.tsv") + "' --tsv '" + out.file("keep.tsv") + "'", "--pdf e --tsv indicam o mesmo arquivo"},
+        {"--pdf '" + out.file("x.pdf") + "' --tsv '" + out.path().string() + "/./x.pdf'", "--pdf e --tsv indicam o mesmo arquivo"},
+        {"--png '" + out.file("keep.tsv") + "'", "não é uma pasta"},
     };
     for (const auto& c : cases) {
         int status = -1;
@@ -305,7 +305,7 @@ TEST(ReportProgram, PngFolderHoldsOneRunsPages)
         std::ofstream(png + "/" + name) << "old";
     const std::string refused = run("--db '" + db.path() + "' --company 1 --manifest 1003 --png '" + png + "'", &status);
     EXPECT_EQ(status, 1);
-    EXPECT_NE(refused.find("is not empty; use --force"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("não está vazia; use --force"), std::string::npos) << refused;
     EXPECT_EQ(listing(png).size(), 9 * 14 - 1u);  // untouched
 
     const std::string printed =
@@ -320,7 +320,7 @@ TEST(ReportProgram, PngFolderHoldsOneRunsPages)
     std::ofstream(png + "/notes.txt") << "mine";
     const std::string foreign = run("--db '" + db.path() + "' --company 1 --manifest 1003 --png '" + png + "' --force", &status);
     EXPECT_EQ(status, 1);
-    EXPECT_NE(foreign.find("holds notes.txt, which is not a report page"), std::string::npos) << foreign;
+    EXPECT_NE(foreign.find("contém notes.txt, que não é uma página de relatório"), std::string::npos) << foreign;
     EXPECT_EQ(testing::runProgram("cat '" + png + "/notes.txt'"), "mine");
 }
 
