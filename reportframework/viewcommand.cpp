@@ -64,12 +64,14 @@ ViewRequest parseViewArguments(const std::vector<std::string>& args)
 int runView(const ViewRequest& request, std::ostream& out, std::ostream& err)
 {
     try {
-        report::Archive archive = report::readArchive(QString::fromStdString(request.archive));
         if (!request.pdf.empty()) {
+            // Each page is read when the PDF device takes it: no more of the archive is held.
+            report::ArchiveReader archive(QString::fromStdString(request.archive));
             const int pages = report::writeArchivePdf(archive, QString::fromStdString(request.pdf));
             out << request.pdf << ": " << pages << (pages == 1 ? " page\n" : " pages\n");
             return 0;
         }
+        report::Archive archive = report::readArchive(QString::fromStdString(request.archive));
         if (!QApplication::instance()) {
             static int argc = 1;
             static char name[] = "r206";
