@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -193,7 +192,6 @@ TEST(ArchiveMemory, ArchiveAsPdfHoldsAFewPagesAtATime)
         ArchiveReader reader(raf);
         EXPECT_EQ(writeArchivePdf(reader, dir.filePath(QStringLiteral("out.pdf"))), c.pages) << c.name;
         EXPECT_LT(count.peakBytes(), c.held * page) << c.name << ": one page " << page;
-        std::printf("%s: peak %lld, one page %lld\n", c.name, static_cast<long long>(count.peakBytes()), static_cast<long long>(page));
     }
 }
 
