@@ -2,13 +2,14 @@
 
 #include "common/atomicfile.h"
 #include "common/errors.h"
-#include "reportengine/pdfwriter.h"
 
 #include <QFile>
 #include <QStandardPaths>
+#include <QStringDecoder>
 
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -24,6 +25,22 @@ constexpr char kEndRecord = 'E';
 constexpr std::uint32_t kMaxPageBytes = 64u << 20; // far above any real page
 
 enum : std::uint8_t { kText = 1, kRect = 2, kLine = 3 };
+
+// The encoded size of each item with empty strings: what an item takes at the least, which
+// bounds how many items the bytes of a record can hold.
+constexpr std::size_t kPenBytes = 4 + 4 + 1;
+constexpr std::size_t kFontBytes = 4 + 8 + 1 + 4;
+constexpr std::size_t kTextBytes = 1 + 4 * 4 + 4 + kFontBytes + 1 + 1 + 4 + 4;
+constexpr std::size_t kRectBytes = 1 + 4 * 4 + kPenBytes + 1 + 4;
+constexpr std::size_t kLineBytes = 1 + 4 * 4 + kPenBytes;
+constexpr std::size_t kSmallestItem = std::min({kTextBytes, kRectBytes, kLineBytes});
+static_assert(kSmallestItem == 26);
+
+/// Well-formed UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isUtf8(std::string_view s)
+{
+    return QByteArrayView(s.data(), static_cast<qsizetype>(s.size())).isValidUtf8();
+}
 
 /// Bytes that do not make a page or an archive.
 struct Damaged {};
@@ -102,11 +119,21 @@ public:
         pos_ += n;
         return s;
     }
-    std::string str() { return std::string(raw(u32())); }
-    QString text()
+    std::string_view utf8()
     {
         const std::string_view s = raw(u32());
-        return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+        if (!isUtf8(s))
+            bad();
+        return s;
+    }
+    std::string str() { return std::string(utf8()); }
+    QString text()
+    {
+        // Not QString::fromUtf8, which drops a U+FEFF at the start: a text may begin with one.
+        QStringDecoder decode(QStringDecoder::Utf8,
+                              QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        const std::string_view s = utf8();
+        return decode(QByteArrayView(s.data(), static_cast<qsizetype>(s.size())));
     }
     std::size_t left() const { return data_.size() - pos_; }
     [[noreturn]] static void bad() { throw Damaged{}; }
@@ -241,6 +268,8 @@ PageItem getItem(In& in)
         const std::uint32_t colour = in.u32();
         if (filled)
             fill = colour;
+        else if (colour != 0) // the colour of a rectangle that is not filled is 0
+            In::bad();
         return r;
     }
     case kLine: {
@@ -263,7 +292,7 @@ std::uint32_t crcOf(std::string_view bytes)
     return libdeflate_crc32(0, bytes.data(), bytes.size());
 }
 
-[[noreturn]] void refuse(const QString& path, const std::string& why)
+[[noreturn]] void refuseFile(const QString& path, const std::string& why)
 {
     throw Error("O arquivo \"" + path.toStdString() + "\" não pode ser aberto: " + why);
 }
@@ -294,7 +323,7 @@ Page decode(std::string_view bytes)
     width = in.i32();
     height = in.i32();
     const std::uint32_t count = in.u32();
-    if (count > in.left()) // every item takes at least one byte
+    if (count > in.left() / kSmallestItem) // more items than the bytes left can hold
         In::bad();
     items.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i)
@@ -375,95 +404,204 @@ int ArchiveWriter::finish()
     return state_->pages;
 }
 
-int writeArchive(Generator& generator, const Layout& layout, const QString& path)
-{
-    ArchiveWriter writer(path, layout.documentName);
-    while (auto page = generator.nextPage())
-        writer.addPage(*page);
-    return writer.finish();
-}
-
 // ---- Reading --------------------------------------------------------------------------
 
-Archive readArchive(const QString& path)
-{
-    QFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly)) {
-        // The operating system's text (in the user's language), not Qt's English one.
-        const int error = errno;
-        refuse(path, error != 0 ? std::strerror(error) : file.errorString().toStdString());
-    }
-    const QByteArray all = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        refuse(path, file.errorString().toStdString());
-    const std::string_view bytes(all.constData(), static_cast<std::size_t>(all.size()));
-    if (bytes.size() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
-        refuse(path, "não é um arquivo de relatório arquivado");
+struct ArchiveReader::State {
+    std::unique_ptr<QFile> file; // when opened by name
+    QIODevice* device = nullptr;
+    QString name;
+    std::string documentName;
+    libdeflate_decompressor* inflater = nullptr;
+    int pages = 0;
+    bool ended = false;
+    bool failed = false;
+    struct Header {
+        std::uint32_t rawSize, storedSize, crc;
+    };
+    std::optional<Header> ahead; // the next page record's header, read ahead
+    std::string fields, stored, raw;
 
-    Archive archive;
-    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
-    if (!inflater)
-        refuse(path, "memória insuficiente");
-    struct Free {
-        libdeflate_decompressor* d;
-        ~Free() { libdeflate_free_decompressor(d); }
-    } freeLater{inflater};
+    ~State() { libdeflate_free_decompressor(inflater); }
 
-    In in(bytes.substr(sizeof kMagic));
-    try {
-        const std::uint16_t version = in.u16();
-        if (version > kArchiveVersion)
-            refuse(path, "foi gravado por uma versão mais nova do programa (formato " + std::to_string(version) +
-                             "; esta versão lê até o formato " + std::to_string(kArchiveVersion) + ")");
-        if (version == 0)
+    [[noreturn]] void refuse(const std::string& why) const { refuseFile(name, why); }
+
+    /// Reads `n` bytes into `into`; a file that ends first is damaged. A file's bytes are
+    /// counted before room is made for them and a pipe's are read a piece at a time, so that
+    /// no more is held than the file has.
+    void read(std::string& into, std::size_t n)
+    {
+        into.clear();
+        const bool sequential = device->isSequential();
+        if (!sequential && n > static_cast<std::uint64_t>(std::max<qint64>(0, device->size() - device->pos())))
             In::bad();
-        archive.documentName = in.str();
-        for (;;) {
-            const std::uint8_t tag = in.u8();
+        constexpr std::size_t kPiece = 1 << 20;
+        while (into.size() < n) {
+            const std::size_t got = into.size();
+            into.resize(sequential ? std::min(n, got + kPiece) : n);
+            const qint64 r = device->read(into.data() + got, static_cast<qint64>(into.size() - got));
+            if (r < 0)
+                refuse(device->errorString().toStdString());
+            if (r == 0)
+                In::bad();
+            into.resize(got + static_cast<std::size_t>(r));
+        }
+    }
+    /// The next `n` bytes, to be taken apart.
+    In next(std::size_t n)
+    {
+        read(fields, n);
+        return In(fields);
+    }
+
+    /// Runs one step of reading: what the format refuses ends reading with the message.
+    template <class Step> auto guarded(Step step)
+    {
+        if (failed)
+            refuse("o arquivo está danificado ou incompleto");
+        try {
+            return step();
+        } catch (const Damaged&) {
+            failed = true;
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        } catch (...) {
+            failed = true;
+            throw;
+        }
+        refuse("o arquivo está danificado ou incompleto");
+    }
+
+    void readHeader()
+    {
+        inflater = libdeflate_alloc_decompressor();
+        if (!inflater)
+            refuse("memória insuficiente");
+        try {
+            read(fields, sizeof kMagic);
+        } catch (const Damaged&) { // shorter than the signature
+        }
+        if (fields.size() != sizeof kMagic || std::memcmp(fields.data(), kMagic, sizeof kMagic) != 0)
+            refuse("não é um arquivo de relatório arquivado");
+        guarded([&] {
+            const std::uint16_t version = next(2).u16();
+            if (version > kArchiveVersion)
+                refuse("foi gravado por uma versão mais nova do programa (formato " + std::to_string(version) +
+                       "; esta versão lê até o formato " + std::to_string(kArchiveVersion) + ")");
+            if (version == 0)
+                In::bad();
+            const std::uint32_t length = next(4).u32();
+            read(documentName, length);
+            if (!isUtf8(documentName))
+                In::bad();
+        });
+    }
+
+    std::optional<std::uint32_t> nextPageSize()
+    {
+        if (ended)
+            return std::nullopt;
+        if (!ahead) {
+            const std::uint8_t tag = next(1).u8();
             if (tag == kEndRecord) {
-                if (in.u32() != archive.pages.size() || in.left() != 0)
+                // The page count must match, and nothing may follow.
+                char after;
+                if (next(4).u32() != static_cast<std::uint32_t>(pages) || device->read(&after, 1) != 0)
                     In::bad();
-                break;
+                ended = true;
+                return std::nullopt;
             }
             if (tag != kPageRecord)
                 In::bad();
-            const std::uint32_t rawSize = in.u32();
-            const std::uint32_t packedSize = in.u32();
-            const std::uint32_t crc = in.u32();
-            if (rawSize > kMaxPageBytes)
+            In in = next(12);
+            Header h{};
+            h.rawSize = in.u32();
+            h.storedSize = in.u32();
+            h.crc = in.u32();
+            if (h.rawSize > kMaxPageBytes)
                 In::bad();
-            const std::string_view packed = in.raw(packedSize);
-            std::string raw(rawSize, '\0');
-            std::size_t got = 0;
-            if (libdeflate_deflate_decompress(inflater, packed.data(), packed.size(), raw.data(), raw.size(), &got) !=
-                    LIBDEFLATE_SUCCESS ||
-                got != rawSize || crcOf(raw) != crc)
-                In::bad();
-            archive.pages.push_back(decode(raw));
+            ahead = h;
         }
-    } catch (const Damaged&) {
-        refuse(path, "o arquivo está danificado ou incompleto");
-    } catch (const std::bad_alloc&) {
-        refuse(path, "o arquivo está danificado ou incompleto");
+        return ahead->rawSize;
     }
-    return archive;
+
+    std::optional<Page> nextPage()
+    {
+        if (!nextPageSize())
+            return std::nullopt;
+        const Header h = *ahead;
+        read(stored, h.storedSize);
+        raw.resize(h.rawSize);
+        std::size_t got = 0;
+        if (libdeflate_deflate_decompress(inflater, stored.data(), stored.size(), raw.data(), raw.size(), &got) !=
+                LIBDEFLATE_SUCCESS ||
+            got != h.rawSize)
+            In::bad();
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION // the fuzz target's inputs reach past it
+        if (crcOf(raw) != h.crc)
+            In::bad();
+#endif
+        Page page = decode(raw);
+        ahead.reset();
+        ++pages;
+        // A large record's room goes back at once; a small one's is used again.
+        for (std::string* buffer : {&stored, &raw})
+            if (buffer->capacity() > (1u << 20))
+                std::string().swap(*buffer);
+        return page;
+    }
+};
+
+ArchiveReader::ArchiveReader(const QString& path) : state_(std::make_unique<State>())
+{
+    state_->name = path;
+    state_->file = std::make_unique<QFile>(path);
+    errno = 0;
+    if (!state_->file->open(QIODevice::ReadOnly)) {
+        // The operating system's text (in the user's language), not Qt's English one.
+        const int error = errno;
+        state_->refuse(error != 0 ? std::strerror(error) : state_->file->errorString().toStdString());
+    }
+    state_->device = state_->file.get();
+    state_->readHeader();
 }
 
-int writeArchivePdf(const Archive& archive, const QString& path)
+ArchiveReader::ArchiveReader(QIODevice& device, const QString& name) : state_(std::make_unique<State>())
 {
-    if (path.isEmpty())
-        throw Error("O nome do arquivo PDF não foi informado");
-    AtomicFile file(path.toStdString());
-    PdfWriter writer([&](std::string_view bytes) { file.write(bytes); }, archive.documentName, "r206");
-    for (const Page& page : archive.pages)
-        writer.addPage(page);
-    if (archive.pages.empty())
-        writer.finish();
-    else
-        writer.finish(archive.pages.front().width, archive.pages.front().height);
-    file.commit();
-    return writer.pageCount();
+    state_->name = name;
+    state_->device = &device;
+    state_->readHeader();
+}
+
+ArchiveReader::~ArchiveReader() = default;
+
+const std::string& ArchiveReader::documentName() const
+{
+    return state_->documentName;
+}
+
+std::optional<std::uint32_t> ArchiveReader::nextPageSize()
+{
+    return state_->guarded([&] { return state_->nextPageSize(); });
+}
+
+std::optional<Page> ArchiveReader::next()
+{
+    return state_->guarded([&] { return state_->nextPage(); });
+}
+
+int ArchiveReader::pagesRead() const
+{
+    return state_->pages;
+}
+
+Archive readArchive(const QString& path)
+{
+    ArchiveReader reader(path);
+    Archive archive;
+    archive.documentName = reader.documentName();
+    while (std::optional<Page> page = reader.next())
+        archive.pages.push_back(std::move(*page));
+    return archive;
 }
 
 QString resolveDocumentsPath(const std::string& name)

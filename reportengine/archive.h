@@ -4,7 +4,8 @@
 // were generated. The format is described in ARCHIVE_FORMAT.md.
 //
 //   writeArchive(*report->newGeneration(), report->layout(), "/home/u/ReportArchive.raf");
-//   Archive archive = readArchive("/home/u/ReportArchive.raf");   // throws r206::Error
+//   ArchiveReader reader("/home/u/ReportArchive.raf");             // throws r206::Error
+//   writeArchivePdf(reader, "/home/u/ReportArchive.pdf");           // a page at a time
 
 #include "reportengine/generator.h"
 #include "reportengine/layout.h"
@@ -14,8 +15,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+class QIODevice;
 
 namespace r206::report {
 
@@ -48,16 +52,50 @@ private:
 /// Generates the whole report into an archive file; returns the page count; throws r206::Error.
 int writeArchive(Generator& generator, const Layout& layout, const QString& path);
 
-/// Reads an archive; throws r206::Error with a message for the user when the file cannot
-/// be read, is not an archive, is damaged or was written by a newer version.
+/// Reads an archive a page at a time, so that no more of it is held than the page being
+/// read: the header when opened, each page record when asked for it, and at the end record
+/// the checks of the whole file (the page count, nothing after it). Every failure throws
+/// r206::Error with a message for the user that names the file: it cannot be read, is not
+/// an archive, is damaged or was written by a newer version.
+///
+///   ArchiveReader reader("/home/u/ReportArchive.raf");
+///   while (std::optional<Page> page = reader.next())
+///       device.addPage(*page);
+class ArchiveReader {
+public:
+    /// Opens the file and reads the header.
+    explicit ArchiveReader(const QString& path);
+    /// Reads from `device` (open for reading); `name` stands for it in messages.
+    ArchiveReader(QIODevice& device, const QString& name);
+    ~ArchiveReader();
+    ArchiveReader(const ArchiveReader&) = delete;
+    ArchiveReader& operator=(const ArchiveReader&) = delete;
+
+    const std::string& documentName() const;
+    /// The size before compression of the next page record (what reading it holds at
+    /// most, with the page it makes); none when the end record follows, and then the file
+    /// has been checked to its end.
+    std::optional<std::uint32_t> nextPageSize();
+    /// The next page; none after the last one (the file checked to its end).
+    std::optional<Page> next();
+    int pagesRead() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+/// Reads a whole archive; throws as ArchiveReader does.
 Archive readArchive(const QString& path);
 
 /// Writes an archive's pages as a PDF file, as the PDF device writes a report (temporary
-/// name, renamed when complete); returns the page count; throws r206::Error.
-int writeArchivePdf(const Archive& archive, const QString& path);
+/// name, renamed when complete), reading each page only when the device takes it; returns
+/// the page count; throws r206::Error (a damaged page leaves no PDF file).
+int writeArchivePdf(ArchiveReader& archive, const QString& path);
 
 /// One page as the archive stores it (before compression), and back; decodePage throws
-/// r206::Error on malformed bytes. For tests and tools.
+/// r206::Error on bytes the format refuses, and what it accepts encodes back to the same
+/// bytes. For tests and tools.
 std::string encodePage(const Page& page);
 Page decodePage(std::string_view bytes);
 

@@ -75,14 +75,16 @@ int runView(const ViewRequest& request, std::ostream& out, std::ostream& err)
             err << "r206 view: " << refused << '\n';
             return 1;
         }
-        report::Archive archive = report::readArchive(QString::fromStdString(request.archive));
         if (!request.pdf.empty()) {
+            // Each page is read when the PDF device takes it: no more of the archive is held.
+            report::ArchiveReader archive(QString::fromStdString(request.archive));
             const int pages = report::writeArchivePdf(archive, QString::fromStdString(request.pdf));
             // The PDF on standard output has it to itself.
             (sameFile(request.pdf, "-") ? err : out)
                 << request.pdf << ": " << pages << (pages == 1 ? " page\n" : " pages\n");
             return 0;
         }
+        report::Archive archive = report::readArchive(QString::fromStdString(request.archive));
         if (!QApplication::instance()) {
             static int argc = 1;
             static char name[] = "r206";

@@ -9,6 +9,7 @@
 //    fonts of thousands of pixels (the way pages were drawn before, kept here only as the
 //    baseline), both on the same pages in the same run.
 
+#include "reportengine/archive.h"
 #include "reportengine/memorydatasource.h"
 #include "reportengine/render.h"
 #include "reportengine/report.h"
@@ -20,6 +21,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <chrono>
 #include <ctime>
@@ -109,6 +112,76 @@ void BM_Pdf10000RowsTwoGroups(benchmark::State& state)
     state.counters["pdf_over_generation"] = pdfTime / generationTime;
 }
 BENCHMARK(BM_Pdf10000RowsTwoGroups)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+double statusMb(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(std::string(field).size())) / 1024.0;
+    return 0;
+}
+
+/// Runs `step` and returns how far the resident set grew above where it was, in MB: what
+/// earlier steps freed is given back first, and the peak is reset (Linux: 5 written to
+/// /proc/self/clear_refs).
+template <class Step> double residentGrowthMb(Step step)
+{
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const double before = statusMb("VmRSS:");
+    step();
+    return statusMb("VmHWM:") - before;
+}
+
+// An archive of the 10 000-row report written as PDF (`r206 view --pdf`) against the report
+// written as PDF directly: each page is read as the PDF device takes it, so the archive's
+// side should hold no more than generation does. Then an archive of pages whose records are
+// far above any generated page (lines only, the smallest item: the most items a record can
+// hold): one such page is held at a time, so the growth is about one page's, not the file's.
+void BM_ArchivePdfMemory(benchmark::State& state)
+{
+    auto source = rows(10000);
+    auto r = report(source.get());
+    r->layout().output.allowArchive = true;
+    QTemporaryDir dir;
+    const QString raf = dir.filePath("bench.raf");
+    const int pages = r->writeArchive(raf);
+    const QString crafted = dir.filePath("large.raf");
+    constexpr int kLargePages = 6, kLines = 600000; // 15.6 MB records
+    {
+        ArchiveWriter writer(crafted, "large");
+        Page page;
+        page.width = 210000;
+        page.height = 297000;
+        for (int i = 0; i < kLines; ++i)
+            page.items.emplace_back(PageLine{i % 200000, 1000, i % 200000, 2000, Pen{}});
+        for (int i = 1; i <= kLargePages; ++i) {
+            page.number = i;
+            writer.addPage(page);
+        }
+        writer.finish();
+    }
+    double report = 0, archive = 0, large = 0;
+    for (auto _ : state) {
+        report = residentGrowthMb([&] { r->writePdf(dir.filePath("report.pdf")); });
+        archive = residentGrowthMb([&] {
+            ArchiveReader reader(raf);
+            writeArchivePdf(reader, dir.filePath("archive.pdf"));
+        });
+        large = residentGrowthMb([&] {
+            ArchiveReader reader(crafted);
+            writeArchivePdf(reader, dir.filePath("large.pdf"));
+        });
+    }
+    state.counters["pages"] = pages;
+    state.counters["report_pdf_rss_growth_MB"] = report;
+    state.counters["archive_pdf_rss_growth_MB"] = archive;
+    state.counters["large_pages_rss_growth_MB"] = large;
+    state.counters["large_record_MB"] = kLines * 26 / 1e6;
+}
+BENCHMARK(BM_ArchivePdfMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 double firstPageSeconds(ReportViewer& viewer, Report& r)
 {

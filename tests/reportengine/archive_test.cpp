@@ -84,6 +84,144 @@ TEST(ArchivePage, EveryFieldOfThePageModelComesBack)
         EXPECT_THROW(decodePage(std::string_view(bytes).substr(0, cut)), Error) << cut;
 }
 
+/// A page record written field by field, as the format lays it out.
+struct Record {
+    std::string bytes;
+    Record& u8(std::uint8_t v)
+    {
+        bytes.push_back(static_cast<char>(v));
+        return *this;
+    }
+    Record& u32(std::uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            u8(static_cast<std::uint8_t>(v >> (8 * i)));
+        return *this;
+    }
+    Record& str(std::string_view s)
+    {
+        u32(static_cast<std::uint32_t>(s.size()));
+        bytes.append(s);
+        return *this;
+    }
+    Record& page(std::uint32_t items) { return u32(3).u32(210000).u32(297000).u32(items); }
+    Record& pen() { return u32(0x112233).u32(100).u8(1); }
+    Record& rect(std::uint8_t filled, std::uint32_t fill)
+    {
+        u8(2).u32(1).u32(2).u32(3).u32(4).pen().u8(filled).u32(fill);
+        return *this;
+    }
+    Record& text(std::string_view text, std::string_view family = "Liberation Sans")
+    {
+        u8(1).u32(1).u32(2).u32(3).u32(4).str(text);
+        str(family).u32(0).u32(0x40200000).u8(1).u32(0); // 8.0 points, bold, black
+        return u8(2).u8(0).u32(static_cast<std::uint32_t>(-1)).u32(static_cast<std::uint32_t>(-1));
+    }
+};
+
+TEST(ArchivePage, RecordsAreReadBackExactlyOrRefused)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool accepted;
+    } cases[] = {
+        {"rect not filled", Record().page(1).rect(0, 0).bytes, true},
+        {"rect filled in black", Record().page(1).rect(1, 0).bytes, true},
+        {"rect filled", Record().page(1).rect(1, 0xD4D4D4).bytes, true},
+        {"rect not filled with a colour", Record().page(1).rect(0, 0xD4D4D4).bytes, false},
+        {"rect not filled with colour 1", Record().page(1).rect(0, 1).bytes, false},
+        {"accents", Record().page(1).text("Peso Líquido “Kg” €").bytes, true},
+        {"byte order mark", Record().page(1).text("\xEF\xBB\xBFx").bytes, true},
+        {"U+0080, smallest of two bytes", Record().page(1).text("\xC2\x80").bytes, true},
+        {"overlong two bytes", Record().page(1).text("\xC1\xBF").bytes, false},
+        {"U+0800, smallest of three bytes", Record().page(1).text("\xE0\xA0\x80").bytes, true},
+        {"overlong three bytes", Record().page(1).text("\xE0\x9F\xBF").bytes, false},
+        {"U+D7FF, before the surrogates", Record().page(1).text("\xED\x9F\xBF").bytes, true},
+        {"surrogate U+D800", Record().page(1).text("\xED\xA0\x80").bytes, false},
+        {"U+FFFF", Record().page(1).text("\xEF\xBF\xBF").bytes, true},
+        {"U+10FFFF, the last code point", Record().page(1).text("\xF4\x8F\xBF\xBF").bytes, true},
+        {"past U+10FFFF", Record().page(1).text("\xF4\x90\x80\x80").bytes, false},
+        {"cut short sequence", Record().page(1).text("a\xE2\x82").bytes, false},
+        {"stray continuation byte", Record().page(1).text("\x80").bytes, false},
+        {"NUL inside", Record().page(1).text(std::string_view("a\0b", 3)).bytes, true},
+        {"font family not UTF-8", Record().page(1).text("x", "Arial\xFF").bytes, false},
+        {"two items as counted", Record().page(2).rect(0, 0).text("x").bytes, true},
+        {"one item more than written", Record().page(3).rect(0, 0).text("x").bytes, false},
+    };
+    for (const auto& c : cases) {
+        if (c.accepted) {
+            try {
+                EXPECT_EQ(encodePage(decodePage(c.bytes)), c.bytes) << c.name;
+            } catch (const Error& e) {
+                ADD_FAILURE() << c.name << ": " << e.what();
+            }
+        } else {
+            EXPECT_THROW(decodePage(c.bytes), Error) << c.name;
+        }
+    }
+}
+
+TEST_F(ArchiveFixture, ReaderGivesThePagesOneAtATime)
+{
+    report->writeArchive(path("r.raf"));
+    const std::vector<Page> direct = report->generatePages();
+    ArchiveReader reader(path("r.raf"));
+    EXPECT_EQ(reader.documentName(), "Teste");
+    for (const Page& expected : direct) {
+        const std::optional<std::uint32_t> size = reader.nextPageSize();
+        ASSERT_TRUE(size);
+        EXPECT_EQ(*size, encodePage(expected).size());
+        EXPECT_EQ(reader.nextPageSize(), size) << "asking again reads nothing more";
+        const std::optional<Page> page = reader.next();
+        ASSERT_TRUE(page);
+        EXPECT_EQ(*page, expected);
+    }
+    EXPECT_EQ(reader.pagesRead(), static_cast<int>(direct.size()));
+    EXPECT_FALSE(reader.nextPageSize());
+    EXPECT_FALSE(reader.next());
+}
+
+TEST_F(ArchiveFixture, ArchiveAsPdfHoldsTheReportsPagesOrNothing)
+{
+    report->writeArchive(path("r.raf"));
+    report->writePdf(path("direct.pdf"));
+    {
+        ArchiveReader reader(path("r.raf"));
+        EXPECT_EQ(writeArchivePdf(reader, path("archive.pdf")), static_cast<int>(report->generatePages().size()));
+    }
+    const QStringList direct = pdfPages(path("direct.pdf"));
+    ASSERT_GT(direct.size(), 2);
+    EXPECT_TRUE(direct[0].contains(QStringLiteral("Cabeçalho")));
+    EXPECT_EQ(pdfPages(path("archive.pdf")), direct);
+
+    // A fault found after some pages were written leaves no PDF file behind.
+    const std::string good = readAll(path("r.raf"));
+    const struct {
+        const char* name;
+        std::string bytes;
+    } damaged[] = {
+        {"no end record", good.substr(0, good.size() - 5)},
+        {"page count off by one", good.substr(0, good.size() - 4) + std::string("\x7F\0\0\0", 4)},
+        {"trailing byte", good + '\0'},
+    };
+    for (const auto& d : damaged) {
+        const QString file = path(d.name);
+        writeAll(file, d.bytes);
+        const QString pdf = path("damaged.pdf");
+        try {
+            ArchiveReader reader(file);
+            writeArchivePdf(reader, pdf);
+            ADD_FAILURE() << d.name << " was written";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("danificado"), std::string::npos) << d.name << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(file.toStdString()), std::string::npos) << d.name;
+        }
+        EXPECT_FALSE(QFile::exists(pdf)) << d.name;
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.pdf*")}, QDir::Files).size(), 2) << d.name;
+    }
+}
+
 TEST_F(ArchiveFixture, ArchiveHoldsTheGeneratedPages)
 {
     const int written = report->writeArchive(path("r.raf"));
