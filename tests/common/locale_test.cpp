@@ -14,7 +14,7 @@
 #include <string>
 
 using namespace r206;
-using r206::test::ProcessLocaleGuard;
+using r206::localetest::ProcessLocaleGuard;
 
 namespace {
 
@@ -44,7 +44,7 @@ TEST(TestLocale, TheLocaleThePresetAsksForIsReallyInForce)
 
 TEST(CNumericScope, TheThreadFormatsAsCWhileTheProcessLocaleStays)
 {
-    const ProcessLocaleGuard brazilian(test::kBrazilianLocale);
+    const ProcessLocaleGuard brazilian(localetest::kBrazilianLocale);
     ASSERT_TRUE(brazilian.ok()) << brazilian.missing();
     EXPECT_EQ(printed(14.5), "14,50");
     {
@@ -63,12 +63,12 @@ TEST(CNumericScope, TheThreadFormatsAsCWhileTheProcessLocaleStays)
 TEST(ProcessLocale, AMixedLocaleComesBackCategoryByCategory)
 {
     const ProcessLocaleGuard c("C");
-    ASSERT_NE(std::setlocale(LC_NUMERIC, test::kBrazilianLocale), nullptr) << "pt_BR.UTF-8 is not generated";
+    ASSERT_NE(std::setlocale(LC_NUMERIC, localetest::kBrazilianLocale), nullptr) << "pt_BR.UTF-8 is not generated";
     const ProcessLocale mixed = ProcessLocale::current();
     EXPECT_EQ(mixed.category(LC_NUMERIC), "pt_BR.UTF-8");
     EXPECT_EQ(mixed.category(LC_TIME), "C");
     // What creating a QApplication does: every category from the environment.
-    std::setlocale(LC_ALL, test::kBrazilianLocale);
+    std::setlocale(LC_ALL, localetest::kBrazilianLocale);
     EXPECT_NE(ProcessLocale::current(), mixed);
     mixed.restore();
     EXPECT_EQ(ProcessLocale::current(), mixed);
@@ -97,7 +97,7 @@ TEST(FloatToText, TheSettingsAloneChooseTheSeparatorUnderEveryProcessLocale)
         {1.5e-7, "1.5E-7", "1,5E-7"},
         {9007199254740993.0, "9.00719925474099E+15", "9,00719925474099E+15"},
     };
-    for (const char* name : test::kWriterLocales) {
+    for (const char* name : localetest::kWriterLocales) {
         const ProcessLocaleGuard locale(name);
         ASSERT_TRUE(locale.ok()) << locale.missing();
         for (const Case& c : cases) {
@@ -158,7 +158,7 @@ TEST(FormatSettingsFromLocale, TheTimeFormatIsTheUsersLocales)
 {
     const DateTime afternoon = *DateTime::fromParts({2026, 12, 18, 13, 5, 9, 0});
     {
-        const UserLocale brazilian(test::kBrazilianLocale);
+        const UserLocale brazilian(localetest::kBrazilianLocale);
         const FormatSettings fs = FormatSettings::fromLocale();
         EXPECT_EQ(fs.longTimeFormat, "hh:nn:ss");
         EXPECT_EQ(fs.decimalSeparator, ',');
@@ -185,7 +185,7 @@ TEST(FormatSettingsFromLocale, TheTimeFormatIsTheUsersLocales)
 TEST(FormatSettingsFromLocale, ReadingTheUsersLocaleNeverSwitchesTheProcessLocale)
 {
     const ProcessLocaleGuard c("C");
-    const UserLocale brazilian(test::kBrazilianLocale);
+    const UserLocale brazilian(localetest::kBrazilianLocale);
     const ProcessLocale before = ProcessLocale::current();
     const FormatSettings fs = FormatSettings::fromLocale();
     EXPECT_EQ(fs.decimalSeparator, ',');

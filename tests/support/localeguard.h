@@ -4,8 +4,8 @@
 // (decimal comma): a file format must come out the same under each. A locale the system lacks
 // fails the test through ok(), never a silent pass (scripts/setup.sh generates it).
 //
-//   for (const char* name : r206::test::kWriterLocales) {
-//       const r206::test::ProcessLocaleGuard locale(name);
+//   for (const char* name : r206::localetest::kWriterLocales) {
+//       const r206::localetest::ProcessLocaleGuard locale(name);
 //       ASSERT_TRUE(locale.ok()) << locale.missing();
 //       …
 //   }
@@ -15,7 +15,7 @@
 #include <clocale>
 #include <string>
 
-namespace r206::test {
+namespace r206::localetest {
 
 inline constexpr const char* kBrazilianLocale = "pt_BR.UTF-8";
 inline constexpr const char* kWriterLocales[] = {"C", kBrazilianLocale};
@@ -42,4 +42,4 @@ private:
     bool ok_;
 };
 
-} // namespace r206::test
+} // namespace r206::localetest
