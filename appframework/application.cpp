@@ -1,6 +1,8 @@
 #include "appframework/application.h"
+#include "appframework/qttranslations.h"
 #include "appframework/runtimedir.h"
 
+#include "common/clocale.h"
 #include "common/errors.h"
 
 #include <QApplication>
@@ -57,9 +59,17 @@ Application::Application(QtStart start) : messages_(std::make_unique<QtMessageSe
 
 void Application::ensureQt()
 {
-    if (!QCoreApplication::instance()) {
+    if (QCoreApplication::instance()) {
+        loadQtTranslations();  // a host's QApplication: once, before the library's first window
+    } else {
         ensureRuntimeDirectory();
+        // Creating a QApplication sets the process locale from the environment
+        // (setlocale(LC_ALL, "")); the process locale is the host's, so it is put back at
+        // once. Qt reads the user's locale from the environment on its own (QLocale::system).
+        const ProcessLocale hosts = ProcessLocale::current();
         qtApp_ = new LibraryQApplication(qtArgc, qtArgv);
+        hosts.restore();
+        loadQtTranslations();  // Qt's stock dialogs speak the windows' language
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The user's number and date settings, one object for the whole process. The short date
-// format is the module's "dd/mm/yyyy"; separators come from the user's locale and tests pin
-// the Brazilian ones (decimal ",", thousands ".").
+// format is the module's "dd/mm/yyyy"; separators (LC_NUMERIC) and the long time format
+// (LC_TIME) come from the user's locale and tests pin the Brazilian ones (decimal ",",
+// thousands ".", "hh:nn:ss"). These are for what the user reads; file formats never use them
+// (common/clocale.h).
 
 #include "datetime.h"
 
@@ -20,13 +22,20 @@ struct FormatSettings {
 
     /// The process-wide settings.
     static FormatSettings& current();
-    /// Settings read from the environment's locale (LC_NUMERIC), short date "dd/mm/yyyy".
+    /// Settings read from the environment's locale (LC_NUMERIC, LC_TIME) through a locale
+    /// object of their own, never by switching the process locale; short date "dd/mm/yyyy".
     /// The thousands separator is taken whole (U+202F, U+00A0 …); a decimal separator that is
-    /// not one byte, which no number text of the host could carry, falls back to ",".
+    /// not one byte, which no number text of the host could carry, falls back to ",". A
+    /// locale the system lacks keeps the Brazilian settings.
     static FormatSettings fromLocale();
     /// The Brazilian settings the tests pin.
     static FormatSettings brazilian();
 };
+
+/// The long time format (h, hh, n, nn, s, ss, ampm and quoted text) for a C library time
+/// format (nl_langinfo T_FMT; "%r" expands `ampmFormat`, T_FMT_AMPM); nullopt for a format
+/// that is not a time of day ("%H:%M:%S" -> "hh:nn:ss", "%I:%M:%S %p" -> "hh:nn:ss ampm").
+std::optional<std::string> longTimeFormatFromStrftime(std::string_view format, std::string_view ampmFormat = {});
 
 /// The framework's FloatToStr: up to 15 significant digits, no thousands separators,
 /// exponent form only for very large or small magnitudes.
@@ -34,7 +43,7 @@ std::string floatToText(double value, const FormatSettings& fs = FormatSettings:
 /// The framework's StrToFloat: optional sign, digits, the decimal separator, exponent;
 /// surrounding blanks allowed; nullopt when the text is not a number.
 std::optional<double> textToFloat(std::string_view text, const FormatSettings& fs = FormatSettings::current());
-/// Date (and time when not midnight) in the short date and long time formats.
+/// Date (and time when not midnight) in the short date and the settings' long time format.
 std::string dateTimeToText(DateTime value, const FormatSettings& fs = FormatSettings::current());
 /// Parses "dd/mm/yyyy" (two-digit years in a 50-year window around now), optionally
 /// followed by "hh:nn[:ss]"; nullopt when the text is not a date.

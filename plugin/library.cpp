@@ -3,6 +3,7 @@
 #include "appframework/application.h"
 #include "appframework/componentpack.h"
 #include "appframework/guard.h"
+#include "appframework/qttranslations.h"
 #include "common/errors.h"
 #include "contracts/units.h"
 #include "i18n/standardtexts.h"
@@ -197,7 +198,8 @@ Module::Module()
     dataModule_ = std::make_unique<session::TDataModule_Library>();
     session::DataModule_Library = dataModule_.get();
     i18n::installMessageTexts(&dataModule_->siLangDispatcher_Main);  // message boxes follow the language
-    // Separators from the user's locale; the module's own short date format.
+    // Separators and the time format from the user's locale (read without touching the
+    // host's process locale); the module's own short date format.
     FormatSettings::current() = FormatSettings::fromLocale();
     FormatSettings::current().shortDateFormat = "dd/mm/yyyy";
 }
@@ -246,6 +248,8 @@ void Module::DBSync(db::Connection* handle)
     database.setHandle(handle);
 
     dataModule_->siLangDispatcher_Main.setActiveLanguage(languageNumber(database.param("LANGUAGE")));
+    // Qt's stock dialogs (print, save file) follow the session's language too.
+    app::setQtLanguage(app::qtLanguageName(dataModule_->siLangDispatcher_Main.ActiveLanguage()));
 }
 
 void Module::openReport(bool modal)
@@ -289,6 +293,7 @@ void Module::LibExit()
         ownDriverFunction = false;
     }
     app::ComponentPack::instance().finalize();
+    app::unloadQtTranslations();  // a host's QApplication gets Qt's own texts back
 }
 
 Module& module()

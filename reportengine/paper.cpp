@@ -1,6 +1,7 @@
 #include "reportengine/paper.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -66,6 +67,37 @@ QString layoutOutputPath(const std::string& name)
     }
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return QDir::cleanPath(path);
+}
+
+QString proposedPrintFile(const std::string& defaultFileName, const QString& reportName)
+{
+    const QFileInfo standard(layoutOutputPath(defaultFileName.empty() ? std::string("Report.pdf") : defaultFileName));
+    const QString suffix = standard.suffix().isEmpty() ? QStringLiteral("pdf") : standard.suffix();
+    QString name = reportName.trimmed();
+    if (name.isEmpty())
+        name = standard.completeBaseName();
+    if (name.isEmpty())
+        name = QStringLiteral("Report");
+    for (QChar& c : name)
+        if (c.unicode() < 0x20 || QStringView(u"/\\:*?\"<>|").contains(c))
+            c = QLatin1Char('_');
+    if (name.startsWith(QLatin1Char('.')))
+        name.replace(0, 1, QLatin1Char('_'));  // never a hidden file
+
+    const QStringList folders = {
+        defaultFileName.empty() ? QString() : standard.absolutePath(),
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+        QDir::homePath(),
+        QDir::tempPath(),
+    };
+    QString folder = QDir::tempPath();
+    for (const QString& candidate : folders) {
+        if (!candidate.isEmpty() && QFileInfo(candidate).isDir()) {
+            folder = candidate;
+            break;
+        }
+    }
+    return QDir::cleanPath(QDir(folder).filePath(name + QLatin1Char('.') + suffix));
 }
 
 } // namespace r206::report

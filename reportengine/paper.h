@@ -30,4 +30,12 @@ PageFit fitPage(QSizeF pageMm, QSizeF paperMm, QRectF printableMm);
 /// folder, backslashes become slashes ("($MyDocuments)\Report.pdf" → "/home/ana/Documents/Report.pdf").
 QString layoutOutputPath(const std::string& name);
 
+/// The file the print dialog proposes when the user prints to a file: named after the report
+/// (`reportName`, with the characters a file name cannot hold made "_"; the default file's own
+/// name when it is empty), with the default file's extension (".pdf" when it has none), in
+/// a folder that exists: the default file's folder, else the user's documents folder, else
+/// the home folder, else the temporary folder ("/home/ana/R206 - Relatório….pdf" when
+/// ~/Documents is missing).
+QString proposedPrintFile(const std::string& defaultFileName, const QString& reportName);
+
 } // namespace r206::report

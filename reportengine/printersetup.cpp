@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace r206::report {
 
 PrinterSetup::PrinterSetup() = default;
@@ -44,6 +46,13 @@ void localizePrintDialog(QPrintDialog& dialog)
         if (QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel))
             cancel->setText(localized(PackText::PrintDialogCancel, cancel->text()));
     }
+}
+
+void offerPageRange(QPrintDialog& dialog, int pages)
+{
+    const int last = std::max(pages, 1);
+    dialog.setMinMax(1, last);
+    dialog.setFromTo(1, last);
 }
 
 QCheckBox* addArchiveChoice(QPrintDialog& dialog, const QString& path)

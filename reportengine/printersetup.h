@@ -36,6 +36,10 @@ private:
 /// goes through it before it is shown.
 void localizePrintDialog(QPrintDialog& dialog);
 
+/// Offers pages 1 to `pages` in a print dialog: the range its page fields allow and the one
+/// they show ("from 1 to 12"); with no pages known, the page fields allow 1 to 1.
+void offerPageRange(QPrintDialog& dialog, int pages);
+
 /// Adds the choice to print to the report archive `path` instead of the printer: an option
 /// page "Arquivo de relatórios" with the check box "archiveChoice" (off) and the file's path.
 /// Returns the check box, which the dialog owns.

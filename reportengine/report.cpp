@@ -118,20 +118,27 @@ int Report::printToPrinter(QPrinter& printer, int fromPage, int toPage)
     return printPages(*generator, layout_, printer, fromPage, toPage);
 }
 
-bool Report::printWithDialog(QWidget* parent)
+bool Report::printWithDialog(QWidget* parent, int knownPages)
 {
+    // The dialog offers the real page range: pages the caller holds, or a generation made
+    // now, whose pages are then the ones printed.
+    std::vector<Page> held;
+    if (knownPages <= 0) {
+        held = generatePages();
+        knownPages = static_cast<int>(held.size());
+    }
     QPrinter printer(QPrinter::HighResolution);
     setUpPrinter(printer, layout_);
     QPrintDialog dialog(&printer, parent);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, allowPrintToFile_);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
-    dialog.setMinMax(1, 99999);
-    // Print to file proposes the layout's default file (the dialog's own file field; the
-    // printer stays the destination until the user picks the file).
-    if (allowPrintToFile_ && !layout_.output.defaultFileName.empty())
+    offerPageRange(dialog, knownPages);
+    // Print to file proposes a file named after the report in a folder that exists (the
+    // dialog's own file field; the printer stays the destination until the user picks it).
+    if (allowPrintToFile_)
         if (auto* fileName = dialog.findChild<QLineEdit*>(QStringLiteral("filename")))
-            fileName->setText(layoutOutputPath(layout_.output.defaultFileName));
+            fileName->setText(proposedPrintFile(layout_.output.defaultFileName, title()));
     // A layout that allows the archive offers it instead of the printer.
     QCheckBox* toArchive = layout_.output.allowArchive && !archiveFileName_.isEmpty()
                                ? addArchiveChoice(dialog, archiveFileName_)
@@ -148,7 +155,18 @@ bool Report::printWithDialog(QWidget* parent)
         from = printer.fromPage();
         to = printer.toPage();
     }
-    printToPrinter(printer, from, to);
+    if (held.empty()) {
+        printToPrinter(printer, from, to);
+        return true;
+    }
+    std::size_t next = 0;
+    printPages(
+        [&]() -> std::optional<Page> {
+            if (next >= held.size())
+                return std::nullopt;
+            return std::move(held[next++]);
+        },
+        printer, from, to);
     return true;
 }
 

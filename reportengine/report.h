@@ -71,6 +71,10 @@ public:
     bool showPrintDialog() const { return showPrintDialog_; }
     void setShowPrintDialog(bool show) { showPrintDialog_ = show; }
     bool allowPrintToFile() const { return allowPrintToFile_; }
+    /// The name the user knows the report by (the report window's caption); the layout's
+    /// document name until one is set. The print dialog names the file it proposes after it.
+    QString title() const { return title_.isEmpty() ? QString::fromStdString(layout_.documentName) : title_; }
+    void setTitle(const QString& title) { title_ = title; }
     /// The archive file of the ArchiveFile device; starts as the layout's archive file name
     /// with "($MyDocuments)" resolved.
     QString archiveFileName() const { return archiveFileName_; }
@@ -90,7 +94,10 @@ public:
     void printToDevices();
 
     /// The print dialog, then printing (what the viewer's Print does); false when cancelled.
-    bool printWithDialog(QWidget* parent);
+    /// The dialog offers the report's pages, 1 to the last: `knownPages` when the caller
+    /// holds them all (the viewer), otherwise the report is generated first and the pages
+    /// so made are the ones printed. Print to a file proposes proposedPrintFile().
+    bool printWithDialog(QWidget* parent, int knownPages = 0);
     /// Prints on a printer already set up; pages fromPage..toPage (0 = no bound).
     int printToPrinter(QPrinter& printer, int fromPage = 0, int toPage = 0);
     /// Writes the whole report to a PDF file; returns the page count.
@@ -116,6 +123,7 @@ private:
     DeviceType device_ = DeviceType::Screen;
     QString textFileName_;
     QString archiveFileName_;
+    QString title_;
     bool showPrintDialog_ = true;
     bool allowPrintToFile_ = false;
     std::vector<ReportViewer*> viewers_;

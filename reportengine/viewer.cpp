@@ -318,7 +318,7 @@ bool ReportViewer::print()
     if (report_ && !generationFailed()) {
         finishGeneration();
         if (!generationFailed())
-            return report_->printWithDialog(this);
+            return report_->printWithDialog(this, static_cast<int>(cache_ ? cache_->available() : 0));
     }
     if (!cache_ || cache_->available() == 0)
         return false;
@@ -334,7 +334,7 @@ bool ReportViewer::print()
     dialog.setOption(QAbstractPrintDialog::PrintToFile, report_ ? report_->allowPrintToFile() : true);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
-    dialog.setMinMax(1, cache_->available());
+    offerPageRange(dialog, static_cast<int>(cache_->available()));
     localizePrintDialog(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;

@@ -1,6 +1,7 @@
 #include "spreadsheet/xlsxfile.h"
 
 #include "common/atomicfile.h"
+#include "common/clocale.h"
 #include "common/errors.h"
 
 #include <xlsxwriter.h>
@@ -41,8 +42,10 @@ struct XlsxFile::Impl {
     }
     ~Impl()
     {
-        if (workbook)
+        if (workbook) {
+            const CNumericScope c;
             lxw_workbook_free(workbook);
+        }
         if (!staged.empty())
             ::unlink(staged.c_str());
     }
@@ -79,6 +82,9 @@ struct XlsxFile::Impl {
 
 XlsxFile::XlsxFile(std::string path, Options options) : d(std::make_unique<Impl>(std::move(path)))
 {
+    // libxlsxwriter formats numbers (cell values, column widths) with the C library's
+    // printf, which follows the locale: every call into it runs in the "C" locale.
+    const CNumericScope c;
     lxw_workbook_options opts{};
     opts.constant_memory = options.constantMemory ? LXW_TRUE : LXW_FALSE;
     d->workbook = workbook_new_opt(d->writePath().c_str(), &opts);
@@ -101,6 +107,7 @@ const std::string& XlsxFile::path() const
 
 std::size_t XlsxFile::addSheet(const std::string& name)
 {
+    const CNumericScope c;
     d->check(workbook_validate_sheet_name(d->workbook, name.c_str()));
     lxw_worksheet* sheet = workbook_add_worksheet(d->workbook, name.c_str());
     if (!sheet)
@@ -117,6 +124,7 @@ void XlsxFile::write(std::size_t sheet, std::uint32_t row, std::uint32_t column,
                 std::to_string(kMaxColumns) + " colunas)");
     const auto r = static_cast<lxw_row_t>(row);
     const auto c = static_cast<lxw_col_t>(column);
+    const CNumericScope cLocale;
     if (const auto* number = std::get_if<double>(&value)) {
         if (!std::isfinite(*number))
             d->fail("número não finito na linha " + std::to_string(row + 1));
@@ -136,6 +144,7 @@ void XlsxFile::setColumnWidth(std::size_t sheet, std::uint32_t column, double wi
     if (column >= kMaxColumns)
         d->fail("a coluna " + std::to_string(column + 1) + " fica além da última coluna de uma planilha");
     const auto c = static_cast<lxw_col_t>(column);
+    const CNumericScope cLocale;
     d->check(worksheet_set_column(d->sheet(sheet), c, c, width, nullptr));
 }
 
@@ -146,7 +155,11 @@ void XlsxFile::commit()
     lxw_workbook* workbook = d->workbook;
     d->workbook = nullptr;  // workbook_close frees it, also when it fails
     errno = 0;
-    const lxw_error error = workbook_close(workbook);
+    lxw_error error;
+    {
+        const CNumericScope c;
+        error = workbook_close(workbook);
+    }
     if (error != LXW_NO_ERROR) {
         std::string reason = lxw_strerror(error);
         if (errno != 0)

@@ -1,6 +1,7 @@
 #include "reports/r206/reportset.h"
 
 #include "reports/r206/statements.h"
+#include "reports/r206/titles.h"
 
 #include <QtGlobal>
 
@@ -35,6 +36,10 @@ TRelatorioEmbarqueRastreabilidade::TRelatorioEmbarqueRastreabilidade(const std::
     rb_conferencia->setDataSource(&ppDBPipeline2);
     rb_conferencia->setBeforePrint([this] { rb_conferenciaBeforePrint(); });
     rb_conferencia->band("ppGroupHeaderBand4").beforePrint = [this] { ppGroupHeaderBand4BeforePrint(); };
+
+    // The print dialog names the file it proposes after the report.
+    RB_Relatorio->setTitle(QString::fromUtf8(kCaption));
+    rb_conferencia->setTitle(QString::fromUtf8(kCaption));
 }
 
 TRelatorioEmbarqueRastreabilidade::~TRelatorioEmbarqueRastreabilidade() = default;

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <fstream>
@@ -163,7 +164,11 @@ TEST(ReportProgram, WritesTheRowsAsATypedWorkbook)
             if (row == 1 || cell.kind == 'S')
                 EXPECT_EQ(cell.text, v) << ref;
             else if (cell.kind == 'N') {
-                const double expected = v.empty() ? 0.0 : std::stod(v);
+                // The TSV's numbers are written with a point whatever the locale; read them so.
+                double expected = 0.0;
+                if (!v.empty()) {
+                    ASSERT_EQ(std::from_chars(v.data(), v.data() + v.size(), expected).ec, std::errc()) << ref << ": " << v;
+                }
                 EXPECT_NEAR(cell.number, expected, 1e-12 * std::max(1.0, std::fabs(expected))) << ref;
             }
             else if (v.empty())

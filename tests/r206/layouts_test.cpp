@@ -13,6 +13,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <charconv>
 #include <regex>
 
 namespace r206::reports {
@@ -84,10 +85,11 @@ Generated generate(TRelatorioEmbarqueRastreabilidade& r, ModeloImpressao modelo,
 
 std::string threeDecimals(double v)
 {
-    // Brazilian separators: 1.234,500
+    // Brazilian separators: 1.234,500 (the digits from std::to_chars, whatever the process
+    // locale the test runs under)
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.3f", v);
-    std::string s = buf;
+    const auto printed = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
+    std::string s(buf, printed.ptr);
     const auto dot = s.find('.');
     std::string whole = s.substr(0, dot), frac = s.substr(dot + 1);
     std::string grouped;

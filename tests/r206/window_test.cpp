@@ -471,7 +471,9 @@ TEST(ReportWindowPreview, ThePrintDialogOffersTheArchiveWhichTheViewerReadsBack)
     EXPECT_TRUE(messages->shown().empty()) << messages->shown().front().text.toStdString();
     app::application().setMessageService(std::move(previous));
 
-    EXPECT_EQ(title, "Print");  // the dialog's own caption while no translation file is installed
+    // Qt's own caption, in the windows' language (Portuguese), while no translation file is
+    // installed.
+    EXPECT_EQ(title, "Imprimir");
     EXPECT_EQ(offered.toStdString(), archive);
     ASSERT_TRUE(std::filesystem::exists(archive)) << "nothing archived";
     EXPECT_GE(previewPages, 3);

@@ -8,6 +8,9 @@
 #include "reportengine/report.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -17,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 
 using namespace r206::report;
@@ -116,13 +120,68 @@ TEST(PrinterPaper, OtherPaperPrintsTheWholePage)
     EXPECT_TRUE(run("pdftotext", {"-raw", dir.filePath("letter.pdf"), "-"}).contains(QStringLiteral("Página 1")));
 }
 
-TEST(PrintDialog, PrintToFileProposesTheLayoutsDefaultFile)
+/// Points HOME (and so the documents folder) at a folder of the test's for its lifetime.
+class Home {
+public:
+    Home() : saved_(qgetenv("HOME")), savedConfig_(qgetenv("XDG_CONFIG_HOME"))
+    {
+        qputenv("HOME", dir_.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (dir_.path() + "/.config").toUtf8());
+    }
+    ~Home()
+    {
+        qputenv("HOME", saved_);
+        savedConfig_.isEmpty() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", savedConfig_);
+    }
+    QString path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray saved_, savedConfig_;
+};
+
+const QString kTitle = QStringLiteral("R206 - Relatório de Embarque Rastreabilidade");
+
+TEST(PrintDialog, TheProposedFileIsNamedAfterTheReportInAFolderThatExists)
 {
-    auto source = makeRows(1, 1, 3);
+    const Home home;
+    ASSERT_FALSE(QFileInfo::exists(home.path() + "/Documents"));
+    QTemporaryDir other;
+    struct Case {
+        std::string defaultFile;
+        QString title;
+        QString expected;
+    };
+    const Case withoutDocuments[] = {
+        {"($MyDocuments)\\Report.pdf", kTitle, home.path() + "/" + kTitle + ".pdf"},
+        {"($MyDocuments)\\Report.pdf", QString(), home.path() + "/Report.pdf"},
+        {"($MyDocuments)\\Report.pdf", QStringLiteral("  a/b:c*d?e\"f<g>h|i\\j  "), home.path() + "/a_b_c_d_e_f_g_h_i_j.pdf"},
+        {"($MyDocuments)\\Report.pdf", QStringLiteral(".oculto"), home.path() + "/_oculto.pdf"},
+        {"($MyDocuments)\\Relatorio", kTitle, home.path() + "/" + kTitle + ".pdf"},
+        {"($MyDocuments)\\Report.PS", kTitle, home.path() + "/" + kTitle + ".PS"},
+        {other.path().toStdString() + "/saida.pdf", kTitle, other.path() + "/" + kTitle + ".pdf"},
+        {other.path().toStdString() + "/falta/saida.pdf", kTitle, home.path() + "/" + kTitle + ".pdf"},
+        {"", kTitle, home.path() + "/" + kTitle + ".pdf"},
+    };
+    for (const Case& c : withoutDocuments)
+        EXPECT_EQ(proposedPrintFile(c.defaultFile, c.title), c.expected) << c.defaultFile;
+
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Documents")));
+    EXPECT_EQ(proposedPrintFile("($MyDocuments)\\Report.pdf", kTitle), home.path() + "/Documents/" + kTitle + ".pdf");
+}
+
+TEST(PrintDialog, ItOffersTheReportsPagesAndAFileInAFolderThatExists)
+{
+    const Home home;
+    auto source = makeRows(3, 4, 30);
     auto report = twoGroupReport(source.get());
+    const int pages = static_cast<int>(report->generatePages().size());
+    ASSERT_GT(pages, 1);
     report->layout().output.defaultFileName = "($MyDocuments)\\Report.pdf";
     report->setAllowPrintToFile(true);
+    report->setTitle(kTitle);
     QString proposed;
+    int minPage = 0, maxPage = 0, fromPage = 0, toPage = 0;
     bool seen = false;
     std::function<void()> poll = [&] {
         auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
@@ -133,12 +192,51 @@ TEST(PrintDialog, PrintToFileProposesTheLayoutsDefaultFile)
         seen = true;
         if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename")))
             proposed = name->text();
+        minPage = dialog->minPage();
+        maxPage = dialog->maxPage();
+        fromPage = dialog->fromPage();
+        toPage = dialog->toPage();
         dialog->reject();
     };
     QTimer::singleShot(0, poll);
     EXPECT_FALSE(report->printWithDialog(nullptr));
     ASSERT_TRUE(seen);
-    EXPECT_EQ(proposed, layoutOutputPath("($MyDocuments)\\Report.pdf"));
+    EXPECT_EQ(proposed, home.path() + "/" + kTitle + ".pdf");
+    EXPECT_TRUE(QFileInfo(QFileInfo(proposed).path()).isDir());
+    EXPECT_EQ(minPage, 1);
+    EXPECT_EQ(maxPage, pages);
+    EXPECT_EQ(fromPage, 1);
+    EXPECT_EQ(toPage, pages);
+}
+
+TEST(PrintDialog, ThePagesTheDialogMadeAreTheOnesPrinted)
+{
+    auto source = makeRows(3, 4, 30);
+    auto report = twoGroupReport(source.get());
+    const int pages = static_cast<int>(report->generatePages().size());
+    ASSERT_GT(pages, 1);
+    int generations = 0;
+    report->setBeforePrint([&] { ++generations; });
+    report->setAllowPrintToFile(true);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("impresso.pdf");
+    std::function<void()> poll = [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(10, poll);
+            return;
+        }
+        // Print to a PDF file: the dialog's own file field.
+        if (auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename")))
+            file->setText(pdf);
+        dialog->printer()->setOutputFileName(pdf);
+        dialog->accept();
+    };
+    QTimer::singleShot(0, poll);
+    EXPECT_TRUE(report->printWithDialog(nullptr));
+    EXPECT_EQ(generations, 1) << "one generation: the pages the dialog offered are printed";
+    const QString info = run("pdfinfo", {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(pages)))) << info.toStdString();
 }
 
 } // namespace

@@ -7,10 +7,12 @@
 #include "spreadsheet/launcher.h"
 #include "spreadsheet/workbook.h"
 #include "spreadsheet/xlsxfile.h"
+#include "tests/support/localeguard.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -152,6 +154,44 @@ TEST(XlsxFileTest, TypedCellsReadBackAsWritten)
         EXPECT_NEAR(book[0].widths.at("B"), test::storedWidth(13), 1e-9);
         EXPECT_TRUE(book[1].cells.empty());
         EXPECT_EQ(folder.entries(), std::vector<std::string>{"typed.xlsx"}) << "no temporary file left";
+    }
+}
+
+// The writer formats numbers with the C library, which follows the process locale: a
+// decimal-comma locale (the host's, or the one a QApplication sets) must still give "14.5".
+TEST(XlsxFileTest, NumbersAndWidthsAreTheSameUnderEveryProcessLocale)
+{
+    const DateTime withTime(*DateTime::fromDate(2026, 12, 18));
+    for (const char* name : r206::localetest::kWriterLocales) {
+        for (const bool constantMemory : {true, false}) {
+            const r206::localetest::ProcessLocaleGuard locale(name);
+            ASSERT_TRUE(locale.ok()) << locale.missing();
+            Folder folder;
+            const std::string path = folder.file("números.xlsx");
+            XlsxFile file(path, {constantMemory});
+            const auto data = file.addSheet("Relatório");
+            file.write(data, 0, 0, 14.5);
+            file.write(data, 0, 1, -0.001);
+            file.write(data, 0, 2, 9007199254740993.0);  // above 2^53: the nearest double
+            file.write(data, 0, 3, DateTime(withTime.days() + 0.75));
+            file.write(data, 0, 4, std::string("1,5"));
+            file.setColumnWidth(data, 0, 12.5);
+            file.setColumnWidth(data, 1, 3.25);
+            file.commit();
+            EXPECT_EQ(std::string(std::setlocale(LC_NUMERIC, nullptr)), name) << "the process locale was changed";
+
+            const auto book = readWorkbook(path);
+            const auto& cells = book.at(0).cells;
+            EXPECT_EQ(cells.at("A1").kind, 'N') << name;
+            EXPECT_DOUBLE_EQ(cells.at("A1").number, 14.5) << name;
+            EXPECT_DOUBLE_EQ(cells.at("B1").number, -0.001) << name;
+            EXPECT_DOUBLE_EQ(cells.at("C1").number, 9007199254740992.0) << name;
+            EXPECT_EQ(cells.at("D1").kind, 'D') << name;
+            EXPECT_NEAR(cells.at("D1").number, withTime.days() + 0.75, 1e-9) << name;
+            EXPECT_EQ(cells.at("E1").text, "1,5") << name << ": a text stays as written";
+            EXPECT_NEAR(book[0].widths.at("A"), test::storedWidth(12.5), 1e-9) << name;
+            EXPECT_NEAR(book[0].widths.at("B"), test::storedWidth(3.25), 1e-9) << name;
+        }
     }
 }
 
