@@ -264,9 +264,22 @@ private:
 std::vector<ws::Value> argumentsFromJson(const ws::MethodDecl& method, std::string_view text,
                                          std::vector<std::unique_ptr<ws::TRemotable>>& owned)
 {
+    // The bounds of the message reader: as large and as deep as a message may be. Depth is
+    // refused while parsing, before anything deeper is built.
+    const ws::ReadLimits limits;
+    if (text.size() > limits.maxBytes)
+        throw std::runtime_error("the JSON has " + std::to_string(text.size()) + " bytes, more than the limit of "
+                                 + std::to_string(limits.maxBytes));
     json j;
     try {
-        j = json::parse(text);
+        j = json::parse(text, [&](int depth, json::parse_event_t event, json&) {
+            // `depth` counts the arrays and objects around the one that starts.
+            if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start)
+                && static_cast<std::size_t>(depth) >= limits.maxDepth)
+                throw std::runtime_error("the JSON nests arrays and objects deeper than "
+                                         + std::to_string(limits.maxDepth) + " levels");
+            return true;
+        });
     } catch (const json::parse_error& e) {
         throw std::runtime_error(std::string("the JSON is not valid: ") + e.what());
     }
@@ -291,7 +304,6 @@ std::vector<ws::Value> argumentsFromJson(const ws::MethodDecl& method, std::stri
 } // namespace r206::contracts
 
 #include <fstream>
-#include <sstream>
 
 namespace r206::contracts {
 
@@ -332,16 +344,21 @@ int usage(std::ostream& err, const std::string& message)
     return 2;
 }
 
-std::string readFile(const std::string& path)
+/// The file's content; a file longer than `maxBytes` is refused once that many bytes are read.
+std::string readFile(const std::string& path, std::size_t maxBytes)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read '" + path + "'");
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string text;
+    char buffer[65536];
+    while (text.size() <= maxBytes && in.read(buffer, sizeof buffer).gcount() > 0)
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
     if (in.bad())
         throw std::runtime_error("cannot read '" + path + "'");
-    return text.str();
+    if (text.size() > maxBytes)
+        throw std::runtime_error("'" + path + "' has more than " + std::to_string(maxBytes) + " bytes, the limit");
+    return text;
 }
 
 const ws::MethodDecl& findMethod(const ws::InterfaceInfo& iface, std::string_view operation)
@@ -405,7 +422,7 @@ int runContracts(const std::vector<std::string>& args, std::ostream& out, std::o
         std::vector<std::unique_ptr<ws::TRemotable>> owned;
         std::vector<ws::Value> values;
         if (!jsonFile.empty())
-            values = argumentsFromJson(method, readFile(jsonFile), owned);
+            values = argumentsFromJson(method, readFile(jsonFile, ws::ReadLimits{}.maxBytes), owned);
         const ws::MessageStyle style = ws::messageStyle(iface);
         out << ws::BuildRequest(iface, args[2], values);
         if (style != ws::MessageStyle::HttpGet && style != ws::MessageStyle::HttpPost)
