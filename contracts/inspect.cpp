@@ -259,6 +259,40 @@ private:
     std::vector<std::unique_ptr<ws::TRemotable>>& owned_;
 };
 
+/// Stops at the first array or object nested deeper than the limit; builds nothing.
+struct DepthCheck : nlohmann::json_sax<json> {
+    explicit DepthCheck(std::size_t limit) : limit_(limit) {}
+    bool tooDeep = false;
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return enter(); }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return leave(); }
+    bool start_array(std::size_t) override { return enter(); }
+    bool end_array() override { return leave(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    bool enter()
+    {
+        tooDeep = ++depth_ > limit_;
+        return !tooDeep;
+    }
+    bool leave()
+    {
+        --depth_;
+        return true;
+    }
+    std::size_t limit_;
+    std::size_t depth_ = 0;
+};
+
 } // namespace
 
 std::vector<ws::Value> argumentsFromJson(const ws::MethodDecl& method, std::string_view text,
@@ -270,16 +304,16 @@ std::vector<ws::Value> argumentsFromJson(const ws::MethodDecl& method, std::stri
     if (text.size() > limits.maxBytes)
         throw std::runtime_error("the JSON has " + std::to_string(text.size()) + " bytes, more than the limit of "
                                  + std::to_string(limits.maxBytes));
+    // A first pass builds nothing and measures the nesting. (The parser's callback would do it
+    // in one pass, but its parser looks through an array's items at the end of each object in
+    // it, quadratic in their number.)
+    DepthCheck depth(limits.maxDepth);
+    if (!json::sax_parse(text, &depth) && depth.tooDeep)
+        throw std::runtime_error("the JSON nests arrays and objects deeper than " + std::to_string(limits.maxDepth)
+                                 + " levels");
     json j;
     try {
-        j = json::parse(text, [&](int depth, json::parse_event_t event, json&) {
-            // `depth` counts the arrays and objects around the one that starts.
-            if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start)
-                && static_cast<std::size_t>(depth) >= limits.maxDepth)
-                throw std::runtime_error("the JSON nests arrays and objects deeper than "
-                                         + std::to_string(limits.maxDepth) + " levels");
-            return true;
-        });
+        j = json::parse(text);
     } catch (const json::parse_error& e) {
         throw std::runtime_error(std::string("the JSON is not valid: ") + e.what());
     }
