@@ -250,6 +250,8 @@ struct VariantCase {
     std::string fault;
 };
 
+void PrintTo(const VariantCase& c, std::ostream* os) { *os << c.name; }
+
 class Variants : public Soap, public testing::WithParamInterface<VariantCase> {};
 
 TEST_P(Variants, ReadByTheirXsiType)

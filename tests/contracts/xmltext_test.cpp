@@ -239,6 +239,8 @@ struct Message {
     std::string fault;  ///< part of the reader's error when refused
 };
 
+void PrintTo(const Message& m, std::ostream* os) { *os << m.name; }
+
 class Messages : public XmlText, public testing::WithParamInterface<Message> {};
 
 TEST_P(Messages, AreReadOrRefusedAsXmlSays)
