@@ -298,8 +298,7 @@ private:
 std::vector<ws::Value> argumentsFromJson(const ws::MethodDecl& method, std::string_view text,
                                          std::vector<std::unique_ptr<ws::TRemotable>>& owned)
 {
-    // The bounds of the message reader: as large and as deep as a message may be. Depth is
-    // refused while parsing, before anything deeper is built.
+    // The bounds of the message reader: as large and as deep as a message may be.
     const ws::ReadLimits limits;
     if (text.size() > limits.maxBytes)
         throw std::runtime_error("the JSON has " + std::to_string(text.size()) + " bytes, more than the limit of "
