@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace r206::ws::internal {
@@ -46,6 +47,19 @@ std::optional<TextFault> xmlTextFault(std::string_view text)
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
+        // Eight bytes at a time while they are printable ASCII (none at or above 0x80, none
+        // below 0x20): most of a message. A word that may hold another byte goes byte by byte.
+        constexpr std::uint64_t ones = 0x0101010101010101u;
+        constexpr std::uint64_t highs = 0x8080808080808080u;
+        while (n - i >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, s + i, 8);
+            if (((w | ((w - 0x20 * ones) & ~w)) & highs) != 0)
+                break;
+            i += 8;
+        }
+        if (i >= n)
+            break;
         const unsigned char b = s[i];
         if (b < 0x80) {
             if (b < 0x20 && b != 0x9 && b != 0xA && b != 0xD)
@@ -133,7 +147,9 @@ std::optional<TextFault> documentFault(std::string_view xml)
 
 std::optional<TextFault> documentReferenceFault(std::string_view xml)
 {
-    if (std::memchr(xml.data(), '&', xml.size()) == nullptr)
+    // Where every '&' of the document begins a good reference, so does every one in its texts
+    // and attribute values; otherwise, the faulty one may lie in a CDATA section or a comment.
+    if (!referenceFault(xml))
         return std::nullopt;
     // pugixml leaves a reference it does not know as it stands, which after replacement no
     // longer differs from an escaped '&'. The document is parsed a second time with nothing

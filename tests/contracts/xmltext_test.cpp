@@ -172,6 +172,28 @@ TEST_F(XmlText, WritersRefuseWhatXmlForbidsAndKeepTheRestExactly)
     }
 }
 
+TEST_F(XmlText, EveryPositionOfALongTextIsChecked)
+{
+    // Long runs of plain ASCII are checked several bytes at a time: a fault is found at each
+    // position of such a run, and the ends of the printable range are let through.
+    for (std::size_t at = 0; at < 40; ++at) {
+        for (const std::string& bad : {std::string("\x01"), std::string("\x1F"), std::string("\x80"), std::string(1, '\0')}) {
+            std::string text(40, 'a');
+            text.replace(at, 1, bad);
+            try {
+                ws::BuildRequest(IFrota_info, "BuscarVeiculo", {ws::Value{text}});
+                ADD_FAILURE() << "written with a fault at " << at;
+            } catch (const ws::SoapError& e) {
+                EXPECT_NE(std::string(e.what()).find("(byte " + std::to_string(at + 1) + " of the text)"), std::string::npos)
+                    << e.what();
+            }
+        }
+        std::string edges(40, 'a');
+        edges[at] = at % 2 ? '\x7F' : '\x20';
+        EXPECT_NO_THROW(ws::BuildRequest(IFrota_info, "BuscarVeiculo", {ws::Value{edges}})) << at;
+    }
+}
+
 TEST_F(XmlText, WritersCheckEveryKindOfText)
 {
     // A variant holding text, a decimal given as text and an operation's text parameter, in
