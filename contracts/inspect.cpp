@@ -261,6 +261,40 @@ private:
     std::vector<std::unique_ptr<ws::TRemotable>>& owned_;
 };
 
+/// Stops at the first array or object nested deeper than the limit; builds nothing.
+struct DepthCheck : nlohmann::json_sax<json> {
+    explicit DepthCheck(std::size_t limit) : limit_(limit) {}
+    bool tooDeep = false;
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return enter(); }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return leave(); }
+    bool start_array(std::size_t) override { return enter(); }
+    bool end_array() override { return leave(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    bool enter()
+    {
+        tooDeep = ++depth_ > limit_;
+        return !tooDeep;
+    }
+    bool leave()
+    {
+        --depth_;
+        return true;
+    }
+    std::size_t limit_;
+    std::size_t depth_ = 0;
+};
+
 } // namespace
 
 namespace {
@@ -336,6 +370,18 @@ std::string resultToJson(const ws::TypeInfo* type, const ws::Value& value)
 std::vector<ws::Value> argumentsFromJson(const ws::MethodDecl& method, std::string_view text,
                                          std::vector<std::unique_ptr<ws::TRemotable>>& owned)
 {
+    // The bounds of the message reader: as large and as deep as a message may be.
+    const ws::ReadLimits limits;
+    if (text.size() > limits.maxBytes)
+        throw std::runtime_error("the JSON has " + std::to_string(text.size()) + " bytes, more than the limit of "
+                                 + std::to_string(limits.maxBytes));
+    // A first pass builds nothing and measures the nesting. (The parser's callback would do it
+    // in one pass, but its parser looks through an array's items at the end of each object in
+    // it, quadratic in their number.)
+    DepthCheck depth(limits.maxDepth);
+    if (!json::sax_parse(text, &depth) && depth.tooDeep)
+        throw std::runtime_error("the JSON nests arrays and objects deeper than " + std::to_string(limits.maxDepth)
+                                 + " levels");
     json j;
     try {
         j = json::parse(text);
@@ -435,16 +481,21 @@ int usage(std::ostream& err, const std::string& message)
     return 2;
 }
 
-std::string readFile(const std::string& path)
+/// The file's content; a file longer than `maxBytes` is refused once that many bytes are read.
+std::string readFile(const std::string& path, std::size_t maxBytes)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read '" + path + "'");
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string text;
+    char buffer[65536];
+    while (text.size() <= maxBytes && in.read(buffer, sizeof buffer).gcount() > 0)
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
     if (in.bad())
         throw std::runtime_error("cannot read '" + path + "'");
-    return text.str();
+    if (text.size() > maxBytes)
+        throw std::runtime_error("'" + path + "' has more than " + std::to_string(maxBytes) + " bytes, the limit");
+    return text;
 }
 
 /// At most `max` bytes of a stream; more is an error (the reader's bound on a message).
@@ -584,7 +635,7 @@ int runContracts(const std::vector<std::string>& args, std::ostream& out, std::o
         std::vector<std::unique_ptr<ws::TRemotable>> owned;
         std::vector<ws::Value> values;
         if (!jsonFile.empty())
-            values = argumentsFromJson(method, readFile(jsonFile), owned);
+            values = argumentsFromJson(method, readFile(jsonFile, ws::ReadLimits{}.maxBytes), owned);
         const ws::MessageStyle style = ws::messageStyle(iface);
         out << ws::BuildRequest(iface, args[2], values);
         if (style != ws::MessageStyle::HttpGet && style != ws::MessageStyle::HttpPost)

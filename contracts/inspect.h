@@ -28,7 +28,9 @@ const ws::InterfaceInfo& findInterface(std::string_view name);
 
 /// The arguments of an operation from a JSON object whose keys are the parameter names
 /// (nested objects keyed by property names). The objects made belong to `owned`. A bad value
-/// is an error naming the parameter or property ("frota.Veiculos[2].Placa").
+/// is an error naming the parameter or property ("frota.Veiculos[2].Placa"). The JSON is held
+/// to the message reader's bounds (ws::ReadLimits: its size, and its nesting of arrays and
+/// objects, measured before anything is built).
 std::vector<ws::Value> argumentsFromJson(const ws::MethodDecl& method, std::string_view json,
                                          std::vector<std::unique_ptr<ws::TRemotable>>& owned);
 

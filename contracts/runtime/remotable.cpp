@@ -1,5 +1,7 @@
 #include "contracts/runtime/remotable.h"
 
+#include "contracts/runtime/xmltext.h"
+
 #include <cstring>
 #include <new>
 
@@ -130,6 +132,10 @@ IXMLDocument::IXMLDocument(std::string_view xml)
     for (auto node : doc.children())
         if (node.type() == pugi::node_doctype)
             throw std::invalid_argument("not an XML document: a document type declaration is not accepted");
+    // Characters XML 1.0 forbids, bytes that are not UTF-8, undeclared entities: pugixml keeps
+    // them, and the document would reach a message as text no reader accepts.
+    if (const auto fault = internal::documentFault(xml))
+        throw std::invalid_argument("not an XML document: byte " + std::to_string(fault->offset) + ": " + fault->what);
     struct Writer : pugi::xml_writer {
         std::string out;
         void write(const void* data, std::size_t size) override { out.append(static_cast<const char*>(data), size); }

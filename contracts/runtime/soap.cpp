@@ -1,6 +1,7 @@
 #include "contracts/runtime/soap.h"
 
 #include "contracts/runtime/soap_internal.h"
+#include "contracts/runtime/xmltext.h"
 
 #include <pugixml.hpp>
 
@@ -119,6 +120,12 @@ std::string doubleText(double d)
     char buf[32];
     const auto r = std::to_chars(buf, buf + sizeof buf, d);
     return std::string(buf, r.ptr);
+}
+
+SoapError textError(std::string path, const TextFault& fault)
+{
+    return SoapError(std::move(path), "the text cannot be written in XML: " + fault.what + " (byte "
+                                          + std::to_string(fault.offset + 1) + " of the text)");
 }
 
 std::string print(const pugi::xml_document& doc)
@@ -304,6 +311,14 @@ public:
             value(wrapper, ns, item, inner, itemType, IS_NLBL, (*items)[i], {}, {}, WritePath{&path, item, i + 1});
     }
 
+    /// Refuses a text no XML 1.0 document can carry (pugixml would write it all the same,
+    /// or cut it at a NUL).
+    static void checkText(std::string_view text, const WritePath& path)
+    {
+        if (const auto fault = xmlTextFault(text))
+            throw textError(path.str(), *fault);
+    }
+
     void scalar(pugi::xml_node node, const TypeInfo& type, const Value& v, const WritePath& path)
     {
         const auto wrong = [&] { return SoapError(path.str(), "the value is not a " + std::string(kindName(type.kind))); };
@@ -316,6 +331,7 @@ public:
             const auto* s = std::get_if<std::string>(&v.v);
             if (!s)
                 throw wrong();
+            checkText(*s, path);
             if (!s->empty())
                 node.text().set(s->c_str());
             return;
@@ -359,6 +375,7 @@ public:
         }
         case Kind::Variant:
             if (const auto* s = std::get_if<std::string>(&v.v)) {
+                checkText(*s, path);
                 node.append_attribute("xsi:type").set_value("xsd:string");
                 node.text().set(s->c_str());
             } else if (const auto* i = std::get_if<std::int64_t>(&v.v)) {
@@ -633,10 +650,25 @@ public:
                 throw SoapError(path, "unknown variant type '" + std::string(xsi.type) + "'");
             if (q.local == "string")
                 return Value{std::move(t)};
-            if (q.local == "long" || q.local == "int" || q.local == "short" || q.local == "byte")
-                return Value{integer<std::int64_t>(t, path, "an integer")};
+            if (q.local == "long" || q.local == "int" || q.local == "short" || q.local == "byte"
+                || q.local == "unsignedByte" || q.local == "unsignedShort" || q.local == "unsignedInt"
+                || q.local == "unsignedLong" || q.local == "integer")
+                return Value{integer<std::int64_t>(t, path, "an integer of 64 bits")};
             if (q.local == "double" || q.local == "float")
                 return Value{real(t, path)};
+            // A decimal or a date-time (what a .NET service sends for an object member holding
+            // one) is kept as its text, exactly as sent, once it is known to be one.
+            if (q.local == "decimal" || q.local == "dateTime") {
+                try {
+                    if (q.local == "decimal")
+                        TXSDecimal{t};
+                    else
+                        TXSDateTime{t};
+                } catch (const std::invalid_argument& e) {
+                    throw SoapError(path, e.what());
+                }
+                return Value{std::move(t)};
+            }
             if (q.local == "boolean") {
                 if (t == "true" || t == "1")
                     return Value{true};
@@ -779,6 +811,10 @@ void parse(pugi::xml_document& doc, std::string_view xml, const ReadLimits& limi
     if (xml.size() > limits.maxBytes)
         throw SoapError({}, "the message has " + std::to_string(xml.size()) + " bytes, more than the limit of "
                                 + std::to_string(limits.maxBytes));
+    // What pugixml lets through: characters XML 1.0 forbids and bytes that are not UTF-8 (a
+    // NUL would end the text pugixml reads).
+    if (const auto fault = xmlTextFault(xml))
+        throw SoapError({}, "malformed XML at byte " + std::to_string(fault->offset) + ": " + fault->what);
     const pugi::xml_parse_result r =
         doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_doctype | pugi::parse_ws_pcdata,
                        pugi::encoding_utf8);
@@ -789,6 +825,10 @@ void parse(pugi::xml_document& doc, std::string_view xml, const ReadLimits& limi
             throw SoapError({}, "a document type declaration is not accepted (entities are never expanded)");
     if (!doc.document_element())
         throw SoapError({}, "the message has no element");
+    // References to entities nothing declares (pugixml leaves them as text) and character
+    // references to characters XML 1.0 forbids.
+    if (const auto fault = documentReferenceFault(xml))
+        throw SoapError({}, "malformed XML at byte " + std::to_string(fault->offset) + ": " + fault->what);
     // Depth, without recursion (pugixml walks the tree iteratively).
     struct DepthWalker : pugi::xml_tree_walker {
         std::size_t limit = 0;

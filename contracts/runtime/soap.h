@@ -63,6 +63,10 @@ struct ReadLimits {
     std::size_t maxBytes = 16u << 20;  ///< whole message
     std::size_t maxDepth = 64;         ///< element nesting (references followed included)
     std::size_t maxReferences = 4096;  ///< RPC/encoded: href references followed per message
+    /// RPC/encoded: the elements read, each reference reading its target again, at most this
+    /// many times the elements of the message's Body (shared references cannot multiply a
+    /// message into a tree many times its size).
+    std::size_t maxExpansion = 2;
 };
 
 /// How an operation's messages are written.
@@ -93,8 +97,8 @@ struct ReadResult {
 /// Reads an operation's response (a SOAP envelope, or for the HTTP bindings the XML body) into
 /// a new value of its result type. An RPC/encoded response may carry its values as multi-ref
 /// elements (href/id): each reference is read as a copy of the element it names, so every
-/// object of the tree has one owner; cycles and more than ReadLimits::maxReferences references
-/// are refused.
+/// object of the tree has one owner; cycles, more than ReadLimits::maxReferences references
+/// and copies beyond ReadLimits::maxExpansion are refused.
 ReadResult ReadResponse(const InterfaceInfo& iface, std::string_view operation, std::string_view xml,
                         const ReadLimits& limits = {});
 

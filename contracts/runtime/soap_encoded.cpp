@@ -7,6 +7,7 @@
 #include "contracts/runtime/soap_internal.h"
 
 #include <deque>
+#include <limits>
 #include <typeinfo>
 #include <unordered_map>
 
@@ -153,6 +154,8 @@ private:
     {
         const auto wrong = [&] { return SoapError(path, "the value is not a " + std::string(kindName(type.kind))); };
         const auto typed = [&](std::string_view xsd, const std::string& text) {
+            if (const auto fault = xmlTextFault(text))
+                throw textError(path, *fault);
             node.append_attribute("xsi:type").set_value(("xsd:" + std::string(xsd)).c_str());
             if (!text.empty())
                 node.text().set(text.c_str());
@@ -301,9 +304,11 @@ public:
     {
     }
 
-    /// Indexes the elements of the Body that carry an id (the targets of href references).
+    /// Indexes the elements of the Body that carry an id (the targets of href references),
+    /// and sets the budget of elements read from their number.
     void indexIds(pugi::xml_node body)
     {
+        std::size_t elements = 0;
         std::vector<pugi::xml_node> pending{body};
         while (!pending.empty()) {
             const pugi::xml_node n = pending.back();
@@ -316,9 +321,14 @@ public:
                         throw SoapError("/Envelope/Body", "the id '" + std::string(id.value()).substr(0, 64)
                                                               + "' is given twice");
                 }
+                ++elements;
                 pending.push_back(c);
             }
         }
+        elements_ = elements;
+        budget_ = limits_.maxExpansion != 0 && elements > std::numeric_limits<std::size_t>::max() / limits_.maxExpansion
+                      ? std::numeric_limits<std::size_t>::max()
+                      : elements * limits_.maxExpansion;
     }
 
     Value value(const Scope& outer, pugi::xml_node node, const TypeInfo& type, const std::string& path,
@@ -326,6 +336,10 @@ public:
     {
         if (depth > limits_.maxDepth)
             throw SoapError(path, "values nested deeper than " + std::to_string(limits_.maxDepth));
+        if (++read_ > budget_)
+            throw SoapError(path, "the references expand the message beyond " + std::to_string(budget_)
+                                      + " elements read (" + std::to_string(limits_.maxExpansion) + " times its "
+                                      + std::to_string(elements_) + ")");
         if (const pugi::xml_attribute href = node.attribute("href"))
             return reference(node, href.value(), type, path, depth);
         const Scope scope(&outer, node);
@@ -519,6 +533,9 @@ private:
     std::unordered_map<std::string, pugi::xml_node> ids_;
     std::vector<pugi::xml_node> following_;
     std::size_t references_ = 0;
+    std::size_t elements_ = 0;  ///< elements of the Body
+    std::size_t budget_ = 0;    ///< elements that may be read
+    std::size_t read_ = 0;
 };
 
 void checkArgumentCount(const MethodDecl& m, const std::vector<Value>& args)

@@ -4,6 +4,7 @@
 // runtime; not part of its interface.
 
 #include "contracts/runtime/soap.h"
+#include "contracts/runtime/xmltext.h"
 
 #include <pugixml.hpp>
 
@@ -34,6 +35,10 @@ struct StringWriter : pugi::xml_writer {
     std::string out;
     void write(const void* data, std::size_t size) override { out.append(static_cast<const char*>(data), size); }
 };
+
+/// The error for a text a message cannot carry (bytes that are not UTF-8, a character XML 1.0
+/// does not allow), naming the element.
+SoapError textError(std::string path, const TextFault& fault);
 
 /// The document as UTF-8 text with the XML declaration, no indentation.
 std::string print(const pugi::xml_document& doc);

@@ -141,6 +141,67 @@ TEST_F(Inspect, BadJsonNamesTheProperty)
     }
 }
 
+TEST_F(Inspect, JsonIsAsDeepAndAsLargeAsAMessageMayBe)
+{
+    const ws::ReadLimits limits;
+    // `levels` arrays and objects in all: {"frota": {"Nome": [[…]]}}.
+    const auto nested = [](std::size_t levels) {
+        return "{\"frota\": {\"Nome\": " + std::string(levels - 2, '[') + std::string(levels - 2, ']') + "}}";
+    };
+    const std::pair<std::size_t, std::string> depths[] = {
+        {limits.maxDepth, "frota.Nome: expected text, got array"},  // parsed; then judged by its type
+        {limits.maxDepth + 1, "the JSON nests arrays and objects deeper than 64 levels"},
+        {10000, "the JSON nests arrays and objects deeper than 64 levels"},
+        {1000000, "the JSON nests arrays and objects deeper than 64 levels"},
+    };
+    const ws::MethodDecl& method = *IFrota_info.method("CadastrarFrota");
+    for (const auto& [levels, message] : depths) {
+        std::vector<std::unique_ptr<ws::TRemotable>> owned;
+        try {
+            contracts::argumentsFromJson(method, nested(levels), owned);
+            ADD_FAILURE() << levels << " levels accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << levels << ": " << e.what();
+        }
+    }
+
+    // A file of exactly the limit is read whole; one byte more is refused.
+    const std::string head = R"({"frota": {"Nome": "ação )";
+    const std::string tail = R"("}})";
+    std::string text = head + std::string(limits.maxBytes - head.size() - tail.size(), 'a') + tail;
+    ASSERT_EQ(text.size(), limits.maxBytes);
+    const auto [rc, envelope] = run({"envelope", "IFrota", "CadastrarFrota", "--json", jsonFile(text)});
+    ASSERT_EQ(rc, 0) << envelope.substr(0, 200);
+    EXPECT_NE(envelope.find(">ação aaaa"), std::string::npos);
+    text.insert(head.size(), "a");
+    try {
+        run({"envelope", "IFrota", "CadastrarFrota", "--json", jsonFile(text)});
+        ADD_FAILURE() << "a file past the limit accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("has more than 16777216 bytes, the limit"), std::string::npos) << e.what();
+    }
+    std::vector<std::unique_ptr<ws::TRemotable>> owned;
+    try {
+        contracts::argumentsFromJson(method, text, owned);
+        ADD_FAILURE() << "a text past the limit accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("the JSON has 16777217 bytes, more than the limit of 16777216"), std::string::npos)
+            << e.what();
+    }
+}
+
+TEST_F(Inspect, JsonTextsXmlCannotCarryAreRefused)
+{
+    const std::string file = jsonFile(R"({"frota": {"Veiculos": [{"Placa": "A"}, {"Placa": "B\u0001"}]}})");
+    try {
+        run({"envelope", "IFrota", "CadastrarFrota", "--json", file});
+        ADD_FAILURE() << "written";
+    } catch (const ws::SoapError& e) {
+        EXPECT_EQ(e.path(), "/Envelope/Body/CadastrarFrota/frota/Veiculos/Veiculo[2]/Placa") << e.what();
+        EXPECT_NE(std::string(e.what()).find("U+0001 is not a character XML 1.0 allows"), std::string::npos) << e.what();
+    }
+}
+
 TEST_F(Inspect, UsageErrors)
 {
     for (const auto& args : std::vector<std::vector<std::string>>{

@@ -171,6 +171,20 @@ std::string manyReferences()
                              "<v id=\"1\"><Placa>A</Placa></v>");
 }
 
+std::string expandingReferences()
+{
+    // Fifty references to one vehicle with a thousand drivers: fifty thousand elements read
+    // from a message of about a thousand.
+    std::string refs;
+    for (int i = 0; i < 50; ++i)
+        refs += "<i href=\"#v\"/>";
+    std::string drivers;
+    for (int i = 0; i < 1000; ++i)
+        drivers += "<m xsi:nil=\"true\"/>";
+    return consultarResponse("<return SOAP-ENC:arrayType=\"NS2:Veiculo[50]\">" + refs + "</return>",
+                             "<v id=\"v\" xsi:type=\"NS2:Veiculo\"><Motoristas>" + drivers + "</Motoristas></v>");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rpc, Refusals,
     testing::Values(
@@ -180,6 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"OutsideReference", consultarResponse("<return href=\"http://x/y\"/>"), "only references inside the message"},
         Refusal{"DuplicateId", consultarResponse("<return href=\"#1\"/>", "<a id=\"1\"/><b id=\"1\"/>"), "given twice"},
         Refusal{"ManyReferences", manyReferences(), "more than 64 references"},
+        Refusal{"ExpandingReferences", expandingReferences(), "the references expand the message beyond 2108 elements read (2 times its 1054)"},
         Refusal{"CountMismatch",
                 consultarResponse("<return xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"NS2:Veiculo[2]\"><i xsi:nil=\"1\"/></return>"),
                 "the array has 1 items; its arrayType says 2"},
@@ -217,6 +232,40 @@ INSTANTIATE_TEST_SUITE_P(
                 "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e \"e\">]>" + consultarResponse("<return xsi:nil=\"1\"/>").substr(38),
                 "document type declaration is not accepted"}),
     [](const testing::TestParamInfo<Refusal>& p) { return std::string(p.param.name); });
+
+/// A response whose array has `n` items, each a reference to the same vehicle.
+std::string fanOut(int n)
+{
+    std::string refs;
+    for (int i = 0; i < n; ++i)
+        refs += "<i href=\"#v\"/>";
+    return consultarResponse("<return xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"NS2:Veiculo[" + std::to_string(n) + "]\">"
+                                 + refs + "</return>",
+                             "<v id=\"v\" xsi:type=\"NS2:Veiculo\"><Placa>Ação</Placa></v>");
+}
+
+TEST_F(Styles, SharedReferencesReadAtMostTwiceTheMessage)
+{
+    // The Body holds n + 4 elements (the response, return, n items, the vehicle and its
+    // plate); reading takes return, then per item the item, the vehicle and its plate:
+    // 1 + 3n elements, within twice the Body up to n = 7.
+    const ws::ReadResult seven = ws::ReadResponse(IFrotaRpc_info, "Consultar", fanOut(7));
+    const auto& items = std::get<ws::ValueList>(seven.value.v);
+    ASSERT_EQ(items.size(), 7u);
+    for (const auto& item : items)
+        EXPECT_EQ(static_cast<Veiculo2*>(std::get<ws::TRemotable*>(item.v))->getPlaca(), "Ação");
+    EXPECT_EQ(seven.owned.size(), 7u) << "each reference is its own copy";
+    try {
+        ws::ReadResponse(IFrotaRpc_info, "Consultar", fanOut(8));
+        FAIL() << "accepted";
+    } catch (const ws::SoapError& e) {
+        EXPECT_NE(std::string(e.what()).find("beyond 24 elements read (2 times its 12)"), std::string::npos) << e.what();
+        EXPECT_EQ(e.path(), "/Envelope/Body/ConsultarResponse/return/i[8]/Placa");
+    }
+    ws::ReadLimits wider;
+    wider.maxExpansion = 3;
+    EXPECT_EQ(std::get<ws::ValueList>(ws::ReadResponse(IFrotaRpc_info, "Consultar", fanOut(8), wider).value.v).size(), 8u);
+}
 
 TEST_F(Styles, DeepReferenceChainsStopAtTheDepthLimit)
 {

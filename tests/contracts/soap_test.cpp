@@ -240,6 +240,62 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"UndeclaredPrefix", kOpen + "<x:Nome>a</x:Nome></Frota>", "/Frota", "undeclared namespace prefix 'x'"}),
     [](const auto& c) { return std::string(c.param.name); });
 
+// ─── Variants ───────────────────────────────────────────────────────────────────────────────
+
+struct VariantCase {
+    const char* name;
+    std::string type;  ///< the xsi:type, prefix x bound to XML Schema
+    std::string text;
+    ws::Variant value;  ///< monostate: refused
+    std::string fault;
+};
+
+void PrintTo(const VariantCase& c, std::ostream* os) { *os << c.name; }
+
+class Variants : public Soap, public testing::WithParamInterface<VariantCase> {};
+
+TEST_P(Variants, ReadByTheirXsiType)
+{
+    // What a .NET service sends for a member typed object: the value's own XML Schema type.
+    const VariantCase& c = GetParam();
+    const std::string xml = "<Frota xmlns=\"" + std::string(kNs) + "\" xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\""
+                            " xmlns:x=\"http://www.w3.org/2001/XMLSchema\"><Extra i:type=\"" + c.type + "\">" + c.text
+                            + "</Extra></Frota>";
+    if (!std::holds_alternative<std::monostate>(c.value)) {
+        const auto f = read(xml);
+        EXPECT_EQ(f->getExtra(), c.value);
+        EXPECT_TRUE(f->Extra_Specified());
+        return;
+    }
+    try {
+        read(xml);
+        FAIL() << "accepted";
+    } catch (const ws::SoapError& e) {
+        EXPECT_EQ(e.path(), "/Frota/Extra") << e.what();
+        EXPECT_NE(std::string(e.what()).find(c.fault), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, Variants,
+    testing::Values(
+        VariantCase{"Decimal", "x:decimal", "12.50", ws::Variant{std::string("12.50")}, ""},
+        VariantCase{"DecimalBeyondDouble", "x:decimal", "-12345678901234567890.000000000000000001",
+                    ws::Variant{std::string("-12345678901234567890.000000000000000001")}, ""},
+        VariantCase{"DecimalWithExponent", "x:decimal", "1e5", {}, "is not an XML decimal"},
+        VariantCase{"DateTime", "x:dateTime", "2026-12-17T23:59:59.1234567-03:00",
+                    ws::Variant{std::string("2026-12-17T23:59:59.1234567-03:00")}, ""},
+        VariantCase{"DateTimeUtc", "x:dateTime", "2024-02-29T00:00:00Z", ws::Variant{std::string("2024-02-29T00:00:00Z")}, ""},
+        VariantCase{"DateTimeNotADay", "x:dateTime", "2026-02-30T00:00:00", {}, "is not an XML date-time"},
+        VariantCase{"UnsignedInt", "x:unsignedInt", "4294967295", ws::Variant{std::int64_t{4294967295}}, ""},
+        VariantCase{"UnsignedLongAtInt64Max", "x:unsignedLong", "9223372036854775807",
+                    ws::Variant{std::int64_t{9223372036854775807}}, ""},
+        VariantCase{"UnsignedLongPastInt64", "x:unsignedLong", "9223372036854775808", {}, "is not an integer of 64 bits"},
+        VariantCase{"LongAbove2To53", "x:long", "9007199254740993", ws::Variant{std::int64_t{9007199254740993}}, ""},
+        VariantCase{"Text", "x:string", "ação", ws::Variant{std::string("ação")}, ""},
+        VariantCase{"UnknownType", "x:duration", "P1D", {}, "unknown variant type 'x:duration'"}),
+    [](const auto& c) { return std::string(c.param.name); });
+
 // ─── Hostile XML ────────────────────────────────────────────────────────────────────────────
 
 TEST_F(Soap, HostileXmlIsRefused)
@@ -270,6 +326,7 @@ TEST_F(Soap, HostileXmlIsRefused)
         {external, "document type declaration"},
         {open, "malformed"},
         {closed, "nested deeper than 64"},
+        {undeclared, "'&x;' is neither one of &lt; &gt; &amp; &apos; &quot; nor a character reference"},
     };
     for (const auto& [xml, message] : cases) {
         try {
@@ -281,8 +338,6 @@ TEST_F(Soap, HostileXmlIsRefused)
     }
     EXPECT_THROW(ws::IXMLDocument("<!DOCTYPE x [<!ENTITY a \"b\">]><x>&a;</x>"), std::invalid_argument);
     EXPECT_THROW(ws::IXMLDocument("<x><y></x>"), std::invalid_argument);
-    // An undeclared entity is never resolved: it stays text.
-    EXPECT_EQ(read(undeclared)->getNome(), "&x;");
 
     // 100 MB of text: refused from its size, before a byte is read (the pages are never
     // touched, so this costs no memory).
