@@ -533,9 +533,8 @@ DOTNET_RESPONSES = [
      {"MensagensErro": None, "TransacaoOk": True, "ListaResumidaSMPs": None}),
 ]
 
-# Variants typed xsd:decimal and xsd:dateTime (`object` members as .NET writes them): the
-# reader takes them once the variant reading lands; until then these cases are reported as
-# pending and run only with R206_ZEEP_VARIANT_TYPES=1.
+# Variants typed xsd:decimal and xsd:dateTime (`object` members as .NET writes them): read as
+# their exact text.
 VARIANT_RESPONSES = [
     ("ISDM", "AS_GetProviderNames",
      """<SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/"
@@ -586,12 +585,8 @@ def check_responses(r206, folder):
                 cases.append((iface, op_name, serialise_response(client, binding, op, http, z, name, elm), j))
     for iface, op_name, xml, expected in DOTNET_RESPONSES:
         cases.append((iface, op_name, xml.encode("utf-8"), expected))
-    pending = []
     for iface, op_name, xml, expected in VARIANT_RESPONSES:
-        if os.environ.get("R206_ZEEP_VARIANT_TYPES") == "1":
-            cases.append((iface, op_name, xml.encode("utf-8"), expected))
-        else:
-            pending.append("%s.%s" % (iface, op_name))
+        cases.append((iface, op_name, xml.encode("utf-8"), expected))
     failures = []
     with tempfile.TemporaryDirectory() as tmp:
         batch = []
@@ -616,7 +611,7 @@ def check_responses(r206, folder):
     p = run(r206, "read", "ICargas", "AdicionarCarga", "--file", os.path.join(HERE, "fault.xml"), check=False)
     if p.returncode != 4 or json.loads(p.stdout) != {"faultcode": "s:Server", "faultstring": "Carga não encontrada"}:
         failures.append("fault: exit %d, %s" % (p.returncode, p.stdout.decode()[:200]))
-    return len(cases) + 1, pending, failures
+    return len(cases) + 1, failures
 
 
 # ─── call against a loopback service ────────────────────────────────────────────────────────
@@ -808,10 +803,8 @@ def main():
                 print("  " + f)
             return 1 if failures or not schemas or not bodies else 0
         if what == "responses":
-            count, pending, failures = check_responses(r206, folder)
+            count, failures = check_responses(r206, folder)
             print("%d responses read back, %d differ" % (count, len(failures)))
-            for p in pending:
-                print("  pending (variants typed xsd:decimal/xsd:dateTime): " + p)
             for f in failures[:60]:
                 print("  " + f)
             return 1 if failures else 0
