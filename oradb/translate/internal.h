@@ -140,6 +140,8 @@ private:
     // Where each name stands in named_ (innermost last), so that a statement of many names
     // finds each in constant time.
     std::unordered_map<std::string, std::vector<std::size_t>> namedAt_;
+    // Where the WITH names a definition or query reads are noted (their places in named_).
+    std::vector<std::size_t>* namedUses_ = nullptr;
     int namedCounter_ = 0;
 
     struct Result {
@@ -194,7 +196,7 @@ private:
     static bool hasOrderOrCompound(const Query& q) { return q.op != SetOp::None || !q.orderBy.empty(); }
     Result compound(const Query& q, const Scope* parent);
     Result withQuery(const Query& q, const Scope* parent);
-    const NamedResult* findNamed(const std::vector<std::string>& name) const;
+    const NamedResult* findNamed(const std::vector<std::string>& name);
     static std::string orderTerm(const std::string& term, const OrderItem& o);
     void addSource(const FromItem& f, Scope& scope, const Scope* parent);
     void addSources(const FromItem& f, Scope& scope, const Scope* parent);

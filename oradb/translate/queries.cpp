@@ -67,10 +67,21 @@ Translator::Result Translator::compound(const Query& q, const Scope* parent)
 }
 
 // WITH: each named query becomes a common table expression of the statement, seen by the
-// named queries after it and by the query and all its subqueries. Not recursive.
+// named queries after it and by the query and all its subqueries. Not recursive. Every
+// definition is translated (its errors are the statement's), but only the ones the query
+// reads, directly or through other names, are emitted: SQLite's parser compares each name of
+// a WITH clause with all those before it.
 Translator::Result Translator::withQuery(const Query& q, const Scope* parent)
 {
     const std::size_t mark = named_.size();
+    std::vector<std::size_t>* const outerUses = namedUses_;
+    struct RestoreUses {
+        std::vector<std::size_t>*& uses;
+        std::vector<std::size_t>* saved;
+        ~RestoreUses() { uses = saved; }
+    } restoreUses{namedUses_, outerUses};
+    std::vector<std::vector<std::size_t>> uses(q.with.size());
+    std::vector<std::string> definitions(q.with.size());
     // The names of this clause leave with it, also when a definition fails.
     struct Leave {
         Translator& t;
@@ -85,7 +96,6 @@ Translator::Result Translator::withQuery(const Query& q, const Scope* parent)
             t.named_.resize(mark);
         }
     } leave{*this, mark};
-    std::string with = "WITH ";
     for (std::size_t i = 0; i < q.with.size(); ++i) {
         const auto& definition = q.with[i];
         if (auto at = namedAt_.find(definition.name); at != namedAt_.end() && at->second.back() >= mark)
@@ -97,6 +107,7 @@ Translator::Result Translator::withQuery(const Query& q, const Scope* parent)
         named.hasColumnList = !definition.columns.empty();
         named_.push_back(named);
         namedAt_[named.name].push_back(named_.size() - 1);
+        namedUses_ = &uses[i];
         Result r = compound(*definition.query, parent);
         NamedResult& done = named_.back();
         done.defining = false;
@@ -106,23 +117,45 @@ Translator::Result Translator::withQuery(const Query& q, const Scope* parent)
             done.cols.push_back({definition.columns.empty() ? r.cols[c].name : definition.columns[c], r.cols[c].type, ""});
             done.cols.back().blankPadded = r.cols[c].blankPadded;
         }
-        with += (i ? ", " : "") + done.sqlName + " AS (" + r.sql + ")";
+        definitions[i] = done.sqlName + " AS (" + r.sql + ")";
     }
     Query body = q;
     body.with.clear();
+    std::vector<std::size_t> pending;
+    namedUses_ = &pending;
     Result out = compound(body, parent);
+    namedUses_ = outerUses;
+    // The names the query reads and the names those read; an enclosing clause's names are
+    // passed on to it.
+    std::vector<bool> read(q.with.size(), false);
+    while (!pending.empty()) {
+        const std::size_t k = pending.back();
+        pending.pop_back();
+        if (k < mark) {
+            if (outerUses) outerUses->push_back(k);
+            continue;
+        }
+        if (read[k - mark]) continue;
+        read[k - mark] = true;
+        pending.insert(pending.end(), uses[k - mark].begin(), uses[k - mark].end());
+    }
+    std::string with;
+    for (std::size_t i = 0; i < q.with.size(); ++i)
+        if (read[i]) with += (with.empty() ? "WITH " : ", ") + definitions[i];
+    if (with.empty()) return out;
     out.sql = with + " " + out.sql;
     // A compound's operand cannot begin with WITH: it is wrapped as an ordered one is.
     out.hasOrder = true;
     return out;
 }
 
-const Translator::NamedResult* Translator::findNamed(const std::vector<std::string>& name) const
+const Translator::NamedResult* Translator::findNamed(const std::vector<std::string>& name)
 {
     if (name.size() != 1) return nullptr;
     const auto at = namedAt_.find(name[0]);
     if (at == namedAt_.end()) return nullptr;
     const NamedResult& named = named_[at->second.back()];
+    if (namedUses_) namedUses_->push_back(at->second.back());
     if (named.defining) {
         if (!named.hasColumnList) ora::raise<32039>();
         ora::raise<3001>("recursive WITH");

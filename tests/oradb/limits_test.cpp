@@ -274,6 +274,13 @@ TEST_F(Limits, ManyWithNames)
         repeated = e.what();
     }
     EXPECT_EQ(repeated, "ORA-32031: illegal reference of a query name in WITH clause");
+    // Names read through other names, also from a nested WITH, are there; a name no one
+    // reads is still checked.
+    EXPECT_EQ(query("WITH a AS (SELECT 1 n FROM DUAL), b AS (SELECT n + 1 n FROM a), c AS (SELECT 9 n FROM DUAL) "
+                    "SELECT n FROM b"),
+              "2");
+    EXPECT_EQ(query("WITH a AS (SELECT 'ç' n FROM DUAL) SELECT * FROM (WITH b AS (SELECT n FROM a) SELECT n FROM b)"), "ç");
+    EXPECT_EQ(errorCode("SELECT * FROM (WITH a AS (SELECT * FROM no_such) SELECT 1 n FROM DUAL)"), 942);
 }
 
 } // namespace
