@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -248,15 +249,15 @@ void BM_WithNamesRatio(benchmark::State& state)
     oradb::EngineOptions options;
     options.create = true;
     auto engine = oradb::openEngine(path.string(), options);
-    using Clock = std::chrono::steady_clock;
+    // Processor time of this process: the ratio holds on a busy machine too.
     int run = 0;
     const auto seconds = [&](int n) {
         const std::string sql = withStatement(n, ++run);
-        const auto t0 = Clock::now();
+        const std::clock_t t0 = std::clock();
         auto cursor = engine->open(sql, {});
         std::vector<Variant> row;
         if (!cursor->fetch(row)) throw DatabaseError("no row");
-        return std::chrono::duration<double>(Clock::now() - t0).count();
+        return static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC;
     };
     double small = 0, large = 0;
     for (auto _ : state) {
