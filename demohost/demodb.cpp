@@ -213,11 +213,12 @@ private:
     void referenceData()
     {
         Inserter empresa(db_, "NORDA_FIS.EMPRESA", {"CODIGO_EMPRESA", "RAZAO_SOCIAL", "NOME_FANTASIA", "SIF", "CNPJ"});
-        empresa.row({kCompanyNorda, "Norda Alimentos Ltda", "NORDA", 1234, "12.345.678/0001-90"});
-        empresa.row({kCompanySaoJoao, "Frigorífico São João Comercialização de Carnes Ltda", "SÃO JOÃO", 2345,
+        // The company's SIF number is text, as the report prints it: Vale's keeps its leading zero.
+        empresa.row({kCompanyNorda, "Norda Alimentos Ltda", "NORDA", "1234", "12.345.678/0001-90"});
+        empresa.row({kCompanySaoJoao, "Frigorífico São João Comercialização de Carnes Ltda", "SÃO JOÃO", "2345",
                      "23.456.789/0001-01"});
-        empresa.row({kCompanyVale, "Carnes do Vale S.A.", "VALE", 3456, "34.567.890/0001-12"});
-        empresa.row({kCompanyTresRios, "Cooperativa Agroindustrial Três Rios", "TRÊS RIOS", 4567,
+        empresa.row({kCompanyVale, "Carnes do Vale S.A.", "VALE", "03456", "34.567.890/0001-12"});
+        empresa.row({kCompanyTresRios, "Cooperativa Agroindustrial Três Rios", "TRÊS RIOS", "4567",
                      "45.678.901/0001-23"});
         summary_.companies = 4;
 

@@ -10,7 +10,7 @@ namespace r206::demohost {
 // Companies.
 inline constexpr std::int64_t kCompanyNorda = 1;      ///< "Norda Alimentos Ltda", SIF 1234
 inline constexpr std::int64_t kCompanySaoJoao = 2;    ///< name with "ã" and "ç", SIF 2345
-inline constexpr std::int64_t kCompanyVale = 3;       ///< not granted to the default user
+inline constexpr std::int64_t kCompanyVale = 3;       ///< not granted to the default user, SIF "03456"
 inline constexpr std::int64_t kCompanyTresRios = 12;  ///< two-digit code, 1234 pending inconsistencies
 
 // Users (the connection's USER NAME) and their grants.

@@ -40,7 +40,7 @@ const std::vector<TableDef>& tables()
 
         table("NORDA_FIS.EMPRESA",
               "CODIGO_EMPRESA INTEGER PRIMARY KEY, RAZAO_SOCIAL VARCHAR2(100) NOT NULL, "
-              "NOME_FANTASIA VARCHAR2(60), SIF NUMBER(6), CNPJ VARCHAR2(18)"),
+              "NOME_FANTASIA VARCHAR2(60), SIF VARCHAR2(6), CNPJ VARCHAR2(18)"),
         // What the accounting package records for the error window: private to each session,
         // so that one user's clearing never erases another user's rows.
         sessionTable("NORDA_FIS.INCONSISTENCIA_CONTABILIZACAO",

@@ -970,6 +970,7 @@ void EngineConnectionImpl::createTable(const ast::Statement& st)
 {
     const std::string key = tableKey(st.table);
     if (catalog_.find(key) || catalog_.hasIndex(key)) ora::raise<955>();
+    if (st.columnDefs.size() > kMaxColumns) ora::raise<1792>();
     std::string sql = "CREATE TABLE " + quoteIdentifier(key) + " (";
     std::set<std::string> seen;
     for (std::size_t i = 0; i < st.columnDefs.size(); ++i) {

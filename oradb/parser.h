@@ -5,6 +5,7 @@
 
 #include "oradb/ast.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,9 @@ namespace r206::oradb {
 /// How deeply a statement may nest (parentheses, calls, CASE, subqueries, operator, join and
 /// set-operator chains); deeper statements are refused with ORA-03095 or ORA-01778.
 inline constexpr int kStatementNestingLimit = 200;
+
+/// The most columns a table or a query's select list may have; more: ORA-01792.
+inline constexpr std::size_t kMaxColumns = 1000;
 
 enum class TokenKind { End, Identifier, QuotedIdentifier, Number, String, Bind, Symbol };
 

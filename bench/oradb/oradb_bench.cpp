@@ -8,8 +8,10 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -229,6 +231,46 @@ void BM_CachedLookup(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CachedLookup)->Unit(benchmark::kMicrosecond);
+
+// A statement of n WITH names whose query reads the first and the last, run on a database of
+// its own (parse, translate, prepare, one row). Finding a name costs the same however many
+// there are, so 100 000 names take about ten times as long as 10 000: the ratio counter.
+std::string withStatement(int n, int run)
+{
+    std::string sql = "WITH /*run " + std::to_string(run) + "*/ q1 AS (SELECT 1 n FROM DUAL)";
+    for (int i = 2; i <= n; ++i) sql += ", q" + std::to_string(i) + " AS (SELECT " + std::to_string(i) + " n FROM DUAL)";
+    return sql + " SELECT a.n + b.n FROM q1 a, q" + std::to_string(n) + " b";
+}
+
+void BM_WithNamesRatio(benchmark::State& state)
+{
+    const auto path = std::filesystem::temp_directory_path() / ("oradb_bench_with_" + std::to_string(::getpid()) + ".db");
+    std::filesystem::remove(path);
+    oradb::EngineOptions options;
+    options.create = true;
+    auto engine = oradb::openEngine(path.string(), options);
+    // Processor time of this process: the ratio holds on a busy machine too.
+    int run = 0;
+    const auto seconds = [&](int n) {
+        const std::string sql = withStatement(n, ++run);
+        const std::clock_t t0 = std::clock();
+        auto cursor = engine->open(sql, {});
+        std::vector<Variant> row;
+        if (!cursor->fetch(row)) throw DatabaseError("no row");
+        return static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC;
+    };
+    double small = 0, large = 0;
+    for (auto _ : state) {
+        small += seconds(10000);
+        large += seconds(100000);
+    }
+    state.counters["10k_s"] = small / static_cast<double>(state.iterations());
+    state.counters["100k_s"] = large / static_cast<double>(state.iterations());
+    state.counters["ratio"] = small > 0 ? large / small : 0;
+    engine.reset();
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_WithNamesRatio)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

@@ -696,8 +696,8 @@ constexpr FunctionRow kFunctions[] = {
     {"TRUNC", "", 1, 2, {A, A}, A, Own},
     {"ROUND", "", 1, 2, {A, A}, A, Own},
     {"TRIM", "", 1, 2, {X, X}, X, Own},
-    {"GREATEST", "ora_greatest", 1, 255, {A}, A, Own, 938},
-    {"LEAST", "ora_least", 1, 255, {A}, A, Own, 938},
+    {"GREATEST", "ora_greatest", 1, -1, {A}, A, Own, 938},
+    {"LEAST", "ora_least", 1, -1, {A}, A, Own, 938},
     // Aggregates: SQLite's own.
     {"COUNT", "count", 1, 1, {A}, N, Aggregate},
     {"SUM", "sum", 1, 1, {N}, N, Aggregate},

@@ -185,24 +185,37 @@ T Translator::expr(const Expr& e, const Scope& scope)
             else if (target == Ty::Text && (it == Ty::Number || it == Ty::Date)) target = it;
         }
         if (target != Ty::Null) a = convert(a, target);
-        // All CHAR: compared blank-padded.
-        const bool padded = isChar(a) && std::all_of(items.begin(), items.end(), [](const T& v) { return isChar(v); });
-        if (padded) unpad(a, *e.args[0]);
-        std::string s = "(" + a.sql + (e.negated ? " NOT IN (" : " IN (");
+        // a IN (x, y) is a = x OR a = y: each CHAR value of the list compares blank-padded
+        // with a CHAR a, the others as they are. The list is written as one IN of the CHAR
+        // values and one of the others (NOT IN: both must hold).
+        std::string padded, plain;
         for (std::size_t i = 0; i < items.size(); ++i) {
             T v = target == Ty::Null ? items[i] : convert(items[i], target);
-            if (padded) unpad(v, *e.args[i + 1]);
-            s += (i ? ", " : "") + v.sql;
+            const bool pad = isChar(a) && isChar(v);
+            if (pad) unpad(v, *e.args[i + 1]);
+            std::string& list = pad ? padded : plain;
+            list += (list.empty() ? "" : ", ") + v.sql;
         }
-        return {s + "))", Ty::Bool};
+        const std::string in = e.negated ? " NOT IN (" : " IN (";
+        T unpadded = a;
+        if (!padded.empty()) unpad(unpadded, *e.args[0]);
+        if (plain.empty()) return {"(" + unpadded.sql + in + padded + "))", Ty::Bool};
+        if (padded.empty()) return {"(" + a.sql + in + plain + "))", Ty::Bool};
+        return {"((" + unpadded.sql + in + padded + ")) " + (e.negated ? "AND" : "OR") + " (" + a.sql + in + plain + ")))",
+                Ty::Bool};
     }
     case ExprKind::InQuery: {
         T a = value(*e.args[0], scope);
         auto r = compound(*e.query, &scope);
         if (r.cols.size() > 1) ora::raise<913>();
             if (r.cols.size() < 1) ora::raise<947>();
-        T c{"c1", r.cols[0].type};
+        T c{"c1", r.cols[0].type, true, r.cols[0].blankPadded};
         coerce(a, c);
+        // A CHAR column of the subquery compares blank-padded with a CHAR value.
+        if (isChar(a) && isChar(c)) {
+            unpad(a, *e.args[0]);
+            c.sql = "rtrim(c1, ' ')";
+        }
         std::string sub = c.sql == "c1" ? r.sql : "SELECT " + c.sql + " FROM (" + r.sql + ")";
         return {"(" + a.sql + (e.negated ? " NOT IN (" : " IN (") + sub + "))", Ty::Bool};
     }
@@ -245,8 +258,13 @@ T Translator::quantified(const Expr& e, const Scope& scope)
         if (r.cols.size() > 1) ora::raise<913>();
         if (r.cols.empty()) ora::raise<947>();
         rows = "(" + r.sql + ")";
-        right = {alias + ".c1", r.cols[0].type};
+        right = {alias + ".c1", r.cols[0].type, true, r.cols[0].blankPadded};
         coerce(left, right);
+        // A CHAR column of the subquery compares blank-padded with a CHAR value.
+        if (isChar(left) && isChar(right)) {
+            unpad(left, *e.args[0]);
+            right.sql = "rtrim(" + right.sql + ", ' ')";
+        }
     } else {
         std::vector<T> items;
         Ty target = left.type;
@@ -257,11 +275,31 @@ T Translator::quantified(const Expr& e, const Scope& scope)
             else if (target == Ty::Text && (t == Ty::Number || t == Ty::Date)) target = t;
         }
         if (target != Ty::Null) left = convert(left, target);
+        // Each CHAR value of the list compares blank-padded with a CHAR left side, the others
+        // as they are: a second column says which (1: blank-padded).
+        std::vector<T> values;
+        bool anyPadded = false, anyPlain = false;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            values.push_back(target == Ty::Null ? items[i] : convert(items[i], target));
+            const bool pad = isChar(left) && isChar(values.back());
+            if (pad) unpad(values.back(), *e.args[i + 1]);
+            (pad ? anyPadded : anyPlain) = true;
+        }
+        const bool mixed = anyPadded && anyPlain;
         rows = "(VALUES ";
-        for (std::size_t i = 0; i < items.size(); ++i)
-            rows += (i ? ", (" : "(") + (target == Ty::Null ? items[i] : convert(items[i], target)).sql + ")";
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            rows += (i ? ", (" : "(") + values[i].sql;
+            if (mixed) rows += isChar(left) && isChar(values[i]) ? ", 1" : ", 0";
+            rows += ")";
+        }
         rows += ")";
         right = {alias + ".column1", target};
+        if (anyPadded) {
+            T unpadded = left;
+            unpad(unpadded, *e.args[0]);
+            left.sql = mixed ? "(CASE " + alias + ".column2 WHEN 1 THEN " + unpadded.sql + " ELSE " + left.sql + " END)"
+                             : unpadded.sql;
+        }
     }
     const std::string score = "coalesce((" + left.sql + " " + e.text + " " + right.sql + ") * 2, 1)";
     if (e.all)
@@ -293,6 +331,7 @@ T Translator::binary(const Expr& e, const Scope& scope)
     if (e.text == "||") {
         std::string s = "ora_concat(";
         std::size_t count = 0;
+        bool allChar = true;
         for (const auto& [op, operand] : chain(e, isConcat)) {
             T v = value(*operand, scope);
             // ora_concat writes a number as TO_CHAR does; only dates need converting.
@@ -300,9 +339,12 @@ T Translator::binary(const Expr& e, const Scope& scope)
             // SQLite takes at most 127 arguments: every 100 operands nest one call deeper.
             if (count > 0 && count % kMaxArguments == 0) s = "ora_concat(" + s + ")";
             s += (count ? ", " : "") + v.sql;
+            allChar = allChar && isChar(v);
             ++count;
         }
-        return {s + ")", Ty::Text};
+        // Two CHAR values concatenate to a CHAR value (compared blank-padded); a VARCHAR2,
+        // number or date among them makes it VARCHAR2.
+        return {s + ")", Ty::Text, false, allChar};
     }
     if (isMultiplicative(e.text)) {
         std::string s;
@@ -395,8 +437,21 @@ T Translator::caseExpr(const Expr& e, const Scope& scope)
     return {s + " END)", result};
 }
 
+// f(a1, …, a100, …) as f(f(a1, …, a100), …): SQLite takes at most 127 arguments. For
+// COALESCE, GREATEST and LEAST the nested call gives what the flat one would.
+std::string Translator::nestedCall(const std::string& function, const std::vector<std::string>& args)
+{
+    std::string s = function + "(";
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (i > 0 && i % kMaxArguments == 0) s = function + "(" + s + ")";
+        s += (i ? ", " : "") + args[i];
+    }
+    return s + ")";
+}
+
 void Translator::arity(const Expr& e, const fn::FunctionRow& row)
 {
+    if (e.args.size() > kMaxFunctionArguments) ora::raise<939>();
     const auto n = static_cast<int>(e.args.size());
     if (n < row.minArgs) throw ora::error(row.tooFewCode);
     if (row.maxArgs >= 0 && n > row.maxArgs) ora::raise<909>();
@@ -445,12 +500,12 @@ T Translator::call(const Expr& e, const Scope& scope)
             vs.push_back(value(*a, scope));
             if (t == Ty::Null) t = vs.back().type;
         }
-        std::string s = "COALESCE(";
+        std::vector<std::string> args;
         for (std::size_t i = 0; i < vs.size(); ++i) {
             if (vs[i].type != Ty::Null && t != Ty::Null && vs[i].type != t) inconsistent(t, vs[i].type);
-            s += (i ? ", " : "") + vs[i].sql;
+            args.push_back(vs[i].sql);
         }
-        return {s + ")", t};
+        return {nestedCall("COALESCE", args), t};
     }
     if (f == "NVL2") {
         T a = value(*e.args[0], scope), b = value(*e.args[1], scope), c = value(*e.args[2], scope);
@@ -515,14 +570,14 @@ T Translator::call(const Expr& e, const Scope& scope)
         return {s + ")", X};
     }
     if (f == "GREATEST" || f == "LEAST") {
-        std::string s = f == "GREATEST" ? "ora_greatest(" : "ora_least(";
         Ty t = X;
+        std::vector<std::string> args;
         for (std::size_t i = 0; i < e.args.size(); ++i) {
             T v = value(*e.args[i], scope);
             if (i == 0 && v.type != Ty::Null) t = v.type;
-            s += (i ? ", " : "") + convert(std::move(v), t).sql;
+            args.push_back(convert(std::move(v), t).sql);
         }
-        return {s + ")", t};
+        return {nestedCall(f == "GREATEST" ? "ora_greatest" : "ora_least", args), t};
     }
     ora::raise<600>("translator", "no rule for " + f);
 }
@@ -577,7 +632,7 @@ T Translator::decode(const Expr& e, const Scope& scope)
     // constant (evaluating them all first changes nothing): ora_decode_match gives the
     // position of the one that matches under IS. A function's value has no affinity, so IS
     // compares it with a constant as the helper does.
-    const bool once = pairs > 1 && isFunctionCall(subject.sql)
+    const bool once = pairs > 1 && pairs < kMaxArguments && isFunctionCall(subject.sql)
                       && std::all_of(searches.begin(), searches.end(), isConstant);
     if (once) {
         s += " ora_decode_match(" + subject.sql;

@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -90,6 +91,7 @@ struct Source {
     // join's sources, so that SELECT * lists them first; joinOn is the join's condition.
     bool joinColumns = false;
     std::string joinOn;
+    std::string rowidSql;       // how its ROWID is written when not "sqlAlias.rowid"
 };
 
 struct Scope {
@@ -124,6 +126,7 @@ private:
     int aliasCounter_ = 0;
     int aggregateSeen_ = 0;
     bool rownumAllowed_ = false;    // translating a select-list item of the current block
+    std::string rownumSql_;         // ROWNUM of the current block's numbered rows, when it has them
 
     /// A query name of a WITH clause in force: emitted as an SQLite common table expression.
     struct NamedResult {
@@ -134,6 +137,11 @@ private:
         bool hasColumnList = false;
     };
     std::vector<NamedResult> named_;    // innermost last
+    // Where each name stands in named_ (innermost last), so that a statement of many names
+    // finds each in constant time.
+    std::unordered_map<std::string, std::vector<std::size_t>> namedAt_;
+    // Where the WITH names a definition or query reads are noted (their places in named_).
+    std::vector<std::size_t>* namedUses_ = nullptr;
     int namedCounter_ = 0;
 
     struct Result {
@@ -168,6 +176,10 @@ private:
     T expr(const Expr& e, const Scope& scope);
     static std::vector<std::pair<std::string, const Expr*>> chain(const Expr& e, bool (*member)(const std::string&));
     static constexpr std::size_t kMaxArguments = 100;
+    /// Oracle's most arguments of one call (DECODE's 255 components); more: ORA-00939.
+    static constexpr std::size_t kMaxFunctionArguments = 255;
+    /// SQLite's variadic call over any number of arguments: every kMaxArguments nest one call.
+    static std::string nestedCall(const std::string& function, const std::vector<std::string>& args);
     static bool isConcat(const std::string& op) { return op == "||"; }
     static bool isAdditive(const std::string& op) { return op == "+" || op == "-"; }
     static bool isMultiplicative(const std::string& op) { return op == "*" || op == "/"; }
@@ -184,7 +196,7 @@ private:
     static bool hasOrderOrCompound(const Query& q) { return q.op != SetOp::None || !q.orderBy.empty(); }
     Result compound(const Query& q, const Scope* parent);
     Result withQuery(const Query& q, const Scope* parent);
-    const NamedResult* findNamed(const std::vector<std::string>& name) const;
+    const NamedResult* findNamed(const std::vector<std::string>& name);
     static std::string orderTerm(const std::string& term, const OrderItem& o);
     void addSource(const FromItem& f, Scope& scope, const Scope* parent);
     void addSources(const FromItem& f, Scope& scope, const Scope* parent);
@@ -195,10 +207,12 @@ private:
                    bool& hasOr, bool inOr);
     static bool hasOuterMark(const Expr& e);
     Result block(const QueryBlock& b, const std::vector<OrderItem>& orderBy, const Scope* parent);
-    // ROWNUM in the select list of a grouped or DISTINCT block numbers groups in Oracle
-    // (before grouping it is not a group expression): not offered there.
+    // A block that groups or removes duplicates (ROWNUM there reads the numbered rows before).
     static bool grouped(const QueryBlock& b) { return !b.groupBy.empty() || b.having || b.distinct; }
-    static bool orderByPositions(const std::string& order);
+    static std::string limitSql(const std::string& limit);
+    static bool contains(const Expr& e, bool (*match)(const Expr&));
+    static bool isAggregateCall(const Expr& e);
+    static bool isRownum(const Expr& e);
     static RownumComparison rownumComparison(const Expr& e);
     // ORA-00937 without GROUP BY, ORA-00979 with it.
     [[noreturn]] static void notGrouped(bool noGroupBy);

@@ -217,7 +217,8 @@ T Translator::name(const Expr& e, const Scope& scope)
     bool qualifierFound = false;
     Resolved r = resolve(e.names, scope, qualifierFound);
     if (r.source) {
-        if (r.rowid) return {"CAST(" + r.source->sqlAlias + ".rowid AS TEXT)", Ty::Text};
+        if (r.rowid)
+            return {"CAST(" + (r.source->rowidSql.empty() ? r.source->sqlAlias + ".rowid" : r.source->rowidSql) + " AS TEXT)", Ty::Text};
         const auto& c = r.source->cols[r.col];
         T out{c.sql, c.type, true, c.blankPadded};
         if (out.type == Ty::Null) out.type = Ty::Null;
@@ -230,7 +231,10 @@ T Translator::name(const Expr& e, const Scope& scope)
         if (n == "USER") return {literal(ctx_.user), Ty::Text};
         if (n == "ROWNUM") {
             // In the select list: the row's number in the order the rows are produced,
-            // before ORDER BY. Elsewhere only the limits of WHERE are read.
+            // before ORDER BY. A block whose rows are numbered before it groups, removes
+            // duplicates or sorts reads it as a column of those rows. In WHERE only the
+            // limits are read.
+            if (!rownumSql_.empty()) return {rownumSql_, Ty::Number, true};
             if (!rownumAllowed_) ora::raise<3001>("ROWNUM outside the select list and simple limits");
             return {"row_number() OVER ()", Ty::Number};
         }

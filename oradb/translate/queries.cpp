@@ -2,11 +2,13 @@
 // as LEFT JOINs, ROWNUM limits, grouping checks and ORDER BY.
 
 #include "oradb/translate/internal.h"
+#include "oradb/parser.h"
 #include "oradb/translate/plans.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <utility>
 
 namespace r206::oradb::translate {
 
@@ -65,22 +67,47 @@ Translator::Result Translator::compound(const Query& q, const Scope* parent)
 }
 
 // WITH: each named query becomes a common table expression of the statement, seen by the
-// named queries after it and by the query and all its subqueries. Not recursive.
+// named queries after it and by the query and all its subqueries. Not recursive. Every
+// definition is translated (its errors are the statement's), but only the ones the query
+// reads, directly or through other names, are emitted: SQLite's parser compares each name of
+// a WITH clause with all those before it.
 Translator::Result Translator::withQuery(const Query& q, const Scope* parent)
 {
     const std::size_t mark = named_.size();
-    std::string with = "WITH ";
+    std::vector<std::size_t>* const outerUses = namedUses_;
+    struct RestoreUses {
+        std::vector<std::size_t>*& uses;
+        std::vector<std::size_t>* saved;
+        ~RestoreUses() { uses = saved; }
+    } restoreUses{namedUses_, outerUses};
+    std::vector<std::vector<std::size_t>> uses(q.with.size());
+    std::vector<std::string> definitions(q.with.size());
+    // The names of this clause leave with it, also when a definition fails.
+    struct Leave {
+        Translator& t;
+        std::size_t mark;
+        ~Leave()
+        {
+            for (std::size_t k = t.named_.size(); k > mark; --k) {
+                auto at = t.namedAt_.find(t.named_[k - 1].name);
+                at->second.pop_back();
+                if (at->second.empty()) t.namedAt_.erase(at);
+            }
+            t.named_.resize(mark);
+        }
+    } leave{*this, mark};
     for (std::size_t i = 0; i < q.with.size(); ++i) {
         const auto& definition = q.with[i];
-        for (std::size_t k = mark; k < named_.size(); ++k)
-            if (named_[k].name == definition.name)
-                ora::raise<32031>();
+        if (auto at = namedAt_.find(definition.name); at != namedAt_.end() && at->second.back() >= mark)
+            ora::raise<32031>();
         NamedResult named;
         named.name = definition.name;
         named.sqlName = numbered("ora_with_", ++namedCounter_);
         named.defining = true;
         named.hasColumnList = !definition.columns.empty();
         named_.push_back(named);
+        namedAt_[named.name].push_back(named_.size() - 1);
+        namedUses_ = &uses[i];
         Result r = compound(*definition.query, parent);
         NamedResult& done = named_.back();
         done.defining = false;
@@ -90,30 +117,50 @@ Translator::Result Translator::withQuery(const Query& q, const Scope* parent)
             done.cols.push_back({definition.columns.empty() ? r.cols[c].name : definition.columns[c], r.cols[c].type, ""});
             done.cols.back().blankPadded = r.cols[c].blankPadded;
         }
-        with += (i ? ", " : "") + done.sqlName + " AS (" + r.sql + ")";
+        definitions[i] = done.sqlName + " AS (" + r.sql + ")";
     }
     Query body = q;
     body.with.clear();
+    std::vector<std::size_t> pending;
+    namedUses_ = &pending;
     Result out = compound(body, parent);
-    named_.resize(mark);
+    namedUses_ = outerUses;
+    // The names the query reads and the names those read; an enclosing clause's names are
+    // passed on to it.
+    std::vector<bool> read(q.with.size(), false);
+    while (!pending.empty()) {
+        const std::size_t k = pending.back();
+        pending.pop_back();
+        if (k < mark) {
+            if (outerUses) outerUses->push_back(k);
+            continue;
+        }
+        if (read[k - mark]) continue;
+        read[k - mark] = true;
+        pending.insert(pending.end(), uses[k - mark].begin(), uses[k - mark].end());
+    }
+    std::string with;
+    for (std::size_t i = 0; i < q.with.size(); ++i)
+        if (read[i]) with += (with.empty() ? "WITH " : ", ") + definitions[i];
+    if (with.empty()) return out;
     out.sql = with + " " + out.sql;
     // A compound's operand cannot begin with WITH: it is wrapped as an ordered one is.
     out.hasOrder = true;
     return out;
 }
 
-const Translator::NamedResult* Translator::findNamed(const std::vector<std::string>& name) const
+const Translator::NamedResult* Translator::findNamed(const std::vector<std::string>& name)
 {
     if (name.size() != 1) return nullptr;
-    for (auto it = named_.rbegin(); it != named_.rend(); ++it) {
-        if (it->name != name[0]) continue;
-        if (it->defining) {
-            if (!it->hasColumnList) ora::raise<32039>();
-            ora::raise<3001>("recursive WITH");
-        }
-        return &*it;
+    const auto at = namedAt_.find(name[0]);
+    if (at == namedAt_.end()) return nullptr;
+    const NamedResult& named = named_[at->second.back()];
+    if (namedUses_) namedUses_->push_back(at->second.back());
+    if (named.defining) {
+        if (!named.hasColumnList) ora::raise<32039>();
+        ora::raise<3001>("recursive WITH");
     }
-    return nullptr;
+    return &named;
 }
 
 std::string Translator::orderTerm(const std::string& term, const OrderItem& o)
@@ -211,12 +258,26 @@ void Translator::joinColumns(const FromItem& f, Scope& scope, std::size_t leftBe
         ColInfo* l = find(name, leftBegin, rightBegin);
         ColInfo* r = find(name, rightBegin, end);
         if (!l || !r) throw invalidName({name});
-        T a{l->sql, l->type}, b{r->sql, r->type};
+        T a{l->sql, l->type, true, l->blankPadded}, b{r->sql, r->type, true, r->blankPadded};
         coerce(a, b);
-        joined.joinOn += (joined.joinOn.empty() ? "" : " AND ") + ("(" + a.sql + " = " + b.sql + ")");
+        // Two CHAR columns join blank-padded, as = compares them.
+        T ja = a, jb = b;
+        static const Expr column = [] {
+            Expr x;
+            x.kind = ExprKind::Name;
+            return x;
+        }();
+        blankPadded(ja, column, jb, column);
+        joined.joinOn += (joined.joinOn.empty() ? "" : " AND ") + ("(" + ja.sql + " = " + jb.sql + ")");
         ColInfo c{name, l->type == Ty::Null ? r->type : l->type, l->sql};
-        if (f.joinType == JoinType::Right) c = {name, r->type, r->sql};
-        else if (f.joinType == JoinType::Full) c.sql = "COALESCE(" + a.sql + ", " + b.sql + ")";
+        c.blankPadded = l->blankPadded;
+        if (f.joinType == JoinType::Right) {
+            c = {name, r->type, r->sql};
+            c.blankPadded = r->blankPadded;
+        } else if (f.joinType == JoinType::Full) {
+            c.sql = "COALESCE(" + a.sql + ", " + b.sql + ")";
+            c.blankPadded = isChar(a) && isChar(b);
+        }
         l->joinedBy = r->joinedBy = f.natural ? JoinedBy::Natural : JoinedBy::Using;
         joined.cols.push_back(std::move(c));
     }
@@ -278,6 +339,12 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
         ~Restore() { flag = saved; }
     } restore{rownumAllowed_, rownumAllowed_};
     rownumAllowed_ = false;
+    const std::string outerRownum = std::exchange(rownumSql_, std::string());
+    struct RestoreRownum {
+        std::string& sql;
+        std::string saved;
+        ~RestoreRownum() { sql = std::move(saved); }
+    } restoreRownum{rownumSql_, outerRownum};
     Scope scope;
     scope.parent = parent;
     for (auto& f : b.from) addSources(*f, scope, parent);
@@ -334,6 +401,42 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
     for (std::size_t i = 0; i < whereConds.size(); ++i)
         where += (i ? " AND " : "") + condition(*whereConds[i], scope).sql;
 
+    // ROWNUM numbers the rows FROM and WHERE produce, before grouping, DISTINCT and ORDER BY.
+    // A block that limits ROWNUM and then groups, aggregates, removes duplicates or sorts, or
+    // that reads ROWNUM there, takes its rows from a derived table of those numbered rows:
+    // the limit applies inside, the rest of the block outside. Its sources' columns are read
+    // from the derived table, which carries the ones the rest of the block names.
+    const bool aggregates = std::any_of(b.items.begin(), b.items.end(), [](const auto& item) {
+        return item.expr && contains(*item.expr, isAggregateCall);
+    });
+    const bool groupedBlock = grouped(b) || aggregates;
+    const bool rownumInItems = std::any_of(b.items.begin(), b.items.end(), [](const auto& item) {
+        return item.expr && contains(*item.expr, isRownum);
+    });
+    const bool rownumAfter = std::any_of(b.groupBy.begin(), b.groupBy.end(), [](const auto& g) { return contains(*g, isRownum); })
+                          || (b.having && contains(*b.having, isRownum))
+                          || std::any_of(orderBy.begin(), orderBy.end(), [](const auto& o) { return contains(*o.expr, isRownum); });
+    const bool numberedRows = (!rowLimit.empty() && (groupedBlock || !orderBy.empty())) || rownumAfter
+                           || (groupedBlock && rownumInItems);
+    struct Carried {
+        std::string sql, name;
+    };
+    std::vector<Carried> carried;
+    std::string numberedAlias, numberedLimit;
+    if (numberedRows) {
+        numberedAlias = numbered("s", ++aliasCounter_);
+        const auto carry = [&](const std::string& sql) {
+            carried.push_back({sql, numbered("\"k", static_cast<long long>(carried.size() + 1)) + "\""});
+            return numberedAlias + "." + carried.back().name;
+        };
+        for (auto& src : scope.sources) {
+            for (auto& c : src.cols) c.sql = carry(c.sql);
+            if (src.isTable) src.rowidSql = carry(src.sqlAlias + ".rowid");
+        }
+        rownumSql_ = numberedAlias + ".\"rn\"";
+        numberedLimit = std::exchange(rowLimit, std::string());
+    }
+
     // Select list
     Scope selectScope = scope;
     selectScope.aggregatesAllowed = true;
@@ -379,6 +482,7 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
         out.cols.back().blankPadded = v.blankPadded;
     }
     const bool selectAggregates = aggregateSeen_ > 0;
+    if (out.cols.size() > kMaxColumns) ora::raise<1792>();
 
     // GROUP BY / HAVING
     std::vector<std::string> groupSql;
@@ -437,6 +541,22 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
     if (!groupSql.empty() && !order.empty() && rowLimit.empty() && !b.distinct)
         sortedGrouping(groupSql, groupByColumns, orderBy, orderKeys, order);
 
+    if (numberedRows) {
+        std::string named;   // the SQL that may name the numbered rows' columns
+        for (const auto& item : itemSql) named += item + " ";
+        for (const auto& g : groupSql) named += g + " ";
+        named += having + " " + order;
+        std::string cols;
+        for (const auto& c : carried)
+            if (named.find(numberedAlias + "." + c.name) != std::string::npos) cols += ", " + c.sql + " AS " + c.name;
+        if (named.find(rownumSql_) != std::string::npos) cols += ", row_number() OVER () AS \"rn\"";
+        std::string rows = "SELECT " + (cols.empty() ? std::string("1 AS \"k0\"") : cols.substr(2)) + " FROM " + from;
+        if (!where.empty()) rows += " WHERE " + where;
+        if (!numberedLimit.empty()) rows += limitSql(numberedLimit);
+        from = "(" + rows + ") AS " + numberedAlias;
+        where.clear();
+    }
+
     std::string sql = b.distinct ? "SELECT DISTINCT " : "SELECT ";
     for (std::size_t i = 0; i < itemSql.size(); ++i)
         sql += (i ? ", " : "") + itemSql[i] + numbered(" AS c", i + 1);
@@ -455,18 +575,8 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
         if (groupSql.empty() && !selectAggregates) sql += " GROUP BY NULL";
         sql += " HAVING " + having;
     }
-    if (!rowLimit.empty()) {
-        // ROWNUM numbers the rows that pass WHERE, before grouping and ordering.
-        if (grouped || b.distinct) ora::raise<3001>("ROWNUM with GROUP BY or DISTINCT");
-        sql += " LIMIT " + rowLimit;
-        if (!order.empty()) {
-            if (!orderByPositions(order)) ora::raise<3001>("ROWNUM with ORDER BY on an expression not selected");
-            sql = "SELECT * FROM (" + sql + ") ORDER BY " + order;
-            out.hasOrder = true;
-        }
-        out.sql = std::move(sql);
-        return out;
-    }
+    // A limit left here is a block that neither groups nor sorts.
+    if (!rowLimit.empty()) sql += limitSql(rowLimit);
     if (!order.empty()) {
         sql += " ORDER BY " + order;
         out.hasOrder = true;
@@ -532,18 +642,30 @@ void Translator::sortedGrouping(std::vector<std::string>& groupSql, bool groupBy
     for (std::size_t i = 0; i < terms.size(); ++i) order += (i ? ", " : "") + terms[i];
 }
 
-// Every term of an ORDER BY list is a select-list position ("2 DESC NULLS FIRST, 1 ASC …").
-bool Translator::orderByPositions(const std::string& order)
+// A ROWNUM limit as SQLite's LIMIT. A LIMIT without ORDER BY lets SQLite take any rows, and
+// it takes the first ones of an enclosing query's order when it merges the two (SELECT … FROM
+// (SELECT … LIMIT 3) ORDER BY b gives the three smallest b); ROWNUM takes the first rows
+// produced, before any ORDER BY. An OFFSET keeps SQLite from merging them.
+std::string Translator::limitSql(const std::string& limit)
 {
-    std::size_t i = 0;
-    while (i < order.size()) {
-        if (!std::isdigit(static_cast<unsigned char>(order[i]))) return false;
-        while (i < order.size() && std::isdigit(static_cast<unsigned char>(order[i]))) ++i;
-        auto comma = order.find(", ", i);
-        if (comma == std::string::npos) return true;
-        i = comma + 2;
-    }
-    return true;
+    return " LIMIT " + limit + " OFFSET 0";
+}
+
+// Whether an expression of this block holds one that matches (a subquery's are its own).
+bool Translator::contains(const Expr& e, bool (*match)(const Expr&))
+{
+    if (match(e)) return true;
+    return std::any_of(e.args.begin(), e.args.end(), [&](const ExprP& a) { return a && contains(*a, match); });
+}
+
+bool Translator::isAggregateCall(const Expr& e)
+{
+    return e.kind == ExprKind::Call && e.names.size() == 1 && isAggregate(e.names[0]);
+}
+
+bool Translator::isRownum(const Expr& e)
+{
+    return e.kind == ExprKind::Name && e.names.size() == 1 && e.names[0] == "ROWNUM";
 }
 
 // A WHERE conjunct as the ROWNUM extraction sees it.
@@ -551,9 +673,6 @@ RownumComparison Translator::rownumComparison(const Expr& e)
 {
     RownumComparison c;
     if (e.kind != ExprKind::Compare) return c;
-    auto isRownum = [](const Expr& x) {
-        return x.kind == ExprKind::Name && x.names.size() == 1 && x.names[0] == "ROWNUM";
-    };
     c.isComparison = true;
     c.op = e.text;
     c.rownumLeft = isRownum(*e.args[0]);

@@ -392,7 +392,7 @@ TEST_F(HostDatabase, ReportOfATracedManifest)
     const std::map<std::string, Expect> common = {
         {"EMPRESA", "(1) Norda Alimentos Ltda"}, {"SEQUENCIAL_ROMANEIO", 1001},
         {"NUMERACAO_DOCUMENTO", " 004521/NORDA/SIF1234"}, {"ESPECIE_VOLUME", "CAIXA"}, {"NUMERO_PECAS", "NA"},
-        {"ESTABELECIMENTO_PRODUTOR", 1234}, {"NUMERO_NOTA_ENTRADA", 88001}, {"SERIE", "1"},
+        {"ESTABELECIMENTO_PRODUTOR", "1234"}, {"NUMERO_NOTA_ENTRADA", 88001}, {"SERIE", "1"},
         {"ID_ORDEM_RECEBIMENTO", 501}};
     for (const auto& row : r.rows)
         check(row, common, "1001");

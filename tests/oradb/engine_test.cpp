@@ -444,7 +444,7 @@ TEST_F(Schema, Rownum)
     // ROWNUM in the select list numbers the rows (ROWNUM Pseudocolumn, SQL Language Reference).
     EXPECT_EQ(query("SELECT ROWNUM FROM NORDA_VEN.CLIENTE"), "1\n2\n3\n4");
     EXPECT_EQ(error("SELECT CODIGO FROM NORDA_VEN.CLIENTE WHERE ROWNUM + 0 < 3").substr(0, 10), "ORA-03001:");
-    EXPECT_EQ(error("SELECT count(*) FROM NORDA_VEN.CLIENTE WHERE ROWNUM < 3").substr(0, 10), "ORA-03001:");
+    EXPECT_EQ(query("SELECT count(*) FROM NORDA_VEN.CLIENTE WHERE ROWNUM < 3"), "2");
 }
 
 // The search dialog wraps the caller's query as a derived table and filters and orders it by

@@ -207,5 +207,81 @@ TEST_F(Limits, DeepestStatementsFitInATwoMegabyteStack)
     }
 }
 
+// Oracle's limits answer with Oracle's errors, exactly past the limit: a call of more than 255
+// arguments (DECODE, "The maximum number of components … is 255"; ORA-00939), a table or select
+// list of more than 1000 columns (CREATE TABLE, "Restrictions on Table Columns"; ORA-01792).
+TEST_F(Limits, ArgumentsAndColumnsUpToOraclesLimitsAndOnePast)
+{
+    // "prefix1suffix, prefix2suffix, …" up to n.
+    const auto items = [](const std::string& prefix, int n, const std::string& suffix) {
+        std::string s;
+        for (int i = 1; i <= n; ++i) s += (i > 1 ? ", " : "") + prefix + std::to_string(i) + suffix;
+        return s;
+    };
+    std::string decodePairs;
+    for (int i = 1; i <= 127; ++i) decodePairs += ", " + std::to_string(i) + ", 'r" + std::to_string(i) + "'";
+    const std::string tooManyArguments = "ORA-00939: too many arguments for function";
+    struct Call {
+        std::string sql;
+        std::string expected;
+    };
+    const Call calls[] = {
+        {"SELECT GREATEST(" + items("", 255, "") + ") FROM DUAL", "255"},
+        {"SELECT LEAST(" + items("", 255, "") + ") FROM DUAL", "1"},
+        {"SELECT COALESCE(" + repeat("NULL, ", 254) + "'é') FROM DUAL", "é"},
+        // DECODE of 255 components: the subject and 127 search/result pairs; a function's value
+        // as subject as well.
+        {"SELECT DECODE(127" + decodePairs + ") FROM DUAL", "r127"},
+        {"SELECT DECODE(abs(-126)" + decodePairs + ") FROM DUAL", "r126"},
+        {"SELECT GREATEST(" + items("", 256, "") + ") FROM DUAL", tooManyArguments},
+        {"SELECT LEAST(" + items("", 256, "") + ") FROM DUAL", tooManyArguments},
+        {"SELECT COALESCE(" + repeat("NULL, ", 255) + "'é') FROM DUAL", tooManyArguments},
+        {"SELECT DECODE(127" + decodePairs + ", 'none') FROM DUAL", tooManyArguments},
+    };
+    for (const auto& c : calls) {
+        std::string got;
+        try {
+            got = query(c.sql);
+        } catch (const DatabaseError& e) {
+            got = e.what();
+        }
+        EXPECT_EQ(got, c.expected) << c.sql.substr(0, 60);
+    }
+
+    const std::string tooManyColumns = "ORA-01792: maximum number of columns in a table or view is 1000";
+    exec("CREATE TABLE WIDE (" + items("C", 1000, " NUMBER") + ")");
+    EXPECT_EQ(error("CREATE TABLE WIDER (" + items("C", 1001, " NUMBER") + ")"), tooManyColumns);
+    exec("INSERT INTO WIDE (C1, C1000) VALUES (1, 1000)");
+    EXPECT_EQ(columns("SELECT * FROM WIDE").size(), 1000u);
+    EXPECT_EQ(query("SELECT C1000 FROM WIDE"), "1000");
+    EXPECT_EQ(columns("SELECT " + items("1 c", 1000, "") + " FROM DUAL").size(), 1000u);
+    EXPECT_EQ(error("SELECT " + items("1 c", 1001, "") + " FROM DUAL"), tooManyColumns);
+    EXPECT_EQ(error("SELECT * FROM WIDE, DUAL"), tooManyColumns);
+    EXPECT_EQ(error("SELECT * FROM (SELECT W.*, 1 extra FROM WIDE W)"), tooManyColumns);
+}
+
+// Many WITH names: each is found by its name, a repeated one is refused after thousands.
+TEST_F(Limits, ManyWithNames)
+{
+    constexpr int n = 5000;
+    std::string with = "WITH q1 AS (SELECT 1 n FROM DUAL)";
+    for (int i = 2; i <= n; ++i) with += ", q" + std::to_string(i) + " AS (SELECT " + std::to_string(i) + " n FROM DUAL)";
+    EXPECT_EQ(query(with + " SELECT a.n + b.n FROM q1 a, q" + std::to_string(n) + " b"), std::to_string(n + 1));
+    std::string repeated;
+    try {
+        query(with + ", q17 AS (SELECT 1 n FROM DUAL) SELECT n FROM q17");
+    } catch (const DatabaseError& e) {
+        repeated = e.what();
+    }
+    EXPECT_EQ(repeated, "ORA-32031: illegal reference of a query name in WITH clause");
+    // Names read through other names, also from a nested WITH, are there; a name no one
+    // reads is still checked.
+    EXPECT_EQ(query("WITH a AS (SELECT 1 n FROM DUAL), b AS (SELECT n + 1 n FROM a), c AS (SELECT 9 n FROM DUAL) "
+                    "SELECT n FROM b"),
+              "2");
+    EXPECT_EQ(query("WITH a AS (SELECT 'ç' n FROM DUAL) SELECT * FROM (WITH b AS (SELECT n FROM a) SELECT n FROM b)"), "ç");
+    EXPECT_EQ(errorCode("SELECT * FROM (WITH a AS (SELECT * FROM no_such) SELECT 1 n FROM DUAL)"), 942);
+}
+
 } // namespace
 } // namespace r206::oradb::test

@@ -183,6 +183,42 @@ TEST(ReportProgram, WritesTheRowsAsATypedWorkbook)
     EXPECT_GT(kinds['D'], 0);
 }
 
+// The producing establishment is the company's SIF number as text: a leading zero stays in
+// the TSV rows and the workbook holds a text cell, not the number 3456.
+TEST(ReportProgram, SifNumberWithLeadingZeroStaysText)
+{
+    const auto& db = testing::demoDatabase();
+    TempDir out;
+    int status = -1;
+    const std::string printed = run("--db '" + db.path() + "' --company 3 --manifest 3001 --xlsx '" +
+                                        out.file("r.xlsx") + "' --tsv '" + out.file("r.tsv") + "'",
+                                    &status);
+    ASSERT_EQ(status, 0) << printed;
+    std::ifstream tsv(out.file("r.tsv"));
+    std::vector<std::vector<std::string>> lines;
+    for (std::string line; std::getline(tsv, line);) {
+        lines.emplace_back();
+        std::stringstream split(line);
+        for (std::string v; std::getline(split, v, '\t');)
+            lines.back().push_back(v);
+    }
+    ASSERT_GE(lines.size(), 2u);
+    const auto column = std::find(lines[0].begin(), lines[0].end(), "ESTABELECIMENTO_PRODUTOR") - lines[0].begin();
+    ASSERT_LT(static_cast<std::size_t>(column), lines[0].size());
+    const auto document = std::find(lines[0].begin(), lines[0].end(), "NUMERACAO_DOCUMENTO") - lines[0].begin();
+    const auto book = spreadsheet::test::readWorkbook(out.file("r.xlsx"));
+    ASSERT_EQ(book.size(), 1u);
+    for (std::size_t row = 1; row < lines.size(); ++row) {
+        EXPECT_EQ(lines[row].at(static_cast<std::size_t>(column)), "03456") << row;
+        EXPECT_EQ(lines[row].at(static_cast<std::size_t>(document)), " 000301/VALE/SIF03456") << row;
+        const std::string ref = std::string(1, static_cast<char>('A' + column)) + std::to_string(row + 1);
+        const auto cell = book[0].cells.find(ref);
+        ASSERT_NE(cell, book[0].cells.end()) << ref;
+        EXPECT_EQ(cell->second.kind, 'S') << ref;
+        EXPECT_EQ(cell->second.text, "03456") << ref;
+    }
+}
+
 TEST(ReportProgram, ProgressLineOnATerminal)
 {
     auto& db = testing::demoDatabase();

@@ -115,7 +115,7 @@ TEST(DataSet, TracedOriginOnly)
         check(row,
               {{"EMPRESA", "(1) Norda Alimentos Ltda"}, {"SEQUENCIAL_ROMANEIO", 1001},
                {"NUMERACAO_DOCUMENTO", " 004521/NORDA/SIF1234"}, {"ESPECIE_VOLUME", "CAIXA"},
-               {"NUMERO_PECAS", "NA"}, {"ESTABELECIMENTO_PRODUTOR", 1234}, {"NUMERO_NOTA_ENTRADA", 88001},
+               {"NUMERO_PECAS", "NA"}, {"ESTABELECIMENTO_PRODUTOR", "1234"}, {"NUMERO_NOTA_ENTRADA", 88001},
                {"SERIE", "1"}, {"ID_ORDEM_RECEBIMENTO", 501}},
               "every row");
     // The traced item's SIF, production date, type and document.
