@@ -445,12 +445,14 @@ Archive readArchive(const QString& path)
     return archive;
 }
 
-int writeArchivePdf(const Archive& archive, const QString& path)
+int writeArchivePdf(const Archive& archive, const QString& path, const PdfSettings& settings)
 {
     if (path.isEmpty())
         throw Error("O nome do arquivo PDF não foi informado");
+    PdfOptions options = pdfOptions(settings);
     AtomicFile file(path.toStdString());
-    PdfWriter writer([&](std::string_view bytes) { file.write(bytes); }, archive.documentName, "r206");
+    PdfWriter writer([&](std::string_view bytes) { file.write(bytes); }, archive.documentName, "r206",
+                     std::move(options));
     for (const Page& page : archive.pages)
         writer.addPage(page);
     if (archive.pages.empty())

@@ -53,8 +53,9 @@ int writeArchive(Generator& generator, const Layout& layout, const QString& path
 Archive readArchive(const QString& path);
 
 /// Writes an archive's pages as a PDF file, as the PDF device writes a report (temporary
-/// name, renamed when complete); returns the page count; throws r206::Error.
-int writeArchivePdf(const Archive& archive, const QString& path);
+/// name, renamed when complete), PDF/A and signed as `settings` say; returns the page count;
+/// throws r206::Error.
+int writeArchivePdf(const Archive& archive, const QString& path, const PdfSettings& settings = {});
 
 /// One page as the archive stores it (before compression), and back; decodePage throws
 /// r206::Error on malformed bytes. For tests and tools.

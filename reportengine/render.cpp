@@ -307,8 +307,11 @@ int writePdf(Generator& generator, const Layout& layout, const QString& path)
     if (path.isEmpty())
         throw Error("O nome do arquivo PDF não foi informado");
     try {
+        // The signing key is read (and its password asked for) before the file is begun.
+        PdfOptions options = pdfOptions(layout.pdf);
         AtomicFile file(path.toStdString());
-        PdfWriter writer([&](std::string_view bytes) { file.write(bytes); }, layout.documentName, "r206");
+        PdfWriter writer([&](std::string_view bytes) { file.write(bytes); }, layout.documentName, "r206",
+                         std::move(options));
         writer.addPages([&generator] { return generator.nextPage(); });
         writer.finish(layout.paper.pageWidth(), layout.paper.pageHeight());
         file.commit();

@@ -2,6 +2,7 @@
 
 #include "common/errors.h"
 #include "reportengine/archive.h"
+#include "reportengine/pdfsign.h"
 #include "reportframework/preview.h"
 
 #include <QApplication>
@@ -13,15 +14,19 @@ namespace r206::reportframework {
 
 namespace {
 
-const char* const kUsage = R"(Usage: r206 view FILE [--pdf OUT]
+const char* const kUsage = R"(Usage: r206 view FILE [--pdf OUT [--no-pdfa] [--sign KEY.p12 [--sign-reason TEXT]
+                                   [--sign-location TEXT] [--sign-allow-expired]]]
 
 Opens a report archive (a .raf file, written by printing to the archive device or by
 'r206 report ... --archive FILE') in the preview window: the pages as they were generated,
 to be read, searched through and printed again.
 
 Options:
-  --pdf OUT   write the archive's pages as a PDF file instead of showing them (no window)
-  --help      this text
+  --pdf OUT               write the archive's pages as a PDF file (PDF/A-2b) instead of
+                          showing them (no window)
+)"
+    "%PDF_OPTIONS%"
+    R"(  --help                  this text
 
 A damaged file, or one written by a newer version, is refused with a message.
 Exit status: 0 when shown or written; 1 when the archive or a file fails; 2 for bad usage.
@@ -31,7 +36,11 @@ Exit status: 0 when shown or written; 1 when the archive or a file fails; 2 for 
 
 const std::string& viewUsage()
 {
-    static const std::string usage = kUsage;
+    static const std::string usage = [] {
+        std::string text = kUsage;
+        const std::string mark = "%PDF_OPTIONS%";
+        return text.replace(text.find(mark), mark.size(), report::kPdfOptionsHelp);
+    }();
     return usage;
 }
 
@@ -48,6 +57,7 @@ ViewRequest parseViewArguments(const std::vector<std::string>& args)
             if (i + 1 >= args.size())
                 throw Error("--pdf needs a value");
             r.pdf = args[++i];
+        } else if (report::takePdfOption(args, i, r.pdfSettings)) {
         } else if (a.rfind("--", 0) == 0) {
             throw Error("unknown option '" + a + "'");
         } else if (r.archive.empty()) {
@@ -58,15 +68,19 @@ ViewRequest parseViewArguments(const std::vector<std::string>& args)
     }
     if (r.archive.empty())
         throw Error("the archive FILE is required");
+    report::checkPdfOptions(r.pdfSettings, !r.pdf.empty());
     return r;
 }
 
 int runView(const ViewRequest& request, std::ostream& out, std::ostream& err)
 {
     try {
+        report::PdfSettings pdf = request.pdfSettings;
+        if (!request.pdf.empty())
+            pdf.signing.key = report::signingKeyFor(pdf); // the key's faults before any reading
         report::Archive archive = report::readArchive(QString::fromStdString(request.archive));
         if (!request.pdf.empty()) {
-            const int pages = report::writeArchivePdf(archive, QString::fromStdString(request.pdf));
+            const int pages = report::writeArchivePdf(archive, QString::fromStdString(request.pdf), pdf);
             out << request.pdf << ": " << pages << (pages == 1 ? " page\n" : " pages\n");
             return 0;
         }
