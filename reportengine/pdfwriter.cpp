@@ -313,7 +313,7 @@ PdfWriter::UsedFont& PdfWriter::fontFor(const FontSpec& spec)
     return *fonts_.back();
 }
 
-void PdfWriter::addPage(const Page& page)
+void PdfWriter::addPage(const Page& page, const Sheet* sheet)
 {
     if (finished_)
         throw Error("O PDF já foi concluído");
@@ -321,14 +321,25 @@ void PdfWriter::addPage(const Page& page)
     c.clear();
     // The sheet in whole points, as printers and viewers size pages; user space in
     // thousandths of a millimetre from its top left corner, y downwards.
-    const double widthPt = std::round(page.width * kPointsPerUm);
-    const double heightPt = std::round(page.height * kPointsPerUm);
-    appendReal(c, kPointsPerUm, 12);
-    c += " 0 0 ";
-    appendReal(c, -kPointsPerUm, 12);
-    c += " 0 ";
-    appendReal(c, heightPt, 4);
-    c += " cm\n0 w\n2 J\n0 j\n";
+    const double widthPt = sheet ? sheet->width : std::round(page.width * kPointsPerUm);
+    const double heightPt = sheet ? sheet->height : std::round(page.height * kPointsPerUm);
+    if (sheet) {
+        appendReal(c, kPointsPerUm * sheet->scale, 12);
+        c += " 0 0 ";
+        appendReal(c, -kPointsPerUm * sheet->scale, 12);
+        c += ' ';
+        appendReal(c, sheet->offsetX, 4);
+        c += ' ';
+        appendReal(c, heightPt - sheet->offsetY, 4);
+        c += " cm\n0 w\n2 J\n0 j\n";
+    } else {
+        appendReal(c, kPointsPerUm, 12);
+        c += " 0 0 ";
+        appendReal(c, -kPointsPerUm, 12);
+        c += " 0 ";
+        appendReal(c, heightPt, 4);
+        c += " cm\n0 w\n2 J\n0 j\n";
+    }
 
     bool inText = false;
     const UsedFont* currentFont = nullptr;

@@ -49,8 +49,15 @@ public:
     PdfWriter(const PdfWriter&) = delete;
     PdfWriter& operator=(const PdfWriter&) = delete;
 
-    /// Writes one page (its own size); pages appear in the order they are added.
-    void addPage(const Page& page);
+    /// A sheet other than the page's own: its size in points, and the page scaled by `scale`
+    /// with its top left corner at (`offsetX`, `offsetY`) points from the sheet's top left.
+    struct Sheet {
+        double width = 0, height = 0;
+        double scale = 1, offsetX = 0, offsetY = 0;
+    };
+    /// Writes one page (on its own size, or placed on `sheet`); pages appear in the order
+    /// they are added.
+    void addPage(const Page& page, const Sheet* sheet = nullptr);
     /// Writes every page `next` gives until it gives none and returns how many. Each page is
     /// encoded, deflated and written on a second thread while `next` lays out the following
     /// one (at most two wait in between), so a long report uses two cores; the file is the
