@@ -89,9 +89,10 @@ private:
 Archive readArchive(const QString& path);
 
 /// Writes an archive's pages as a PDF file, as the PDF device writes a report (temporary
-/// name, renamed when complete), reading each page only when the device takes it; returns
-/// the page count; throws r206::Error (a damaged page leaves no PDF file).
-int writeArchivePdf(ArchiveReader& archive, const QString& path);
+/// name, renamed when complete), reading each page only when the device takes it, PDF/A and
+/// signed as `settings` say; returns the page count; throws r206::Error (a damaged page leaves
+/// no PDF file).
+int writeArchivePdf(ArchiveReader& archive, const QString& path, const PdfSettings& settings = {});
 
 /// One page as the archive stores it (before compression), and back; decodePage throws
 /// r206::Error on bytes the format refuses, and what it accepts encodes back to the same

@@ -5,6 +5,7 @@
 
 #include "common/atomicfile.h"
 #include "common/errors.h"
+#include "reportengine/pdfsign.h"
 #include "reportengine/pdfwriter.h"
 
 namespace r206::report {
@@ -17,12 +18,14 @@ int writeArchive(Generator& generator, const Layout& layout, const QString& path
     return writer.finish();
 }
 
-int writeArchivePdf(ArchiveReader& archive, const QString& path)
+int writeArchivePdf(ArchiveReader& archive, const QString& path, const PdfSettings& settings)
 {
     if (path.isEmpty())
         throw Error("O nome do arquivo PDF não foi informado");
+    PdfOptions options = pdfOptions(settings);
     AtomicFile file(path.toStdString());
-    PdfWriter writer([&](std::string_view bytes) { file.write(bytes); }, archive.documentName(), "r206");
+    PdfWriter writer([&](std::string_view bytes) { file.write(bytes); }, archive.documentName(), "r206",
+                     std::move(options));
     // Pages go to the device as it takes them, read on this thread while the device writes
     // on its own (a few held in between). A page whose record is large (far above any
     // generated page, up to what the format allows) is read only when the pages before it

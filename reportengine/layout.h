@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -132,10 +133,25 @@ struct OutputSettings {
     bool cachePages = true;
 };
 
+class SigningKey;
+
+/// Signing of the PDF files written with these settings (reportengine/pdfsign.h).
+struct PdfSigning {
+    std::string keyFile;                     ///< PKCS#12 file; empty: the files are not signed
+    std::string reason;                      ///< the signature's reason ("" for none)
+    std::string location;                    ///< the signature's location ("" for none)
+    bool allowExpired = false;               ///< sign also with an expired certificate
+    std::shared_ptr<const SigningKey> key;   ///< loaded already: used instead of keyFile
+};
+
 struct PdfSettings {
     bool embedFontSubsets = true;
     int imageCompressionLevel = 25;
     bool encrypt = false;
+    /// PDF/A-2b (metadata, sRGB output intent, font character sets, file identifier); false
+    /// writes a plain PDF.
+    bool pdfa = true;
+    PdfSigning signing;
 };
 
 struct Layout {

@@ -1,10 +1,13 @@
 #include "pdfwriter.h"
 
 #include "common/errors.h"
+#include "reportengine/layout.h"
+#include "reportengine/pdfsign.h"
 
 #include <hb-subset.h>
 #include <hb.h>
 #include <libdeflate.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -15,6 +18,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+
+/// The sRGB ICC profile of the output intent, compiled in from the build's profile.
+extern "C" const unsigned char r206_srgb_icc[];
+extern "C" const std::size_t r206_srgb_icc_size;
 
 namespace r206::report {
 
@@ -94,7 +101,96 @@ void appendGlyphCode(std::string& out, unsigned id)
     }
 }
 
+/// A time as a PDF date and as an XMP date, the same instant with the local time zone.
+struct Stamp {
+    std::string pdf, xmp;
+};
+
+Stamp stampOf(std::time_t t)
+{
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    long offset = tm.tm_gmtoff;
+    const char sign = offset < 0 ? '-' : '+';
+    offset = offset < 0 ? -offset : offset;
+    const int hours = static_cast<int>(offset / 3600), minutes = static_cast<int>(offset % 3600 / 60);
+    char pdf[96], xmp[96];
+    std::snprintf(pdf, sizeof pdf, "D:%04d%02d%02d%02d%02d%02d%c%02d'%02d'", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, sign, hours, minutes);
+    std::snprintf(xmp, sizeof xmp, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, sign, hours, minutes);
+    return {pdf, xmp};
+}
+
+/// Text for XML character data: the five special characters escaped, control characters
+/// (which XML cannot hold) dropped.
+std::string xmlText(const std::string& utf8)
+{
+    std::string out;
+    for (const char c : utf8) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default:
+            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n')
+                out += c;
+        }
+    }
+    return out;
+}
+
+/// The document's title as both the information dictionary and the metadata hold it:
+/// control characters dropped (XML has no place for them).
+std::string cleanTitle(const std::string& utf8)
+{
+    std::string out;
+    for (const char c : utf8)
+        if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n')
+            out += c;
+    return out;
+}
+
+std::string hexOf(const unsigned char* data, std::size_t size)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(size * 2);
+    for (std::size_t i = 0; i < size; ++i) {
+        out += digits[data[i] >> 4];
+        out += digits[data[i] & 0xF];
+    }
+    return out;
+}
+
+std::string md5Hex(std::string_view data)
+{
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    if (!EVP_Digest(data.data(), data.size(), md, &n, EVP_md5(), nullptr))
+        throw Error("Falha ao calcular o identificador do PDF");
+    return hexOf(md, n);
+}
+
+unsigned be16(const unsigned char* p)
+{
+    return static_cast<unsigned>(p[0]) << 8 | p[1];
+}
+
 } // namespace
+
+struct PdfWriter::Digest {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    Digest()
+    {
+        if (!ctx || EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1)
+            throw Error("Falha ao iniciar o resumo do PDF para a assinatura");
+    }
+    ~Digest() { EVP_MD_CTX_free(ctx); }
+    void update(std::string_view bytes) { EVP_DigestUpdate(ctx, bytes.data(), bytes.size()); }
+};
 
 struct PdfWriter::Compressor {
     libdeflate_compressor* c = libdeflate_alloc_compressor(1);
@@ -127,12 +223,17 @@ struct PdfWriter::UsedFont {
     }
 };
 
-PdfWriter::PdfWriter(Sink sink, std::string title, std::string creator)
+PdfWriter::PdfWriter(Sink sink, std::string title, std::string creator, PdfOptions options)
     : sink_(std::move(sink)), title_(std::move(title)), creator_(std::move(creator)),
-      compressor_(std::make_unique<Compressor>())
+      compressor_(std::make_unique<Compressor>()), options_(std::move(options))
 {
     if (!compressor_->c)
         throw Error("Falha ao iniciar a compressão do PDF");
+    time_ = options_.time ? *options_.time : std::time(nullptr);
+    if (options_.pdfa)
+        title_ = cleanTitle(title_);
+    if (options_.signer)
+        digest_ = std::make_unique<Digest>();
     // Objects 1 to 4: catalog, page tree, shared resources, document information.
     for (int i = 0; i < 4; ++i)
         newObject();
@@ -151,10 +252,16 @@ void PdfWriter::write(std::string_view bytes)
 {
     buffer_.append(bytes);
     offset_ += bytes.size();
-    if (buffer_.size() >= (1u << 20)) {
-        sink_(buffer_);
-        buffer_.clear();
-    }
+    if (buffer_.size() >= (1u << 20))
+        flush();
+}
+
+void PdfWriter::flush()
+{
+    if (digest_)
+        digest_->update(buffer_);
+    sink_(buffer_);
+    buffer_.clear();
 }
 
 void PdfWriter::beginObject(int number)
@@ -206,7 +313,7 @@ PdfWriter::UsedFont& PdfWriter::fontFor(const FontSpec& spec)
     return *fonts_.back();
 }
 
-void PdfWriter::addPage(const Page& page)
+void PdfWriter::addPage(const Page& page, const Sheet* sheet)
 {
     if (finished_)
         throw Error("O PDF já foi concluído");
@@ -214,14 +321,25 @@ void PdfWriter::addPage(const Page& page)
     c.clear();
     // The sheet in whole points, as printers and viewers size pages; user space in
     // thousandths of a millimetre from its top left corner, y downwards.
-    const double widthPt = std::round(page.width * kPointsPerUm);
-    const double heightPt = std::round(page.height * kPointsPerUm);
-    appendReal(c, kPointsPerUm, 12);
-    c += " 0 0 ";
-    appendReal(c, -kPointsPerUm, 12);
-    c += " 0 ";
-    appendReal(c, heightPt, 4);
-    c += " cm\n0 w\n2 J\n0 j\n";
+    const double widthPt = sheet ? sheet->width : std::round(page.width * kPointsPerUm);
+    const double heightPt = sheet ? sheet->height : std::round(page.height * kPointsPerUm);
+    if (sheet) {
+        appendReal(c, kPointsPerUm * sheet->scale, 12);
+        c += " 0 0 ";
+        appendReal(c, -kPointsPerUm * sheet->scale, 12);
+        c += ' ';
+        appendReal(c, sheet->offsetX, 4);
+        c += ' ';
+        appendReal(c, heightPt - sheet->offsetY, 4);
+        c += " cm\n0 w\n2 J\n0 j\n";
+    } else {
+        appendReal(c, kPointsPerUm, 12);
+        c += " 0 0 ";
+        appendReal(c, -kPointsPerUm, 12);
+        c += " 0 ";
+        appendReal(c, heightPt, 4);
+        c += " cm\n0 w\n2 J\n0 j\n";
+    }
 
     bool inText = false;
     const UsedFont* currentFont = nullptr;
@@ -376,6 +494,8 @@ void PdfWriter::addPage(const Page& page)
     appendInt(dict, contents);
     dict += " 0 R>>\nendobj\n";
     write(dict);
+    if (pages_.empty() && options_.signer)
+        firstPage_ = dict.substr(0, dict.size() - 10); // without ">>\nendobj\n"
     pages_.push_back(pageObject);
 }
 
@@ -401,6 +521,39 @@ void PdfWriter::writeFont(UsedFont& font)
     hb_face_destroy(hbFace);
     if (!subset)
         throw Error("Falha ao gerar o subconjunto da fonte " + face.postscriptName());
+    // The glyphs the subset's program holds (an outline, or drawn on a page): its CIDSet.
+    std::string cidSet;
+    if (options_.pdfa) {
+        std::vector<bool> present(font.seen.size());
+        for (const auto& [gid, ch] : font.used)
+            present[gid] = true;
+        hb_blob_t* head = hb_face_reference_table(subset, HB_TAG('h', 'e', 'a', 'd'));
+        hb_blob_t* loca = hb_face_reference_table(subset, HB_TAG('l', 'o', 'c', 'a'));
+        unsigned headSize = 0, locaSize = 0;
+        const auto* h = reinterpret_cast<const unsigned char*>(hb_blob_get_data(head, &headSize));
+        const auto* l = reinterpret_cast<const unsigned char*>(hb_blob_get_data(loca, &locaSize));
+        const bool longOffsets = headSize >= 52 && be16(h + 50) == 1;
+        const unsigned entry = longOffsets ? 4 : 2;
+        const auto offsetAt = [&](unsigned i) -> std::uint32_t {
+            return longOffsets ? (static_cast<std::uint32_t>(be16(l + 4 * i)) << 16 | be16(l + 4 * i + 2))
+                               : 2u * be16(l + 2 * i);
+        };
+        const unsigned glyphCount = std::min<unsigned>(hb_face_get_glyph_count(subset), 1u << 16);
+        for (unsigned g = 0; g < glyphCount && (g + 2) * entry <= locaSize; ++g)
+            if (offsetAt(g + 1) > offsetAt(g))
+                present[g] = true;
+        hb_blob_destroy(head);
+        hb_blob_destroy(loca);
+        present[0] = true;
+        std::size_t last = 0;
+        for (std::size_t g = 0; g < present.size(); ++g)
+            if (present[g])
+                last = g;
+        cidSet.assign(last / 8 + 1, '\0');
+        for (std::size_t g = 0; g <= last; ++g)
+            if (present[g])
+                cidSet[g / 8] = static_cast<char>(cidSet[g / 8] | (0x80 >> (g % 8)));
+    }
     hb_blob_t* subsetBlob = hb_face_reference_blob(subset);
     unsigned subsetSize = 0;
     const char* subsetData = hb_blob_get_data(subsetBlob, &subsetSize);
@@ -424,6 +577,7 @@ void PdfWriter::writeFont(UsedFont& font)
     const int descriptor = newObject();
     const int fontFileObject = newObject();
     const int toUnicode = newObject();
+    const int cidSetObject = options_.pdfa ? newObject() : 0;
 
     std::string d = "<</Type/Font/Subtype/Type0/BaseFont/" + baseFont + "/Encoding/Identity-H/DescendantFonts[";
     appendInt(d, cidFont);
@@ -468,11 +622,19 @@ void PdfWriter::writeFont(UsedFont& font)
     d += face.bold() ? "/StemV 120" : "/StemV 80";
     d += "/FontFile2 ";
     appendInt(d, fontFileObject);
-    d += " 0 R>>\nendobj\n";
+    d += " 0 R";
+    if (cidSetObject) {
+        d += "/CIDSet ";
+        appendInt(d, cidSetObject);
+        d += " 0 R";
+    }
+    d += ">>\nendobj\n";
     beginObject(descriptor);
     write(d);
 
     writeStream(fontFileObject, "", fontFile, true, static_cast<std::int64_t>(fontFile.size()));
+    if (cidSetObject)
+        writeStream(cidSetObject, "", cidSet, true);
 
     std::string cmap =
         "/CIDInit/ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo<</Registry(Adobe)/Ordering(UCS)/"
@@ -607,14 +769,22 @@ void PdfWriter::finish(Um emptyWidth, Um emptyHeight)
     d += "]>>\nendobj\n";
     write(d);
 
+    std::string catalog = "<</Type/Catalog/Pages 2 0 R";
+    if (options_.pdfa)
+        catalog += writePdfaParts();
     beginObject(1);
-    write("<</Type/Catalog/Pages 2 0 R>>\nendobj\n");
+    write(catalog + ">>\nendobj\n");
 
+    const Stamp stamp = stampOf(time_);
     beginObject(4);
-    write("<</Title" + textString(title_) + "/Creator" + textString(creator_) + "/Producer" + textString("r206") +
-          ">>\nendobj\n");
+    std::string info = "<</Title" + textString(title_) + "/Creator" + textString(creator_) + "/Producer" +
+                       textString("r206");
+    if (options_.pdfa)
+        info += "/CreationDate(" + stamp.pdf + ")/ModDate(" + stamp.pdf + ")";
+    write(info + ">>\nendobj\n");
 
     const std::uint64_t xref = offset_;
+    previousXref_ = xref;
     std::string x = "xref\n0 ";
     appendInt(x, static_cast<std::int64_t>(offsets_.size() + 1));
     x += "\n0000000000 65535 f \n";
@@ -629,13 +799,179 @@ void PdfWriter::finish(Um emptyWidth, Um emptyHeight)
     }
     x += "trailer\n<</Size ";
     appendInt(x, static_cast<std::int64_t>(offsets_.size() + 1));
-    x += "/Root 1 0 R/Info 4 0 R>>\nstartxref\n";
+    x += "/Root 1 0 R/Info 4 0 R";
+    // The file identifier: a digest of what makes this file this one (title, time, layout of
+    // its objects), written once.
+    std::string id;
+    if (options_.pdfa || options_.signer) {
+        std::string seed = title_ + '\n' + stamp.pdf + '\n';
+        seed.append(reinterpret_cast<const char*>(offsets_.data()), offsets_.size() * sizeof(offsets_[0]));
+        id = md5Hex(seed);
+        x += "/ID[<" + id + "><" + id + ">]";
+    }
+    x += ">>\nstartxref\n";
     appendInt(x, static_cast<std::int64_t>(xref));
     x += "\n%%EOF\n";
     write(x);
-    sink_(buffer_);
-    buffer_.clear();
+    if (options_.signer)
+        writeSignature(catalog, id);
+    flush();
     finished_ = true;
+}
+
+std::string PdfWriter::writePdfaParts()
+{
+    const Stamp stamp = stampOf(time_);
+    const int metadata = newObject();
+    const int profile = newObject();
+    const std::string xmp =
+        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+        "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+        "<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\">\n"
+        "<pdfaid:part>2</pdfaid:part>\n<pdfaid:conformance>B</pdfaid:conformance>\n</rdf:Description>\n"
+        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+        "<dc:format>application/pdf</dc:format>\n"
+        "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" + xmlText(title_) + "</rdf:li></rdf:Alt></dc:title>\n"
+        "</rdf:Description>\n"
+        "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n"
+        "<xmp:CreatorTool>" + xmlText(creator_) + "</xmp:CreatorTool>\n"
+        "<xmp:CreateDate>" + stamp.xmp + "</xmp:CreateDate>\n"
+        "<xmp:ModifyDate>" + stamp.xmp + "</xmp:ModifyDate>\n"
+        "<xmp:MetadataDate>" + stamp.xmp + "</xmp:MetadataDate>\n"
+        "</rdf:Description>\n"
+        "<rdf:Description rdf:about=\"\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">\n"
+        "<pdf:Producer>r206</pdf:Producer>\n"
+        "</rdf:Description>\n"
+        "</rdf:RDF>\n"
+        "</x:xmpmeta>\n"
+        "<?xpacket end=\"r\"?>";
+    writeStream(metadata, "/Type/Metadata/Subtype/XML", xmp, false);
+    writeStream(profile, "/N 3",
+                std::string_view(reinterpret_cast<const char*>(r206_srgb_icc), r206_srgb_icc_size), true);
+    std::string parts = "/Metadata ";
+    appendInt(parts, metadata);
+    parts += " 0 R/OutputIntents[<</Type/OutputIntent/S/GTS_PDFA1/OutputConditionIdentifier(sRGB IEC61966-2.1)"
+             "/RegistryName(http://www.color.org)/Info(sRGB IEC61966-2.1)/DestOutputProfile ";
+    appendInt(parts, profile);
+    parts += " 0 R>>]";
+    return parts;
+}
+
+void PdfWriter::writeSignature(const std::string& catalog, const std::string& id)
+{
+    const SigningKey& key = *options_.signer;
+    const std::uint64_t start = offset_;
+    const int field = newObject();
+    const int appearance = newObject();
+    const int signature = newObject();
+    const int firstPage = pages_.front();
+
+    // The signature's size: that of one made now (the digest does not change it), with room
+    // for the few bytes an ECDSA value may vary by.
+    const unsigned char zeros[32] = {};
+    const std::size_t room = key.sign(zeros).size() + 64;
+
+    std::vector<std::pair<int, std::uint64_t>> at; // object number -> offset, in order
+    std::string u;
+    const auto object = [&](int number, const std::string& body) {
+        at.emplace_back(number, start + u.size());
+        appendInt(u, number);
+        u += " 0 obj\n" + body + "\nendobj\n";
+    };
+    std::string b = "<</Type/Sig/Filter/Adobe.PPKLite/SubFilter/ETSI.CAdES.detached/Name" +
+                    textString(key.signerName()) + "/M(" + stampOf(time_).pdf + ")";
+    if (!options_.signReason.empty())
+        b += "/Reason" + textString(options_.signReason);
+    if (!options_.signLocation.empty())
+        b += "/Location" + textString(options_.signLocation);
+    b += "/ByteRange[0 ";
+    const std::size_t rangeAt = b.size();
+    b += std::string(32, ' ') + "]/Contents<";
+    const std::size_t contentsAt = b.size() - 1;
+    b += std::string(room * 2, '0') + ">>>";
+    std::string fieldDict = "<</Type/Annot/Subtype/Widget/FT/Sig/T" + textString("Assinatura1") +
+                            "/F 132/Rect[0 0 0 0]/P ";
+    appendInt(fieldDict, firstPage);
+    fieldDict += " 0 R/V ";
+    appendInt(fieldDict, signature);
+    fieldDict += " 0 R/AP<</N ";
+    appendInt(fieldDict, appearance);
+    fieldDict += " 0 R>>>>";
+    object(field, fieldDict);
+    object(appearance, "<</Type/XObject/Subtype/Form/BBox[0 0 0 0]/Length 0>>\nstream\n\nendstream");
+    std::string pageDict = firstPage_ + "/Annots[";
+    appendInt(pageDict, field);
+    pageDict += " 0 R]>>";
+    object(firstPage, pageDict);
+    std::string catalogDict = catalog + "/AcroForm<</Fields[";
+    appendInt(catalogDict, field);
+    catalogDict += " 0 R]/SigFlags 3>>>>";
+    object(1, catalogDict);
+    const std::size_t signatureAt = u.size() + std::to_string(signature).size() + 7; // after "N 0 obj\n"
+    object(signature, b);
+
+    std::sort(at.begin(), at.end());
+    const std::uint64_t xref = start + u.size();
+    u += "xref\n0 1\n0000000000 65535 f \n";
+    char entry[24];
+    for (std::size_t i = 0; i < at.size();) {
+        std::size_t j = i + 1;
+        while (j < at.size() && at[j].first == at[j - 1].first + 1)
+            ++j;
+        appendInt(u, at[i].first);
+        u += ' ';
+        appendInt(u, static_cast<std::int64_t>(j - i));
+        u += '\n';
+        for (; i < j; ++i) {
+            std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(at[i].second));
+            u += entry;
+        }
+    }
+    u += "trailer\n<</Size ";
+    appendInt(u, static_cast<std::int64_t>(offsets_.size() + 1));
+    u += "/Root 1 0 R/Info 4 0 R/Prev ";
+    // (the original section's cross-reference offset is the last startxref written)
+    u += std::to_string(previousXref_);
+    u += "/ID[<" + id + "><" + md5Hex(id + stampOf(time_).pdf + key.signerName()) + ">]>>\nstartxref\n";
+    appendInt(u, static_cast<std::int64_t>(xref));
+    u += "\n%%EOF\n";
+
+    // The byte ranges: everything but the signature's hex string, its brackets included.
+    const std::uint64_t holeStart = start + signatureAt + contentsAt;
+    const std::uint64_t holeEnd = holeStart + room * 2 + 2;
+    const std::uint64_t total = start + u.size();
+    std::string range = std::to_string(holeStart) + ' ' + std::to_string(holeEnd) + ' ' + std::to_string(total - holeEnd);
+    range.resize(32, ' ');
+    u.replace(signatureAt + rangeAt, 32, range);
+
+    // The digest of the ranges: the finished file so far, then the update around the hole.
+    flush();
+    const std::size_t holeInU = signatureAt + contentsAt;
+    digest_->update(std::string_view(u).substr(0, holeInU));
+    digest_->update(std::string_view(u).substr(holeInU + room * 2 + 2));
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int mdSize = 0;
+    if (EVP_DigestFinal_ex(digest_->ctx, md, &mdSize) != 1 || mdSize != 32)
+        throw Error("Falha ao calcular o resumo do PDF para a assinatura");
+    const std::string cms = key.sign(md);
+    if (cms.size() > room)
+        throw Error("A assinatura não coube no espaço reservado no PDF");
+    const std::string hex = hexOf(reinterpret_cast<const unsigned char*>(cms.data()), cms.size());
+    u.replace(holeInU + 1, hex.size(), hex);
+    // The update is written after the digest: leave it out of it.
+    digest_.reset();
+    write(u);
+}
+
+PdfOptions pdfOptions(const PdfSettings& settings)
+{
+    PdfOptions options;
+    options.pdfa = settings.pdfa;
+    options.signer = signingKeyFor(settings);
+    options.signReason = settings.signing.reason;
+    options.signLocation = settings.signing.location;
+    return options;
 }
 
 } // namespace r206::report

@@ -302,13 +302,65 @@ void savePagePng(const Page& page, const QString& path, double dpi)
     });
 }
 
+namespace {
+
+/// The print dialog's PDF file, written by the engine's PDF device: the range, each copy
+/// after the other, each page fitted on the printer's paper.
+int printPdfFile(const std::function<std::optional<Page>()>& nextPage, QPrinter& printer, int fromPage, int toPage,
+                 const PdfSettings& pdf, const QRectF& full, const QRectF& printable, int copies)
+{
+    const QString path = printer.outputFileName();
+    try {
+        PdfOptions options = pdfOptions(pdf);
+        AtomicFile file(path.toStdString());
+        PdfWriter writer([&](std::string_view bytes) { file.write(bytes); }, printer.docName().toStdString(), "r206",
+                         std::move(options));
+        constexpr double kPointsPerMm = 72.0 / 25.4;
+        auto draw = [&](const Page& page) {
+            const PageFit fit = fitPage(QSizeF(page.width / 1000.0, page.height / 1000.0), full.size(), printable);
+            PdfWriter::Sheet sheet;
+            sheet.width = full.width() * kPointsPerMm;
+            sheet.height = full.height() * kPointsPerMm;
+            sheet.scale = fit.scale;
+            sheet.offsetX = fit.offsetMm.x() * kPointsPerMm;
+            sheet.offsetY = fit.offsetMm.y() * kPointsPerMm;
+            writer.addPage(page, &sheet);
+        };
+        std::vector<Page> kept; // the pages of the range, when they print more than once
+        while (auto page = nextPage()) {
+            if (fromPage > 0 && page->number < fromPage)
+                continue;
+            if (toPage > 0 && page->number > toPage)
+                break;
+            draw(*page);
+            if (copies > 1)
+                kept.push_back(std::move(*page));
+        }
+        for (int copy = 1; copy < copies; ++copy)
+            for (const Page& page : kept)
+                draw(page);
+        if (writer.pageCount() == 0)
+            return 0; // nothing in the range: no file, as on paper
+        writer.finish();
+        file.commit();
+        return writer.pageCount();
+    } catch (const FileWriteError& e) {
+        failWrite(path, QString::fromStdString(e.reason()));
+    }
+}
+
+} // namespace
+
 int writePdf(Generator& generator, const Layout& layout, const QString& path)
 {
     if (path.isEmpty())
         throw Error("O nome do arquivo PDF não foi informado");
     try {
+        // The signing key is read (and its password asked for) before the file is begun.
+        PdfOptions options = pdfOptions(layout.pdf);
         AtomicFile file(path.toStdString());
-        PdfWriter writer([&](std::string_view bytes) { file.write(bytes); }, layout.documentName, "r206");
+        PdfWriter writer([&](std::string_view bytes) { file.write(bytes); }, layout.documentName, "r206",
+                         std::move(options));
         writer.addPages([&generator] { return generator.nextPage(); });
         writer.finish(layout.paper.pageWidth(), layout.paper.pageHeight());
         file.commit();
@@ -329,11 +381,11 @@ void setUpPrinter(QPrinter& printer, const Layout& layout)
 
 int printPages(Generator& generator, const Layout& layout, QPrinter& printer, int fromPage, int toPage)
 {
-    (void)layout;
-    return printPages([&generator] { return generator.nextPage(); }, printer, fromPage, toPage);
+    return printPages([&generator] { return generator.nextPage(); }, printer, fromPage, toPage, layout.pdf);
 }
 
-int printPages(const std::function<std::optional<Page>()>& nextPage, QPrinter& printer, int fromPage, int toPage)
+int printPages(const std::function<std::optional<Page>()>& nextPage, QPrinter& printer, int fromPage, int toPage,
+               const PdfSettings& pdf)
 {
     // Paper other than the page's (picked in the print dialog): the page shrinks into the
     // printable area.
@@ -343,6 +395,8 @@ int printPages(const std::function<std::optional<Page>()>& nextPage, QPrinter& p
     const QRectF printable = full.marginsRemoved(paper.minimumMargins());
     // A printer that cannot make copies itself (a file, for one) gets every copy drawn.
     const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        return printPdfFile(nextPage, printer, fromPage, toPage, pdf, full, printable, copies);
     QPainter painter;
     int printed = 0;
     auto draw = [&](const Page& page) {

@@ -38,13 +38,17 @@ int writePdf(Generator& generator, const Layout& layout, const QString& path);
 
 /// Generates the report and prints the pages `fromPage`..`toPage` (1-based; 0 for no
 /// bound) on a printer that is set up already (copies, output file). A printer that
-/// cannot make copies itself gets the range drawn once per copy. Returns the number of
-/// sheets drawn; throws r206::Error when the printer cannot start.
+/// cannot make copies itself gets the range drawn once per copy. A PDF output file (the
+/// print dialog's file output) is written by the engine's own PDF device, PDF/A and signed
+/// as the layout's PDF settings say, each page placed on the printer's paper as on a
+/// printer. Returns the number of sheets drawn; throws r206::Error when the printer cannot
+/// start.
 int printPages(Generator& generator, const Layout& layout, QPrinter& printer, int fromPage = 0, int toPage = 0);
 /// The same for pages from any source (pages kept by the viewer, an archive): `nextPage`
-/// hands out the pages in order and nullopt after the last.
+/// hands out the pages in order and nullopt after the last; `pdf` are the settings of a PDF
+/// output file.
 int printPages(const std::function<std::optional<Page>()>& nextPage, QPrinter& printer, int fromPage = 0,
-               int toPage = 0);
+               int toPage = 0, const PdfSettings& pdf = {});
 
 /// Sets a printer's paper to the layout's page (full page: the layout places its margins).
 void setUpPrinter(QPrinter& printer, const Layout& layout);

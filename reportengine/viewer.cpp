@@ -359,7 +359,7 @@ int ReportViewer::printHeldPages(QPrinter& printer, int fromPage, int toPage)
                 return std::nullopt;
             return pages[next++];
         },
-        printer, fromPage, toPage);
+        printer, fromPage, toPage, report_ ? report_->layout().pdf : PdfSettings{});
 }
 
 } // namespace r206::report

@@ -4,6 +4,7 @@
 #include "common/errors.h"
 #include "common/outputcheck.h"
 #include "reportengine/archive.h"
+#include "reportengine/pdfsign.h"
 #include "reportframework/preview.h"
 
 #include <QApplication>
@@ -15,16 +16,20 @@ namespace r206::reportframework {
 
 namespace {
 
-const char* const kUsage = R"(Usage: r206 view FILE [--pdf OUT]
+const char* const kUsage = R"(Usage: r206 view FILE [--pdf OUT [--no-pdfa] [--sign KEY.p12 [--sign-reason TEXT]
+                                   [--sign-location TEXT] [--sign-allow-expired]]]
 
 Opens a report archive (a .raf file, written by printing to the archive device or by
 'r206 report ... --archive FILE') in the preview window: the pages as they were generated,
 to be read, searched through and printed again.
 
 Options:
-  --pdf OUT   write the archive's pages as a PDF file instead of showing them (no window);
-              OUT "-" (or /dev/stdout) is standard output, written as the stream it is
-  --help      this text
+  --pdf OUT               write the archive's pages as a PDF file (PDF/A-2b) instead of
+                          showing them (no window); OUT "-" (or /dev/stdout) is standard
+                          output, written as the stream it is
+)"
+    "%PDF_OPTIONS%"
+    R"(  --help                  this text
 
 A damaged file, or one written by a newer version, is refused with a message. So is an OUT
 that is the archive itself, or a file without write permission. The PDF file is written
@@ -36,7 +41,11 @@ Exit status: 0 when shown or written; 1 when the archive or a file fails; 2 for 
 
 const std::string& viewUsage()
 {
-    static const std::string usage = kUsage;
+    static const std::string usage = [] {
+        std::string text = kUsage;
+        const std::string mark = "%PDF_OPTIONS%";
+        return text.replace(text.find(mark), mark.size(), report::kPdfOptionsHelp);
+    }();
     return usage;
 }
 
@@ -53,6 +62,7 @@ ViewRequest parseViewArguments(const std::vector<std::string>& args)
             if (i + 1 >= args.size())
                 throw Error("--pdf precisa de um valor");
             r.pdf = args[++i];
+        } else if (report::takePdfOption(args, i, r.pdfSettings)) {
         } else if (a.rfind("--", 0) == 0) {
             throw Error("opção desconhecida '" + a + "'");
         } else if (r.archive.empty()) {
@@ -63,6 +73,7 @@ ViewRequest parseViewArguments(const std::vector<std::string>& args)
     }
     if (r.archive.empty())
         throw Error("o arquivo de relatório FILE é obrigatório");
+    report::checkPdfOptions(r.pdfSettings, !r.pdf.empty());
     return r;
 }
 
@@ -76,9 +87,11 @@ int runView(const ViewRequest& request, std::ostream& out, std::ostream& err)
             return 1;
         }
         if (!request.pdf.empty()) {
+            report::PdfSettings pdf = request.pdfSettings;
+            pdf.signing.key = report::signingKeyFor(pdf); // the key's faults before any reading
             // Each page is read when the PDF device takes it: no more of the archive is held.
             report::ArchiveReader archive(QString::fromStdString(request.archive));
-            const int pages = report::writeArchivePdf(archive, QString::fromStdString(request.pdf));
+            const int pages = report::writeArchivePdf(archive, QString::fromStdString(request.pdf), pdf);
             // The PDF on standard output has it to itself.
             (sameFile(request.pdf, "-") ? err : out)
                 << request.pdf << ": " << pages << (pages == 1 ? " page\n" : " pages\n");

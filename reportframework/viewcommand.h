@@ -1,6 +1,8 @@
 #pragma once
 // `r206 view`: a report archive (.raf) in the preview window, or its pages as a PDF file.
 
+#include "reportengine/layout.h"
+
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@ namespace r206::reportframework {
 struct ViewRequest {
     std::string archive;   ///< FILE
     std::string pdf;       ///< --pdf FILE: write the pages instead of showing them
+    report::PdfSettings pdfSettings;  ///< --no-pdfa, --sign KEY.p12 and the signature's options
     bool help = false;
 };
 

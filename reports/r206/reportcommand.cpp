@@ -7,6 +7,7 @@
 #include "common/outputcheck.h"
 #include "dbaccess/database.h"
 #include "dbapi/embedded.h"
+#include "reportengine/pdfsign.h"
 #include "reportengine/render.h"
 #include "reportframework/exportdata.h"
 #include "reports/r206/tsvwriter.h"
@@ -32,7 +33,9 @@ namespace {
 const char* const kUsage = R"(Usage: r206 report --db PATH --company N --manifest N [--layout sif|conferencia]
                    [--report-number TEXT] [--issue-date DD/MM/YYYY] [--certificate TEXT]
                    [--language 1|2|3] [--pdf FILE] [--png DIR] [--tsv FILE] [--xlsx FILE]
-                   [--archive FILE] [--force]
+                   [--archive FILE] [--force] [--no-pdfa]
+                   [--sign KEY.p12 [--sign-reason TEXT] [--sign-location TEXT]
+                    [--sign-allow-expired]]
 
 Runs report R206 - Relatório de Embarque Rastreabilidade without a window: the shipping
 traceability report of one load manifest (romaneio) of one company, with the same data set,
@@ -51,8 +54,10 @@ Options:
                           characters)
   --language 1|2|3        session language: 1 Portuguese (default), 2 Spanish, 3 English;
                           the printed report carries its Portuguese texts in every language
-  --pdf FILE              write the report as a PDF file
-  --png DIR               write one PNG image per page (150 dpi) into DIR, named
+  --pdf FILE              write the report as a PDF file (PDF/A-2b)
+)"
+    "%PDF_OPTIONS%"
+    R"(  --png DIR               write one PNG image per page (150 dpi) into DIR, named
                           page-0001.png, page-0002.png, ... (DIR is created when missing;
                           a folder that holds files is refused without --force)
   --force                 replace the pages of an earlier report in the --png folder (a
@@ -186,7 +191,11 @@ private:
 
 const std::string& reportUsage()
 {
-    static const std::string usage = kUsage;
+    static const std::string usage = [] {
+        std::string text = kUsage;
+        const std::string mark = "%PDF_OPTIONS%";
+        return text.replace(text.find(mark), mark.size(), report::kPdfOptionsHelp);
+    }();
     return usage;
 }
 
@@ -262,6 +271,8 @@ ReportRequest parseReportArguments(const std::vector<std::string>& args)
             r.force = true;
             continue;
         }
+        if (report::takePdfOption(args, i, r.pdfSettings))
+            continue;
         if (i + 1 >= args.size())
             throw Error(a == "--db" || a == "--company" || a == "--manifest" || a == "--layout" ||
                                 a == "--report-number" || a == "--issue-date" || a == "--certificate" ||
@@ -316,6 +327,7 @@ ReportRequest parseReportArguments(const std::vector<std::string>& args)
         throw Error("--manifest N é obrigatório");
     if (r.pdf.empty() && r.pngDir.empty() && r.tsv.empty() && r.xlsx.empty() && r.archive.empty())
         throw Error("nada a gravar: informe --pdf FILE, --png DIR, --tsv FILE, --xlsx FILE ou --archive FILE");
+    report::checkPdfOptions(r.pdfSettings, !r.pdf.empty());
     return r;
 }
 
@@ -340,6 +352,10 @@ int runReport(const ReportRequest& request, std::ostream& standardOut, std::ostr
             err << "r206 report: " << refused << '\n';
             return kExitFailure;
         }
+        // The signing key's faults (file, password, certificate) before anything is written.
+        report::PdfSettings pdfSettings = request.pdfSettings;
+        if (!request.pdf.empty())
+            pdfSettings.signing.key = report::signingKeyFor(pdfSettings);
         ensureGuiApplication();
         std::unique_ptr<db::Connection> connection = dbapi::openUri("sqlite:" + request.database);
         db::Database database;
@@ -392,6 +408,8 @@ int runReport(const ReportRequest& request, std::ostream& standardOut, std::ostr
         }
         if (!request.pdf.empty()) {
             track("writing " + request.pdf);
+            layout.layout().pdf.pdfa = pdfSettings.pdfa;
+            layout.layout().pdf.signing = pdfSettings.signing;
             const int pages = layout.writePdf(QString::fromStdString(request.pdf));
             progress.done();
             out << request.pdf << ": " << pages << (pages == 1 ? " page\n" : " pages\n");

@@ -3,6 +3,7 @@
 // handlers as the report window; the report goes to a PDF file, PNG pages and/or the data
 // set's rows as a tab-separated file or a workbook.
 
+#include "reportengine/layout.h"
 #include "reports/r206/reportset.h"
 
 #include <cstdint>
@@ -27,6 +28,7 @@ struct ReportRequest {
     std::string xlsx;              ///< --xlsx FILE
     bool force = false;            ///< --force: replace the pages in the --png folder
     std::string archive;           ///< --archive FILE
+    report::PdfSettings pdfSettings; ///< --no-pdfa, --sign KEY.p12 and the signature's options
     bool help = false;             ///< --help
 };
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QDir>
 #include <QImage>
 #include <QPrinter>
@@ -124,6 +125,19 @@ TEST(PrinterDevice, PrintsTheChosenPageRange)
     ASSERT_EQ(copies.size(), 4);
     EXPECT_TRUE(copies[2].contains("Página 1"));
     EXPECT_TRUE(copies[3].contains("Página 2"));
+
+    // The file is the engine's PDF device's: PDF/A, unless the layout's settings say not.
+    const auto bytesOf = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(bytesOf(dir.filePath("copias.pdf")).contains("<pdfaid:part>2</pdfaid:part>"));
+    report->layout().pdf.pdfa = false;
+    printer.setOutputFileName(dir.filePath("simples.pdf"));
+    EXPECT_EQ(report->printToPrinter(printer, 1, 1), 2);
+    const QByteArray plain = bytesOf(dir.filePath("simples.pdf"));
+    EXPECT_TRUE(plain.startsWith("%PDF-1.4\n")) << plain.left(20).toStdString();
+    EXPECT_FALSE(plain.contains("pdfaid"));
 }
 
 TEST(ImageDevice, RendersAPageToPng)

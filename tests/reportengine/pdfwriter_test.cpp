@@ -29,10 +29,19 @@ FontSpec arial(double size, bool bold = false)
     return f;
 }
 
-std::string writeDocument(const std::vector<Page>& pages)
+/// The options of the tests' files: PDF/A (or not) made at one fixed time.
+PdfOptions fixedTime(bool pdfa = true)
+{
+    PdfOptions options;
+    options.pdfa = pdfa;
+    options.time = 1741176000; // 05/03/2025
+    return options;
+}
+
+std::string writeDocument(const std::vector<Page>& pages, bool pdfa = true)
 {
     std::string out;
-    PdfWriter writer([&](std::string_view bytes) { out.append(bytes); }, "Relatório", "r206");
+    PdfWriter writer([&](std::string_view bytes) { out.append(bytes); }, "Relatório", "r206", fixedTime(pdfa));
     for (const Page& p : pages)
         writer.addPage(p);
     writer.finish();
@@ -114,7 +123,7 @@ TEST(PdfWriter, PagesWrittenOnASecondThreadMakeTheSameFile)
     const std::string oneByOne = writeDocument(pages);
 
     std::string out;
-    PdfWriter writer([&](std::string_view bytes) { out.append(bytes); }, "Relatório", "r206");
+    PdfWriter writer([&](std::string_view bytes) { out.append(bytes); }, "Relatório", "r206", fixedTime());
     std::size_t at = 0;
     EXPECT_EQ(writer.addPages([&]() -> std::optional<Page> {
                   if (at == pages.size())
@@ -170,6 +179,17 @@ TEST(PdfWriter, AFailureOnEitherSideOfTheSecondThreadStopsBoth)
         // The layout stops soon after the failure instead of laying out every page.
         EXPECT_LT(asked, c.layoutFailsAt ? c.layoutFailsAt + 1 : kPages) << c.name;
     }
+}
+
+TEST(PdfWriter, PlainFilesHaveNoneOfThePdfAParts)
+{
+    const std::vector<Page> pages = {samplePage(1, "Produto 1: CARNE"), samplePage(2, "Peças")};
+    const std::string pdfa = writeDocument(pages), plain = writeDocument(pages, false);
+    for (const char* part : {"/Metadata", "/OutputIntents", "/CIDSet", "/ID[", "/CreationDate"}) {
+        EXPECT_NE(pdfa.find(part), std::string::npos) << part;
+        EXPECT_EQ(plain.find(part), std::string::npos) << part;
+    }
+    EXPECT_EQ(pdfToText(pdfa), pdfToText(plain));
 }
 
 TEST(PdfWriter, NoPagesGiveOneEmptyPage)

@@ -249,3 +249,39 @@ TEST_F(ExportTest, AutomationExportErrorsReachTheCallerWithTheDefaultCursor)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ExportTest, PdfFollowsTheReportsPdfSettings)
+{
+    // The report's PDF settings: PDF/A-2b by default, a plain PDF when turned off; a signing
+    // key that cannot be read stops the export before any file is written.
+    auto rows = shippingRows(3);
+    QTemporaryDir folder;
+    auto report = shippingReport(rows.get());
+    const std::string pdfa = folder.filePath(QStringLiteral("a.pdf")).toStdString();
+    form->exportar_pdf(*report, QString::fromStdString(pdfa));
+    EXPECT_TRUE(contents(pdfa).contains("<pdfaid:part>2</pdfaid:part>"));
+
+    report->layout().pdf.pdfa = false;
+    const std::string plain = folder.filePath(QStringLiteral("p.pdf")).toStdString();
+    form->exportar_pdf(*report, QString::fromStdString(plain));
+    EXPECT_TRUE(contents(plain).startsWith("%PDF"));
+    EXPECT_FALSE(contents(plain).contains("pdfaid"));
+
+    messages->clear();
+    report->layout().pdf.signing.keyFile = folder.filePath(QStringLiteral("nenhuma.p12")).toStdString();
+    const std::string signedPdf = folder.filePath(QStringLiteral("s.pdf")).toStdString();
+    qputenv("R206_SIGN_PASSWORD", "x");
+    try {
+        form->exportar_pdf(*report, QString::fromStdString(signedPdf));
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("não existe"), std::string::npos) << e.what();
+    }
+    qunsetenv("R206_SIGN_PASSWORD");
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(signedPdf)));
+    EXPECT_TRUE(messages->shown().empty());
+}
+
+} // namespace
