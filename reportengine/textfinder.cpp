@@ -157,6 +157,7 @@ int TextFinder::searchMore(const std::deque<Page>& pages, std::chrono::milliseco
     QElapsedTimer clock;
     clock.start();
     int done = 0;
+    const bool firstWanted = hits_.empty();
     while (searched_ < static_cast<int>(pages.size())) {
         std::vector<TextHit> found = findInPage(pages[static_cast<std::size_t>(searched_)], folded_);
         for (TextHit& h : found)
@@ -164,7 +165,8 @@ int TextFinder::searchMore(const std::deque<Page>& pages, std::chrono::milliseco
         hits_.insert(hits_.end(), found.begin(), found.end());
         ++searched_;
         ++done;
-        if (clock.elapsed() >= budget.count())
+        // The first hit ends the slice: the window shows it at once.
+        if (clock.elapsed() >= budget.count() || (firstWanted && !hits_.empty()))
             break;
     }
     return done;

@@ -53,7 +53,8 @@ public:
     void restart();
 
     /// Searches pages searchedPages()+1 .. pages.size() in order, until `budget` has run out
-    /// (at least one page is searched). Returns the number of pages searched by this call.
+    /// (at least one page is searched) or the search's first hit is found. Returns the number
+    /// of pages searched by this call.
     int searchMore(const std::deque<Page>& pages, std::chrono::milliseconds budget);
     int searchedPages() const { return searched_; }
     /// True once every page is searched and no page will come (`generationComplete`).

@@ -34,7 +34,7 @@ const std::deque<Page>& report()
                 t.width = 40000;
                 t.height = 4000;
                 t.text = s;
-                p.items.push_back(t);
+                p.items.emplace_back(std::in_place_type<PageText>, std::move(t));
             };
             text(10000, 10000, QStringLiteral("R206 - Relatório de Embarque Rastreabilidade"));
             for (int r = 0; r < kRows; ++r, ++row) {
@@ -43,7 +43,10 @@ const std::deque<Page>& report()
                 text(95000, y, QStringLiteral("L%1").arg(20250300 + row));
                 text(130000, y, QString::number(row % 12 + 1));
                 text(160000, y, QStringLiteral("%1,250").arg(row % 700));
-                p.items.push_back(PageLine{0, y + 4900, 190000, y + 4900, {}});
+                PageLine rule;
+                rule.x2 = 190000;
+                rule.y1 = rule.y2 = y + 4900;
+                p.items.emplace_back(std::in_place_type<PageLine>, rule);
             }
             text(170000, 285000, QStringLiteral("Página %1").arg(n));
             out.push_back(std::move(p));
