@@ -384,10 +384,10 @@ TEST(ReportWindowPreview, ScreenshotAndItsOwner)
         preview->B_Miniaturas->click();
         preview->ShowFindBar();
         QTest::keyClicks(preview->E_Busca, QStringLiteral("produto"));
-        QTest::qWaitFor([&] { return preview->findComplete(); }, 5000);
+        const bool complete = QTest::qWaitFor([&] { return preview->findComplete(); }, 5000);
         preview->FindNext();
         QTest::qWait(50);
-        searched = preview->grab().toImage().save(screenshotPath(QStringLiteral("preview_find.png")));
+        searched = complete && preview->grab().toImage().save(screenshotPath(QStringLiteral("preview_find.png")));
         preview->B_Sair->click();
     });
     w->B_Visualiza->click();
