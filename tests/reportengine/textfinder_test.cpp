@@ -126,7 +126,10 @@ TEST(TextFinder, NextAndPreviousWrapOnlyOnceComplete)
     const std::deque<Page> pages = book(9, 3);  // hits on pages 3, 6, 9
     TextFinder f;
     f.setQuery(QStringLiteral("EMBARCAÇÃO"));
-    f.searchMore(pages, std::chrono::hours(1));
+    // The first hit ends its slice, however long the slice may be: the window shows it at once.
+    EXPECT_EQ(f.searchMore(pages, std::chrono::hours(1)), 3);
+    EXPECT_EQ(f.hits().size(), 1u);
+    EXPECT_EQ(f.searchMore(pages, std::chrono::hours(1)), 6);
     ASSERT_EQ(f.hits().size(), 3u);
     EXPECT_FALSE(f.selectFirstFrom(10));
     EXPECT_EQ(f.current(), -1);
