@@ -66,6 +66,7 @@ void ReportViewer::setReport(Report* report)
     cache_.reset();
     archive_ = Archive{};
     current_ = 0;
+    dropPages();
     if (report_)
         report_->attachViewer(this);
     layoutPage();
@@ -77,6 +78,7 @@ void ReportViewer::regenerate()
     background_.stop();
     cache_.reset();
     current_ = 0;
+    dropPages();
     if (!report_)
         return;
     cache_ = std::make_unique<PageCache>(report_->newGeneration());
@@ -98,6 +100,7 @@ void ReportViewer::setArchive(Archive archive)
     archive_.documentName = archive.documentName;
     cache_ = std::make_unique<PageCache>(std::move(archive.pages));
     current_ = 0;
+    dropPages();
     gotoPage(1);
 }
 
@@ -168,6 +171,44 @@ const Page* ReportViewer::currentPage() const
     return cache_ && current_ > 0 ? cache_->page(current_) : nullptr;
 }
 
+const Page* ReportViewer::heldPage(int pageNo) const
+{
+    if (!cache_ || pageNo < 1 || pageNo > cache_->available())
+        return nullptr;
+    return &cache_->pages()[static_cast<std::size_t>(pageNo - 1)];
+}
+
+const std::deque<Page>& ReportViewer::heldPages() const
+{
+    static const std::deque<Page> none;
+    return cache_ ? cache_->pages() : none;
+}
+
+void ReportViewer::setHighlighter(std::function<std::vector<Highlight>(const Page&)> highlighter)
+{
+    highlighter_ = std::move(highlighter);
+    refresh();
+}
+
+void ReportViewer::refresh()
+{
+    pageWidget_->update();
+}
+
+QRectF ReportViewer::pageToWidget(const QRectF& um) const
+{
+    const double s = pixelsPerUm();
+    return QRectF(deadSpace_ + um.x() * s, deadSpace_ + um.y() * s, um.width() * s, um.height() * s);
+}
+
+void ReportViewer::showRect(const QRectF& um)
+{
+    const QRectF r = pageToWidget(um);
+    const int xMargin = std::max(10, static_cast<int>(r.width() / 2) + 10);
+    const int yMargin = std::max(10, static_cast<int>(r.height() / 2) + 40);
+    scroll_->ensureVisible(static_cast<int>(r.center().x()), static_cast<int>(r.center().y()), xMargin, yMargin);
+}
+
 void ReportViewer::firstPage()
 {
     gotoPage(1);
@@ -217,10 +258,20 @@ void ReportViewer::setStatus(const QString& text)
     emit statusChanged();
 }
 
+void ReportViewer::dropPages()
+{
+    announced_ = 0;
+    emit pagesReset();
+}
+
 void ReportViewer::updateStatus()
 {
     if (!cache_)
         return;
+    if (cache_->available() > announced_) {
+        announced_ = cache_->available();
+        emit pagesAdded();
+    }
     if (cache_->failed())
         setStatus(QStringLiteral("Página %1 de %2 - geração interrompida: %3").arg(current_).arg(cache_->available()).arg(failure_));
     else if (cache_->complete())
@@ -311,6 +362,10 @@ void ReportViewer::paintPage(QWidget* target)
     painter.fillRect(sheet.translated(3, 3), palette().color(QPalette::Shadow));
     painter.fillRect(sheet, palette().color(QPalette::Base));
     renderPage(painter, *page, s, QPointF(deadSpace_, deadSpace_));
+    if (!highlighter_)
+        return;
+    for (const Highlight& mark : highlighter_(*page))
+        painter.fillRect(pageToWidget(mark.rect), mark.current ? QColor(255, 140, 0, 110) : QColor(255, 230, 0, 90));
 }
 
 bool ReportViewer::print()

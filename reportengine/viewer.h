@@ -7,6 +7,7 @@
 #include "reportengine/archive.h"
 #include "reportengine/generator.h"
 
+#include <QRectF>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -14,6 +15,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QPrinter;
 class QScrollArea;
@@ -55,6 +57,27 @@ public:
     int pageCount() const;
     bool generationComplete() const;
     const Page* currentPage() const;
+    /// Page `pageNo` (1-based) if it has been generated, without generating it; else null.
+    const Page* heldPage(int pageNo) const;
+    /// The pages generated so far, in order (empty before generation).
+    const std::deque<Page>& heldPages() const;
+
+    /// Marks drawn over the page shown (found text): rectangles in thousandths of a
+    /// millimetre, translucent; the current one stands out.
+    struct Highlight {
+        QRectF rect;
+        bool current = false;
+    };
+    /// Gives the marks of a page; called whenever a page is drawn (none by default).
+    void setHighlighter(std::function<std::vector<Highlight>(const Page&)> highlighter);
+    /// Draws the page shown again (after the marks changed).
+    void refresh();
+    /// A rectangle of the page shown (thousandths of a millimetre) in the coordinates of the
+    /// widget the scroll box moves (pageWidget()).
+    QRectF pageToWidget(const QRectF& um) const;
+    /// Scrolls so that a rectangle of the page shown is in view.
+    void showRect(const QRectF& um);
+    QWidget* pageWidget() const { return pageWidget_; }
 
     QString status() const { return status_; }
 
@@ -87,6 +110,10 @@ public:
 signals:
     void pageChanged();
     void statusChanged();
+    /// More pages have been generated (pageCount() grew).
+    void pagesAdded();
+    /// The pages held were dropped (a new generation, another report or an archive).
+    void pagesReset();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -100,6 +127,8 @@ private:
     /// to the error handler too.
     void reportFailure(std::exception_ptr error, bool notify = true);
     void setStatus(const QString& text);
+    /// Announces that the pages held were dropped (when any had been announced).
+    void dropPages();
     void updateStatus();
     void layoutPage();
     double pixelsPerUm() const;
@@ -118,6 +147,8 @@ private:
     Archive archive_; ///< what setArchive() showed (its pages live in cache_)
     QString failure_; ///< the error that stopped generation
     std::function<void(std::exception_ptr)> errorHandler_;
+    std::function<std::vector<Highlight>(const Page&)> highlighter_;
+    int announced_ = 0; ///< pages announced by pagesAdded()
 };
 
 } // namespace r206::report

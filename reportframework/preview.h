@@ -9,20 +9,30 @@
 
 #include "appframework/guard.h"
 #include "controls/numedit.h"
+#include "reportengine/textfinder.h"
 #include "reportframework/speedbutton.h"
 
+#include <QTimer>
 #include <QWidget>
 
 class QAction;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
+class QListView;
 class QMenu;
+class QToolButton;
+
+namespace r206::i18n {
+class LangComponent;
+}
 
 namespace r206::report {
 struct Archive;
 class Report;
 class ReportViewer;
+class PageThumbnails;
 }
 
 namespace r206::reportframework {
@@ -65,6 +75,21 @@ public:
     QAction* N3 = nullptr;
     QAction* Sair1 = nullptr;
 
+    // Finding text and page thumbnails (both hidden until asked for).
+    TSpeedButton* B_Miniaturas = nullptr;  ///< shows / hides the thumbnails (after the zoom)
+    QListView* LV_Miniaturas = nullptr;    ///< page thumbnails, left of the viewer
+    QWidget* Panel_Busca = nullptr;        ///< the find bar, above the status strip
+    QLabel* L_Localizar = nullptr;
+    QLineEdit* E_Busca = nullptr;
+    QToolButton* B_Anterior = nullptr;
+    QToolButton* B_Proxima = nullptr;
+    QLabel* L_Busca = nullptr;              ///< "Ocorrência 3 de 17"
+    QToolButton* B_FecharBusca = nullptr;
+    QAction* Localizar1 = nullptr;          ///< Ctrl+F (not in the context menu)
+    QAction* ProximaOcorrencia1 = nullptr;  ///< F3
+    QAction* OcorrenciaAnterior1 = nullptr; ///< Shift+F3
+    i18n::LangComponent* siLang_F_Preview = nullptr;
+
     // --- Handlers ----------------------------------------------------------------------------
     void FormShow();
     void NumEdit1Enter(QObject* Sender);
@@ -87,12 +112,36 @@ public:
     void Zoom1Click(QObject* Sender);
     void Sair1Click(QObject* Sender);
 
+    /// Opens the find bar with the focus in its field (the text there selected).
+    void ShowFindBar();
+    /// Closes the find bar, clears the marks and returns the focus to the page-number field.
+    void HideFindBar();
+    /// Goes to the next / previous hit across pages, wrapping once the search is complete.
+    void FindNext();
+    void FindPrevious();
+    void B_MiniaturasClick(QObject* Sender);
+
+    /// The search behind the find bar and the thumbnails' model, for the window's tests.
+    const report::TextFinder& finder() const { return finder_; }
+    report::PageThumbnails* thumbnails() const { return thumbnails_; }
+    /// True once every page is searched and generation is over.
+    bool findComplete() const;
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void findTextChanged(const QString& text);
+    void searchSlice();
+    void goToCurrentHit();
+    void showFindStatus();
+
     bool executed_ = false;
+    report::TextFinder finder_;
+    QTimer findTimer_;
+    int findFrom_ = 1;  ///< the page shown when the query was typed: the first hit at or after it
+    report::PageThumbnails* thumbnails_ = nullptr;
 };
 
 } // namespace r206::reportframework

@@ -2,6 +2,7 @@
 # Draws the README's pictures anew from the demo database, so they never go stale:
 #   docs/report_window.png  the report window with a manifest chosen
 #   docs/preview.png        the preview holding the SIF report of manifest 1003
+#   docs/preview_find.png   the same preview with the page thumbnails and a search for "produto"
 #   docs/report_page.png    the first page of that report, as printed (96 dpi)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -393,7 +393,7 @@ TEST(ReportWindowPreview, ScreenshotAndItsOwner)
     w->EdtDataEmissao->setText(QStringLiteral("05/03/2025"));
     w->EdtCertificado->setText(QStringLiteral("CSI-1003"));
     QWindow* owner = nullptr;
-    bool saved = false;
+    bool saved = false, searched = false;
     QTimer::singleShot(0, [&] {
         auto* preview = dynamic_cast<reportframework::TF_Preview*>(QApplication::activeModalWidget());
         if (!preview)
@@ -403,10 +403,20 @@ TEST(ReportWindowPreview, ScreenshotAndItsOwner)
         preview->resize(900, 700);
         QTest::qWait(50);
         saved = preview->grab().toImage().save(screenshotPath(QStringLiteral("preview.png")));
+        // The same preview with the page thumbnails and a search: the find bar, the marks
+        // over the hits on the page and the count.
+        preview->B_Miniaturas->click();
+        preview->ShowFindBar();
+        QTest::keyClicks(preview->E_Busca, QStringLiteral("produto"));
+        const bool complete = QTest::qWaitFor([&] { return preview->findComplete(); }, 5000);
+        preview->FindNext();
+        QTest::qWait(50);
+        searched = complete && preview->grab().toImage().save(screenshotPath(QStringLiteral("preview_find.png")));
         preview->B_Sair->click();
     });
     w->B_Visualiza->click();
     EXPECT_TRUE(saved);
+    EXPECT_TRUE(searched);
     EXPECT_EQ(owner, w->windowHandle()) << "the preview stays above the report window";
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == w; }, 2000))
         << "closing the preview gives the focus back to the report window";
