@@ -498,6 +498,19 @@ std::string readFile(const std::string& path, std::size_t maxBytes)
     return text;
 }
 
+/// A batch file (a JSON array of requests or responses): as the message reader bounds one
+/// message, but room for many of them, and two levels more for the array and its objects.
+nlohmann::json readBatch(const std::string& path)
+{
+    const ws::ReadLimits limits;
+    const std::string text = readFile(path, 16 * limits.maxBytes);
+    DepthCheck depth(limits.maxDepth + 2);
+    if (!nlohmann::json::sax_parse(text, &depth) && depth.tooDeep)
+        throw std::runtime_error("the JSON nests arrays and objects deeper than " + std::to_string(limits.maxDepth + 2)
+                                 + " levels");
+    return nlohmann::json::parse(text);
+}
+
 /// At most `max` bytes of a stream; more is an error (the reader's bound on a message).
 std::string readBounded(std::istream& in, const std::string& name, std::size_t max)
 {
@@ -598,7 +611,7 @@ int runContracts(const std::vector<std::string>& args, std::ostream& out, std::o
         // in, a JSON array of the requests (or {"error": TEXT}) out.
         nlohmann::json batch;
         try {
-            batch = nlohmann::json::parse(readFile(args[2]));
+            batch = readBatch(args[2]);
         } catch (const nlohmann::json::parse_error& e) {
             throw std::runtime_error(std::string("the JSON is not valid: ") + e.what());
         }
@@ -675,7 +688,7 @@ int runContracts(const std::vector<std::string>& args, std::ostream& out, std::o
         // JSON array of the results (or {"faultcode", "faultstring"}, or {"error": TEXT}) out.
         nlohmann::json batch;
         try {
-            batch = nlohmann::json::parse(readFile(args[2]));
+            batch = readBatch(args[2]);
         } catch (const nlohmann::json::parse_error& e) {
             throw std::runtime_error(std::string("the JSON is not valid: ") + e.what());
         }
@@ -742,7 +755,7 @@ int runContracts(const std::vector<std::string>& args, std::ostream& out, std::o
         std::vector<std::unique_ptr<ws::TRemotable>> owned;
         std::vector<ws::Value> values;
         if (opts.count("--json"))
-            values = argumentsFromJson(method, readFile(opts["--json"]), owned);
+            values = argumentsFromJson(method, readFile(opts["--json"], ws::ReadLimits{}.maxBytes), owned);
         const auto transport = ws::makeHttpTransport();
         return printResult(out, method,
                            [&] { return ws::Call(*transport, iface, args[2], values, opts["--url"], call); });
