@@ -10,15 +10,32 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace r206::app {
 
 namespace {
 
-std::unique_ptr<Application>& holder()
+// A plain pointer, never destroyed by the process's exit: at exit Qt's own static objects
+// may already be gone, and neither the windows nor a QApplication survive their destruction
+// then. The object is torn down only by shutdownApplication(), from the library's unload
+// (LibExit), while everything it needs is alive.
+Application*& holder()
 {
-    static std::unique_ptr<Application> app;
+    static Application* app = nullptr;
     return app;
+}
+
+// True when the library's QApplication was started on the offscreen platform because the
+// process has no display at all.
+bool startedWithoutDisplay = false;
+
+// No display server to reach and no platform asked for: Qt's default platform would abort
+// the process, so the library's QApplication does its hidden work offscreen instead.
+bool processHasNoDisplay()
+{
+    return qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 // True while the application object is being torn down: errors raised then are dropped
@@ -43,9 +60,19 @@ public:
     }
 };
 
+// Windows made under the host's QApplication that outlive it: Qt cannot destroy a widget once
+// the QApplication is gone, so they are kept (and reachable) until the process ends.
+std::vector<QObject*>& abandoned()
+{
+    static auto* objects = new std::vector<QObject*>;
+    return *objects;
+}
+
 int qtArgc = 1;
 char qtProgramName[] = "r206";
-char* qtArgv[] = {qtProgramName, nullptr};
+char qtPlatformOption[] = "-platform";
+char qtOffscreen[] = "offscreen";
+char* qtArgv[] = {qtProgramName, nullptr, nullptr, nullptr};
 
 } // namespace
 
@@ -59,8 +86,27 @@ void Application::ensureQt()
 {
     if (!QCoreApplication::instance()) {
         ensureRuntimeDirectory();
+        // Qt keeps the argument count and list for the application's life: static ones.
+        startedWithoutDisplay = processHasNoDisplay();
+        qtArgc = 1;
+        qtArgv[1] = qtArgv[2] = nullptr;
+        if (startedWithoutDisplay) {
+            qtArgv[qtArgc++] = qtPlatformOption;
+            qtArgv[qtArgc++] = qtOffscreen;
+        }
         qtApp_ = new LibraryQApplication(qtArgc, qtArgv);
     }
+}
+
+void destroyObject(QObject* object)
+{
+    if (!object)
+        return;
+    if (object->isWidgetType() && !QCoreApplication::instance()) {
+        abandoned().push_back(object);
+        return;
+    }
+    delete object;
 }
 
 void Application::forgetInstance(const std::string& name)
@@ -72,7 +118,7 @@ void Application::forgetInstance(const std::string& name)
 Application::~Application()
 {
     releaseOwned();
-    delete handle_.data();
+    destroyObject(handle_.data());
     if (qtApp_) {
         // Objects released with releaseLater() are destroyed before the QApplication goes.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -107,7 +153,7 @@ void Application::release(QObject* object)
     if (!object)
         return;
     std::erase_if(owned_, [&](const QPointer<QObject>& p) { return p.isNull() || p.data() == object; });
-    delete object;
+    destroyObject(object);
 }
 
 void Application::releaseLater(QObject* object)
@@ -124,7 +170,7 @@ void Application::releaseOwned()
     auto objects = std::move(owned_);
     owned_.clear();
     for (auto& object : objects)
-        delete object.data();
+        destroyObject(object.data());
 }
 
 QWidget* Application::ensureHandle()
@@ -224,7 +270,7 @@ Application& startApplication(QtStart start)
 {
     auto& app = holder();
     if (!app)
-        app = std::make_unique<Application>(start);
+        app = new Application(start);
     return *app;
 }
 
@@ -232,8 +278,17 @@ bool offscreenPlatform()
 {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return QGuiApplication::platformName() == QLatin1String("offscreen");
-    // What QGuiApplication will choose: the platform name before any ':' options.
-    return qEnvironmentVariable("QT_QPA_PLATFORM").section(QLatin1Char(':'), 0, 0) == QLatin1String("offscreen");
+    // What QGuiApplication will choose: the platform name before any ':' options, or the
+    // offscreen platform when there is no display.
+    return processHasNoDisplay()
+        || qEnvironmentVariable("QT_QPA_PLATFORM").section(QLatin1Char(':'), 0, 0) == QLatin1String("offscreen");
+}
+
+bool noDisplay()
+{
+    if (QCoreApplication::instance())
+        return startedWithoutDisplay && holder() && holder()->ownsQtApplication();
+    return processHasNoDisplay();
 }
 
 bool applicationExists()
@@ -250,9 +305,9 @@ void processMessages()
 void shutdownApplication()
 {
     // Taken out of the holder first, so that nothing reaches a half-destroyed object.
-    auto app = std::move(holder());
+    Application* app = std::exchange(holder(), nullptr);
     tearingDown = true;
-    app.reset();
+    delete app;
     tearingDown = false;
 }
 

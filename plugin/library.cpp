@@ -29,6 +29,8 @@
 
 namespace r206::plugin {
 
+const char* const kNoDisplay = "Não há tela disponível para mostrar a janela do relatório.";
+
 namespace {
 
 ReportWindowFactory& reportWindowFactory()
@@ -49,9 +51,10 @@ std::function<DateTime()>& localClock()
     return clock;
 }
 
-std::unique_ptr<Module>& instance()
+// A plain pointer: the process's exit never destroys the module (see unloadModule).
+Module*& instance()
 {
-    static std::unique_ptr<Module> module;
+    static Module* module = nullptr;
     return module;
 }
 
@@ -254,6 +257,11 @@ void Module::openReport(bool modal)
         throw Error("The library has been released (LibExit)");
     if (!reportWindowFactory())
         throw Error("The R206 report window is not part of this build");
+    if (app::noDisplay()) {
+        // Nobody could see the window, and a modal one would never be closed.
+        app::messageDlg(QString::fromUtf8(kNoDisplay), app::MessageKind::Warning, app::MessageButton::Ok);
+        return;
+    }
     app::application().ensureQt();
     QWidget* window = reportWindowFactory()();
     if (!app::application().owns(window))
@@ -304,12 +312,12 @@ void loadModule()
     // component pack and the module-level instances (and so before any export can run).
     contracts::registerContracts();
     if (!instance())
-        instance() = std::make_unique<Module>();
+        instance() = new Module;
 }
 
 void unloadModule()
 {
-    instance().reset();
+    delete std::exchange(instance(), nullptr);
     if (app::applicationExists())
         app::shutdownApplication();
 }
