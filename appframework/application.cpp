@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 namespace r206::app {
@@ -26,16 +27,33 @@ Application*& holder()
     return app;
 }
 
-// True when the library's QApplication was started on the offscreen platform because the
-// process has no display at all.
+// True when the library's QApplication runs on the offscreen platform because the process
+// has no display it can reach.
 bool startedWithoutDisplay = false;
 
-// No display server to reach and no platform asked for: Qt's default platform would abort
-// the process, so the library's QApplication does its hidden work offscreen instead.
+// No display server named and no platform asked for: Qt's default platform would abort the
+// process.
 bool processHasNoDisplay()
 {
     return qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// The platforms the library's own QApplication tries in turn when the host names none: the
+// display servers the environment names, then the offscreen platform, so that a display that
+// is missing or cannot be reached never aborts the process; none when the host named one.
+// A plain buffer: Qt keeps the argument list for the application's life.
+char qtPlatforms[32];
+
+bool choosePlatforms()
+{
+    qtPlatforms[0] = '\0';
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return false;
+    std::snprintf(qtPlatforms, sizeof qtPlatforms, "%s%soffscreen",
+                  qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "" : "wayland;",
+                  qEnvironmentVariableIsEmpty("DISPLAY") ? "" : "xcb;");
+    return true;
 }
 
 // True while the application object is being torn down: errors raised then are dropped
@@ -71,7 +89,6 @@ std::vector<QObject*>& abandoned()
 int qtArgc = 1;
 char qtProgramName[] = "r206";
 char qtPlatformOption[] = "-platform";
-char qtOffscreen[] = "offscreen";
 char* qtArgv[] = {qtProgramName, nullptr, nullptr, nullptr};
 
 } // namespace
@@ -87,14 +104,15 @@ void Application::ensureQt()
     if (!QCoreApplication::instance()) {
         ensureRuntimeDirectory();
         // Qt keeps the argument count and list for the application's life: static ones.
-        startedWithoutDisplay = processHasNoDisplay();
+        const bool chosen = choosePlatforms();
         qtArgc = 1;
         qtArgv[1] = qtArgv[2] = nullptr;
-        if (startedWithoutDisplay) {
+        if (chosen) {
             qtArgv[qtArgc++] = qtPlatformOption;
-            qtArgv[qtArgc++] = qtOffscreen;
+            qtArgv[qtArgc++] = qtPlatforms;
         }
         qtApp_ = new LibraryQApplication(qtArgc, qtArgv);
+        startedWithoutDisplay = chosen && QGuiApplication::platformName() == QLatin1String("offscreen");
     }
 }
 

@@ -99,16 +99,23 @@ void Module::setLocalClock(std::function<DateTime()> clock)
 namespace {
 
 // On the offscreen platform nobody can answer a message box: each one is written to standard
-// error and answered with its default button, so that batch runs never hang.
+// error and answered with its default button, so that batch runs never hang. Decided per
+// message: the platform is known for sure only once the QApplication exists (a display the
+// environment names may turn out unreachable, and Qt then falls back to offscreen).
 class UnattendedMessages final : public app::MessageService {
 public:
     app::MessageButton show(const app::MessageRequest& request) override
     {
+        if (!app::offscreenPlatform())
+            return onScreen_.show(request);
         std::fprintf(stderr, "r206: %s: %s\n", request.caption.toUtf8().constData(), request.text.toUtf8().constData());
         if (request.defaultButton != app::MessageButton::None)
             return request.defaultButton;
         return request.buttons.empty() ? app::MessageButton::None : request.buttons.front().button;
     }
+
+private:
+    app::QtMessageService onScreen_;
 };
 
 } // namespace
@@ -186,8 +193,7 @@ Module::Module()
     // library's own) and the windows are made on first use, not at load: DBSync's hidden
     // application window, the first export, or the first use of a module-level window.
     app::Application& application = app::startApplication(app::QtStart::OnFirstWindow);
-    if (app::offscreenPlatform())
-        application.setMessageService(std::make_unique<UnattendedMessages>());
+    application.setMessageService(std::make_unique<UnattendedMessages>());
     app::ComponentPack::instance().initialize();
     loadEmbeddedDriver();
     search::F_PesquisaGlobal.create("F_PesquisaGlobal");

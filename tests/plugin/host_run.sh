@@ -4,6 +4,7 @@
 # Usage: host_run.sh DISPLAY STATUS LOCALE [--stderr PATTERN]... -- COMMAND [ARG]...
 #   DISPLAY  offscreen  Qt's offscreen platform (QT_QPA_PLATFORM=offscreen)
 #            none       no display at all: DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM unset
+#            unreachable  DISPLAY names an X display no server answers
 #            xcb        a private X server (xvfb-run -a picks a free display; it and its
 #                       server go with the run), Qt left to choose its platform
 #   STATUS   the exit status the host's own ending gives
@@ -47,6 +48,11 @@ case $mode in
     got=$? ;;
   none)
     env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout -k 5 "$limit" "$@" >"$work/out" 2>"$work/err"
+    got=$? ;;
+  unreachable)
+    n=700
+    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+    env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$n" timeout -k 5 "$limit" "$@" >"$work/out" 2>"$work/err"
     got=$? ;;
   xcb)
     command -v xvfb-run >/dev/null || { echo "host_run: xvfb-run is missing (package xvfb)" >&2; exit 1; }
