@@ -12,15 +12,50 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdio>
+#include <utility>
 
 namespace r206::app {
 
 namespace {
 
-std::unique_ptr<Application>& holder()
+// A plain pointer, never destroyed by the process's exit: at exit Qt's own static objects
+// may already be gone, and neither the windows nor a QApplication survive their destruction
+// then. The object is torn down only by shutdownApplication(), from the library's unload
+// (LibExit), while everything it needs is alive.
+Application*& holder()
 {
-    static std::unique_ptr<Application> app;
+    static Application* app = nullptr;
     return app;
+}
+
+// True when the library's QApplication runs on the offscreen platform because the process
+// has no display it can reach.
+bool startedWithoutDisplay = false;
+
+// No display server named and no platform asked for: Qt's default platform would abort the
+// process.
+bool processHasNoDisplay()
+{
+    return qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// The platforms the library's own QApplication tries in turn when the host names none: the
+// display servers the environment names, then the offscreen platform, so that a display that
+// is missing or cannot be reached never aborts the process; none when the host named one.
+// A plain buffer: Qt keeps the argument list for the application's life.
+char qtPlatforms[32];
+
+bool choosePlatforms()
+{
+    qtPlatforms[0] = '\0';
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return false;
+    std::snprintf(qtPlatforms, sizeof qtPlatforms, "%s%soffscreen",
+                  qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "" : "wayland;",
+                  qEnvironmentVariableIsEmpty("DISPLAY") ? "" : "xcb;");
+    return true;
 }
 
 // True while the application object is being torn down: errors raised then are dropped
@@ -45,9 +80,18 @@ public:
     }
 };
 
+// Windows made under the host's QApplication that outlive it: Qt cannot destroy a widget once
+// the QApplication is gone, so they are kept (and reachable) until the process ends.
+std::vector<QObject*>& abandoned()
+{
+    static auto* objects = new std::vector<QObject*>;
+    return *objects;
+}
+
 int qtArgc = 1;
 char qtProgramName[] = "r206";
-char* qtArgv[] = {qtProgramName, nullptr};
+char qtPlatformOption[] = "-platform";
+char* qtArgv[] = {qtProgramName, nullptr, nullptr, nullptr};
 
 } // namespace
 
@@ -63,14 +107,34 @@ void Application::ensureQt()
         loadQtTranslations();  // a host's QApplication: once, before the library's first window
     } else {
         ensureRuntimeDirectory();
+        // Qt keeps the argument count and list for the application's life: static ones.
+        const bool chosen = choosePlatforms();
+        qtArgc = 1;
+        qtArgv[1] = qtArgv[2] = nullptr;
+        if (chosen) {
+            qtArgv[qtArgc++] = qtPlatformOption;
+            qtArgv[qtArgc++] = qtPlatforms;
+        }
         // Creating a QApplication sets the process locale from the environment
         // (setlocale(LC_ALL, "")); the process locale is the host's, so it is put back at
         // once. Qt reads the user's locale from the environment on its own (QLocale::system).
         const ProcessLocale hosts = ProcessLocale::current();
         qtApp_ = new LibraryQApplication(qtArgc, qtArgv);
         hosts.restore();
+        startedWithoutDisplay = chosen && QGuiApplication::platformName() == QLatin1String("offscreen");
         loadQtTranslations();  // Qt's stock dialogs speak the windows' language
     }
+}
+
+void destroyObject(QObject* object)
+{
+    if (!object)
+        return;
+    if (object->isWidgetType() && !QCoreApplication::instance()) {
+        abandoned().push_back(object);
+        return;
+    }
+    delete object;
 }
 
 void Application::forgetInstance(const std::string& name)
@@ -82,7 +146,7 @@ void Application::forgetInstance(const std::string& name)
 Application::~Application()
 {
     releaseOwned();
-    delete handle_.data();
+    destroyObject(handle_.data());
     if (qtApp_) {
         // Objects released with releaseLater() are destroyed before the QApplication goes.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -117,7 +181,7 @@ void Application::release(QObject* object)
     if (!object)
         return;
     std::erase_if(owned_, [&](const QPointer<QObject>& p) { return p.isNull() || p.data() == object; });
-    delete object;
+    destroyObject(object);
 }
 
 void Application::releaseLater(QObject* object)
@@ -134,7 +198,7 @@ void Application::releaseOwned()
     auto objects = std::move(owned_);
     owned_.clear();
     for (auto& object : objects)
-        delete object.data();
+        destroyObject(object.data());
 }
 
 QWidget* Application::ensureHandle()
@@ -234,7 +298,7 @@ Application& startApplication(QtStart start)
 {
     auto& app = holder();
     if (!app)
-        app = std::make_unique<Application>(start);
+        app = new Application(start);
     return *app;
 }
 
@@ -242,8 +306,17 @@ bool offscreenPlatform()
 {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return QGuiApplication::platformName() == QLatin1String("offscreen");
-    // What QGuiApplication will choose: the platform name before any ':' options.
-    return qEnvironmentVariable("QT_QPA_PLATFORM").section(QLatin1Char(':'), 0, 0) == QLatin1String("offscreen");
+    // What QGuiApplication will choose: the platform name before any ':' options, or the
+    // offscreen platform when there is no display.
+    return processHasNoDisplay()
+        || qEnvironmentVariable("QT_QPA_PLATFORM").section(QLatin1Char(':'), 0, 0) == QLatin1String("offscreen");
+}
+
+bool noDisplay()
+{
+    if (QCoreApplication::instance())
+        return startedWithoutDisplay && holder() && holder()->ownsQtApplication();
+    return processHasNoDisplay();
 }
 
 bool applicationExists()
@@ -260,9 +333,9 @@ void processMessages()
 void shutdownApplication()
 {
     // Taken out of the holder first, so that nothing reaches a half-destroyed object.
-    auto app = std::move(holder());
+    Application* app = std::exchange(holder(), nullptr);
     tearingDown = true;
-    app.reset();
+    delete app;
     tearingDown = false;
 }
 

@@ -4,8 +4,13 @@
 // that escapes an event handler of a library window (see guard.h).
 //
 // There is one per library, reached through application(). It is created on first use and
-// torn down by shutdownApplication() (or at static destruction): owned objects are destroyed
-// in creation order, then the QApplication if this object created it. The plug-in's load
+// torn down by shutdownApplication() only, never by the process's exit: owned objects are
+// destroyed in creation order, then the QApplication if this object created it. Left alive
+// at exit, they stay as they are (Qt's own static objects may be gone by then).
+//
+// A process without any display (no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM), where Qt's
+// default platform would abort it, gets a QApplication on the offscreen platform: hidden work
+// goes on, and noDisplay() tells the callers that must show a window. The plug-in's load
 // creates it with QtStart::OnFirstWindow: the QApplication then comes with the first window,
 // message box or hidden application window, so that loading the library builds no window.
 
@@ -133,6 +138,14 @@ void shutdownApplication();
 /// True when the windows go to Qt's offscreen platform: the running QGuiApplication's, or
 /// before there is one, the platform QT_QPA_PLATFORM names.
 bool offscreenPlatform();
+
+/// Destroys a library object. A window whose QApplication (the host's) has already ended
+/// cannot be destroyed any more; it is kept as it is until the process ends.
+void destroyObject(QObject* object);
+
+/// True when no window of the library can reach a screen: the process has no display, and
+/// the library's own QApplication runs (or will run) on the offscreen platform.
+bool noDisplay();
 
 /// Handles the pending events of the thread's event loop and returns (the framework's
 /// "process pending window messages").

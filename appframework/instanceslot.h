@@ -81,7 +81,7 @@ public:
             application().forgetInstance(name_);
             application().release(window);
         } else {
-            delete window;
+            destroyObject(window);
         }
     }
 

@@ -30,6 +30,8 @@
 
 namespace r206::plugin {
 
+const char* const kNoDisplay = "Não há tela disponível para mostrar a janela do relatório.";
+
 namespace {
 
 ReportWindowFactory& reportWindowFactory()
@@ -50,9 +52,10 @@ std::function<DateTime()>& localClock()
     return clock;
 }
 
-std::unique_ptr<Module>& instance()
+// A plain pointer: the process's exit never destroys the module (see unloadModule).
+Module*& instance()
 {
-    static std::unique_ptr<Module> module;
+    static Module* module = nullptr;
     return module;
 }
 
@@ -97,16 +100,23 @@ void Module::setLocalClock(std::function<DateTime()> clock)
 namespace {
 
 // On the offscreen platform nobody can answer a message box: each one is written to standard
-// error and answered with its default button, so that batch runs never hang.
+// error and answered with its default button, so that batch runs never hang. Decided per
+// message: the platform is known for sure only once the QApplication exists (a display the
+// environment names may turn out unreachable, and Qt then falls back to offscreen).
 class UnattendedMessages final : public app::MessageService {
 public:
     app::MessageButton show(const app::MessageRequest& request) override
     {
+        if (!app::offscreenPlatform())
+            return onScreen_.show(request);
         std::fprintf(stderr, "r206: %s: %s\n", request.caption.toUtf8().constData(), request.text.toUtf8().constData());
         if (request.defaultButton != app::MessageButton::None)
             return request.defaultButton;
         return request.buttons.empty() ? app::MessageButton::None : request.buttons.front().button;
     }
+
+private:
+    app::QtMessageService onScreen_;
 };
 
 } // namespace
@@ -184,8 +194,7 @@ Module::Module()
     // library's own) and the windows are made on first use, not at load: DBSync's hidden
     // application window, the first export, or the first use of a module-level window.
     app::Application& application = app::startApplication(app::QtStart::OnFirstWindow);
-    if (app::offscreenPlatform())
-        application.setMessageService(std::make_unique<UnattendedMessages>());
+    application.setMessageService(std::make_unique<UnattendedMessages>());
     app::ComponentPack::instance().initialize();
     loadEmbeddedDriver();
     search::F_PesquisaGlobal.create("F_PesquisaGlobal");
@@ -258,6 +267,11 @@ void Module::openReport(bool modal)
         throw Error("The library has been released (LibExit)");
     if (!reportWindowFactory())
         throw Error("The R206 report window is not part of this build");
+    if (app::noDisplay()) {
+        // Nobody could see the window, and a modal one would never be closed.
+        app::messageDlg(QString::fromUtf8(kNoDisplay), app::MessageKind::Warning, app::MessageButton::Ok);
+        return;
+    }
     app::application().ensureQt();
     QWidget* window = reportWindowFactory()();
     if (!app::application().owns(window))
@@ -309,12 +323,12 @@ void loadModule()
     // component pack and the module-level instances (and so before any export can run).
     contracts::registerContracts();
     if (!instance())
-        instance() = std::make_unique<Module>();
+        instance() = new Module;
 }
 
 void unloadModule()
 {
-    instance().reset();
+    delete std::exchange(instance(), nullptr);
     if (app::applicationExists())
         app::shutdownApplication();
 }

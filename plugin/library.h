@@ -32,7 +32,8 @@ public:
 
     /// Attaches the library to the host's connection and session (ten steps).
     void DBSync(db::Connection* handle);
-    /// Creates a new report window and shows it (modally when `modal`).
+    /// Creates a new report window and shows it (modally when `modal`). Where no window can
+    /// be shown (app::noDisplay()) it says so in a warning (kNoDisplay) and creates none.
     void openReport(bool modal);
     /// Releases the module-level instances in creation order and finalises the component pack.
     void LibExit();
@@ -69,10 +70,15 @@ std::string embeddedDriverPath();
 /// naming the file and the reason.
 void loadEmbeddedDriver();
 
+/// The warning of a report export where no window can be shown.
+extern const char* const kNoDisplay;
+
 /// The module of the loaded library; created at load, gone after unload.
 Module& module();
-/// Creates the module (load) and destroys it (unload). Called by the library's load and
-/// unload hooks, and by tests that drive the module without loading the library.
+/// Creates the module (load) and destroys it (unload: the module, then the application
+/// object with the QApplication it made). Called by the library's load and by the LibExit
+/// export, and by tests that drive the module without loading the library. The process's
+/// exit never destroys the module: a host that ends without LibExit leaves it as it is.
 void loadModule();
 void unloadModule();
 bool moduleLoaded();

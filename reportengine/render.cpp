@@ -98,6 +98,10 @@ public:
                 e.used = ++clock_;
                 return e.font;
             }
+        if (this == &shared() && !clearsWithApplication_) {
+            qAddPostRoutine(&RawFontCache::clearShared);
+            clearsWithApplication_ = true;
+        }
         if (entries_.size() >= kMaxFonts)
             entries_.erase(std::min_element(entries_.begin(), entries_.end(),
                                             [](const Entry& a, const Entry& b) { return a.used < b.used; }));
@@ -108,16 +112,18 @@ public:
         return font;
     }
 
-    void clear() { entries_.clear(); }
-
 private:
     static RawFontCache& shared()
     {
-        static RawFontCache* cache = [] {
-            qAddPostRoutine([] { shared().clear(); });
-            return new RawFontCache;
-        }();
+        static RawFontCache* cache = new RawFontCache;
         return *cache;
+    }
+
+    // The fonts go with the QApplication they were made in; a later one starts empty.
+    static void clearShared()
+    {
+        shared().entries_.clear();
+        shared().clearsWithApplication_ = false;
     }
 
     static constexpr std::size_t kMaxFonts = 24;
@@ -130,6 +136,7 @@ private:
     };
     std::vector<Entry> entries_;
     std::uint64_t clock_ = 0;
+    bool clearsWithApplication_ = false;
 };
 
 /// A font of the page at the device's scale: Qt's font for the glyphs, the engine's width

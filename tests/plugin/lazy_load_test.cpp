@@ -17,12 +17,15 @@
 #include "session/datamodule.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -225,4 +228,50 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// A process without any display: Qt's default platform would abort it. DBSync does its hidden
+// work on the offscreen platform; the report export, which must show a window, says that it
+// cannot and returns, modal or not, without creating the window.
+TEST_F(LazyLoad, WithoutAnyDisplayDBSyncWorksOffscreenAndTheReportExportSaysItCannotShowItsWindow)
+{
+    struct SavedVariable {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    std::vector<SavedVariable> saved;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+        unsetenv(name);
+    }
+    db::testing::FakeConnection host;
+    host.results["select * from norda.norda_session where name like '*BDE*%' order by n_value\n"] = {
+        {{"NAME", db::ColumnType::Text}, {"C_VALUE", db::ColumnType::Text}, {"N_VALUE", db::ColumnType::Number}}, {}};
+    int windows = 0;
+    plugin::Module::setReportWindowFactory([&windows] {
+        ++windows;
+        return new QWidget;
+    });
+    auto recorder = std::make_unique<app::RecordingMessageService>();
+    auto* messages = recorder.get();
+    app::application().setMessageService(std::move(recorder));
+    EXPECT_TRUE(app::noDisplay());
+
+    const bool synced = plugin::exportDBSync(&host);
+    const QString platform = QGuiApplication::platformName();
+    plugin::module().openReport(true);
+    plugin::module().openReport(false);
+    plugin::Module::setReportWindowFactory(nullptr);
+    for (const auto& [name, value] : saved)
+        if (value)
+            setenv(name, value->c_str(), 1);
+
+    EXPECT_TRUE(synced);
+    EXPECT_EQ(platform.toStdString(), "offscreen");
+    EXPECT_EQ(windows, 0);
+    EXPECT_EQ(plugin::module().F_RRelatorioEmbarqueRastreabilidade_v2(), nullptr);
+    ASSERT_EQ(messages->shown().size(), 2u);
+    EXPECT_EQ(messages->shown()[0].text.toStdString(), plugin::kNoDisplay);
+    EXPECT_EQ(messages->shown()[0].kind, app::MessageKind::Warning);
 }
