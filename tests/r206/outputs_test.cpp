@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <locale.h>
+#include <string.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +27,16 @@ using testing::TempDir;
 const std::string kCli = R206_CLI_PATH;
 /// Messages with the operating system's error texts in English, whatever the user's language.
 const std::string kEnglishSystem = "LC_ALL= LANGUAGE= LC_MESSAGES=C ";
+
+/// The system's text for an error as a program run under kEnglishSystem prints it, whatever
+/// the locale the test runs under.
+std::string systemText(int error)
+{
+    const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t{});
+    std::string text = ::strerror_l(error, c);
+    ::freelocale(c);
+    return text;
+}
 
 std::string q(const std::string& path)
 {
@@ -135,7 +148,7 @@ TEST_F(ReportOutputs, ReadOnlyTargetIsRefusedAlikeByEveryOutput)
         const std::string printed = runProgram(kEnglishSystem + command + option + " " + q(target) + " 2>&1", &status);
         EXPECT_EQ(status, 1) << option;
         EXPECT_EQ(printed, "r206 " + tool + ": Não foi possível gravar o arquivo \"" + target + "\": " +
-                               std::strerror(EACCES) + "\n")
+                               systemText(EACCES) + "\n")
             << tool << " " << option;
         EXPECT_EQ(contents(target), "kept") << tool << " " << option;
     }
@@ -146,7 +159,7 @@ TEST_F(ReportOutputs, ReadOnlyTargetIsRefusedAlikeByEveryOutput)
     std::string printed = runProgram(kEnglishSystem + report() + "--png " + q(out_.file("pages")) + " 2>&1", &status);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(printed, "r206 report: Não foi possível gravar a pasta \"" + out_.file("pages") + "\": " +
-                           std::strerror(EACCES) + "\n");
+                           systemText(EACCES) + "\n");
     ::chmod(out_.file("pages").c_str(), 0755);
 
     // The operating system's part in the user's language when the system has it.
