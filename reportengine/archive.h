@@ -50,7 +50,7 @@ private:
 };
 
 /// Generates the whole report into an archive file; returns the page count; throws r206::Error.
-int writeArchive(Generator& generator, const Layout& layout, const QString& path);
+int writeArchive(Generator& generator, const Layout& layout, const QString& path, const QString& title = {});
 
 /// Reads an archive a page at a time, so that no more of it is held than the page being
 /// read: the header when opened, each page record when asked for it, and at the end record

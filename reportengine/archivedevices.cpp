@@ -10,9 +10,9 @@
 
 namespace r206::report {
 
-int writeArchive(Generator& generator, const Layout& layout, const QString& path)
+int writeArchive(Generator& generator, const Layout& layout, const QString& path, const QString& title)
 {
-    ArchiveWriter writer(path, layout.documentName);
+    ArchiveWriter writer(path, title.isEmpty() ? layout.documentName : title.toStdString());
     while (auto page = generator.nextPage())
         writer.addPage(*page);
     return writer.finish();

@@ -358,7 +358,7 @@ int printPdfFile(const std::function<std::optional<Page>()>& nextPage, QPrinter&
 
 } // namespace
 
-int writePdf(Generator& generator, const Layout& layout, const QString& path)
+int writePdf(Generator& generator, const Layout& layout, const QString& path, const QString& title)
 {
     if (path.isEmpty())
         throw Error("O nome do arquivo PDF não foi informado");
@@ -366,8 +366,8 @@ int writePdf(Generator& generator, const Layout& layout, const QString& path)
         // The signing key is read (and its password asked for) before the file is begun.
         PdfOptions options = pdfOptions(layout.pdf);
         AtomicFile file(path.toStdString());
-        PdfWriter writer([&](std::string_view bytes) { file.write(bytes); }, layout.documentName, "r206",
-                         std::move(options));
+        PdfWriter writer([&](std::string_view bytes) { file.write(bytes); },
+                         title.isEmpty() ? layout.documentName : title.toStdString(), "r206", std::move(options));
         writer.addPages([&generator] { return generator.nextPage(); });
         writer.finish(layout.paper.pageWidth(), layout.paper.pageHeight());
         file.commit();

@@ -34,7 +34,7 @@ void savePagePng(const Page& page, const QString& path, double dpi = 96.0);
 /// Generates the whole report into a PDF file (font subsets embedded, no encryption). The
 /// file is written under a temporary name and renamed when complete, so a failure leaves
 /// no partial file behind. Returns the number of pages; throws r206::Error.
-int writePdf(Generator& generator, const Layout& layout, const QString& path);
+int writePdf(Generator& generator, const Layout& layout, const QString& path, const QString& title = {});
 
 /// Generates the report and prints the pages `fromPage`..`toPage` (1-based; 0 for no
 /// bound) on a printer that is set up already (copies, output file). A printer that

@@ -99,7 +99,7 @@ int Report::writePdf(const QString& path)
 {
     finishViewers();
     auto generator = newGeneration();
-    return r206::report::writePdf(*generator, layout_, path);
+    return r206::report::writePdf(*generator, layout_, path, title());
 }
 
 int Report::writeArchive(const QString& path)
@@ -108,7 +108,7 @@ int Report::writeArchive(const QString& path)
         throw Error("O relatório \"" + layout_.name + "\" não permite arquivar as páginas");
     finishViewers();
     auto generator = newGeneration();
-    return r206::report::writeArchive(*generator, layout_, path);
+    return r206::report::writeArchive(*generator, layout_, path, title());
 }
 
 int Report::printToPrinter(QPrinter& printer, int fromPage, int toPage)
@@ -129,6 +129,7 @@ bool Report::printWithDialog(QWidget* parent, int knownPages)
     }
     QPrinter printer(QPrinter::HighResolution);
     setUpPrinter(printer, layout_);
+    printer.setDocName(title());  // the job's name, and the title of a file printed to
     QPrintDialog dialog(&printer, parent);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, allowPrintToFile_);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
@@ -201,6 +202,7 @@ void Report::printToDevices()
     case DeviceType::Printer: {
         QPrinter printer(QPrinter::HighResolution);
         setUpPrinter(printer, layout_);
+        printer.setDocName(title());
         printToPrinter(printer);
         break;
     }

@@ -217,6 +217,24 @@ TEST(PdfA, AnArchiveViewedAsPdf)
     }
 }
 
+TEST(PdfA, TheTitleIsTheReportsOwnInTheFileAndItsArchive)
+{
+    // The document information and the XMP metadata carry the report's title (the window's
+    // caption), directly and through an archive viewed as PDF; pdfinfo reads the first.
+    TempDir out;
+    const std::string archive = out.file("r.raf");
+    report(out.file("direct.pdf"), "--archive " + quote(archive));
+    int status = -1;
+    std::string printed = run(kCli + " view " + quote(archive) + " --pdf " + quote(out.file("v.pdf")), &status);
+    ASSERT_EQ(status, 0) << printed;
+    for (const char* pdf : {"direct.pdf", "v.pdf"}) {
+        const std::string info = run("pdfinfo " + quote(out.file(pdf))) + run("pdfinfo -meta " + quote(out.file(pdf)));
+        EXPECT_NE(info.find("Title:           R206 - Relatório de Embarque Rastreabilidade\n"), std::string::npos)
+            << pdf << "\n" << info;
+        EXPECT_NE(info.find(">R206 - Relatório de Embarque Rastreabilidade<"), std::string::npos) << pdf << "\n" << info;
+    }
+}
+
 /// A throw-away certificate authority and signers, made with the openssl program.
 class Keys {
 public:
