@@ -115,6 +115,27 @@ TEST(PdfWriter, TextsReadBackPageByPage)
     EXPECT_EQ(text, QString("Código Rastreabilidade\n\fPeso Líquido (Kg) \\ Nº Peças\n\f"));
 }
 
+TEST(PdfWriter, GlyphCodesThatNeedEscapesReadBackExactly)
+{
+    // In Liberation Sans (regular and bold) "F" is glyph 0x29 and "E" 0x28 (here unbalanced:
+    // ")" before "(" twice), "y" is 0x5C (a backslash), "*" is 0x0D (a carriage return, which
+    // a reader takes for a line end unless escaped), "'" is 0x0A, "ŧ" is 0x0129.
+    const QString first = QString::fromUtf8("FRETE y* d'Água ŧ (Kg)");
+    const QString second = QString::fromUtf8("Empresa: Ferrovia y\\ *E");
+    const std::string pdf = writeDocument({samplePage(1, first), samplePage(2, second)});
+    EXPECT_EQ(pdfToText(pdf), first + "\n\f" + second + "\n\f");
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("escapes.pdf");
+    std::ofstream(path.toStdString(), std::ios::binary) << pdf;
+    QProcess qpdf;
+    qpdf.start("qpdf", {"--check", path});
+    ASSERT_TRUE(qpdf.waitForFinished(30000));
+    const QString report = QString::fromUtf8(qpdf.readAllStandardOutput() + qpdf.readAllStandardError());
+    EXPECT_EQ(qpdf.exitCode(), 0) << report.toStdString();
+    EXPECT_TRUE(report.contains("No syntax or stream encoding errors found")) << report.toStdString();
+}
+
 TEST(PdfWriter, PagesWrittenOnASecondThreadMakeTheSameFile)
 {
     std::vector<Page> pages;
