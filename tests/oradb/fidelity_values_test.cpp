@@ -108,6 +108,16 @@ TEST_F(Values, CharIsBlankPadded)
         // padded CHAR row no longer equals 'ab'.
         {"SELECT count(*) FROM (SELECT c FROM codes UNION ALL SELECT v FROM codes) WHERE c = 'ab'", "1"},
         {"SELECT count(*) FROM (SELECT c FROM codes UNION ALL SELECT c6 FROM codes) WHERE c = 'ab'", "2"},
+        // The padding and the CHAR comparison survive "*": plain, qualified, across a join,
+        // through a derived table and a named subquery.
+        {"SELECT * FROM codes", "ab  |ab|ab    |x"},
+        {"SELECT codes.* FROM codes", "ab  |ab|ab    |x"},
+        {"SELECT a.*, b.c FROM codes a JOIN codes b ON a.c = b.c6", "ab  |ab|ab    |x|ab  "},
+        {"SELECT * FROM codes a, codes b WHERE a.c = b.c", "ab  |ab|ab    |x|ab  |ab|ab    |x"},
+        {"SELECT * FROM (SELECT * FROM codes) WHERE c = 'ab'", "ab  |ab|ab    |x"},
+        {"SELECT '[' || c6 || ']' FROM (SELECT * FROM codes)", "[ab    ]"},
+        {"WITH w AS (SELECT * FROM codes) SELECT * FROM w WHERE c = 'ab '", "ab  |ab|ab    |x"},
+        {"WITH w AS (SELECT * FROM codes) SELECT length(w.c), length(w.c6) FROM w", "4|6"},
     });
     EXPECT_EQ(query("SELECT count(*) FROM codes WHERE c = :k", {{"k", Variant("ab")}}), "0");
     EXPECT_EQ(query("SELECT count(*) FROM codes WHERE c = :k", {{"k", Variant("ab  ")}}), "1");
