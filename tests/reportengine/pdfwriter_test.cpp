@@ -134,6 +134,23 @@ TEST(PdfWriter, GlyphCodesThatNeedEscapesReadBackExactly)
     const QString report = QString::fromUtf8(qpdf.readAllStandardOutput() + qpdf.readAllStandardError());
     EXPECT_EQ(qpdf.exitCode(), 0) << report.toStdString();
     EXPECT_TRUE(report.contains("No syntax or stream encoding errors found")) << report.toStdString();
+
+    // A raw carriage return in a string is read as a line feed by a conforming reader (poppler
+    // keeps it, so the text above cannot show it): the page contents, uncompressed by qpdf
+    // and left as written, hold none.
+    QProcess qdf;
+    qdf.start("qpdf", {"--qdf", "--normalize-content=n", "--object-streams=disable", path, "-"});
+    ASSERT_TRUE(qdf.waitForFinished(30000));
+    const std::string expanded = qdf.readAllStandardOutput().toStdString();
+    int pages = 0;
+    for (std::size_t at = expanded.find("%% Contents for page"); at != std::string::npos;
+         at = expanded.find("%% Contents for page", at + 1)) {
+        const std::size_t begin = expanded.find("stream\n", at), end = expanded.find("endstream", begin);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_EQ(expanded.substr(begin, end - begin).find('\r'), std::string::npos) << "page " << pages + 1;
+        ++pages;
+    }
+    EXPECT_EQ(pages, 2);
 }
 
 TEST(PdfWriter, PagesWrittenOnASecondThreadMakeTheSameFile)
