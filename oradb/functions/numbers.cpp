@@ -188,11 +188,16 @@ Number fromDecimal(const Decimal& d)
 {
     if (d.isZero())
         return Number(std::int64_t{0});
-    if (d.exp >= d.count && d.exp <= 18) {
-        std::int64_t v = 0;
+    if (d.exp >= d.count && d.exp <= 19) {
+        // Up to 19 digits fit an unsigned 64-bit magnitude; those within int64 stay exact.
+        std::uint64_t v = 0;
         for (int i = 0; i < d.exp; ++i)
-            v = v * 10 + (i < d.count ? d.digits[i] - '0' : 0);
-        return Number(d.negative ? -v : v);
+            v = v * 10 + static_cast<std::uint64_t>(i < d.count ? d.digits[i] - '0' : 0);
+        constexpr std::uint64_t kMax = std::numeric_limits<std::int64_t>::max();
+        if (v <= kMax)
+            return Number(d.negative ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v));
+        if (d.negative && v == kMax + 1)
+            return Number(std::numeric_limits<std::int64_t>::min());
     }
     char buf[48];
     std::memcpy(buf, d.digits, static_cast<std::size_t>(d.count));

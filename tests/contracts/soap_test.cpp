@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -295,6 +296,60 @@ INSTANTIATE_TEST_SUITE_P(
         VariantCase{"Text", "x:string", "ação", ws::Variant{std::string("ação")}, ""},
         VariantCase{"UnknownType", "x:duration", "P1D", {}, "unknown variant type 'x:duration'"}),
     [](const auto& c) { return std::string(c.param.name); });
+
+// ─── Stream bodies: base64 at every padding ────────────────────────────────────────────────
+
+struct Base64Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::string text;  ///< as Python's base64.b64encode gives it
+};
+
+void PrintTo(const Base64Case& c, std::ostream* os) { *os << c.name; }
+
+class StreamBodies : public Soap, public testing::WithParamInterface<Base64Case> {};
+
+TEST_P(StreamBodies, WrittenAsStandardBase64AndReadBack)
+{
+    const Base64Case& c = GetParam();
+    Frota f;
+    f.setConteudo(ws::StreamBody(c.bytes));
+    const auto bytesOf = [](const ws::StreamBody& b) { return std::vector<std::uint8_t>(b.begin(), b.end()); };
+    const std::string xml = write(f);
+    EXPECT_NE(xml.find("<Conteudo>" + c.text + "</Conteudo>"), std::string::npos) << xml;
+    EXPECT_EQ(bytesOf(read(xml)->getConteudo()), c.bytes);
+    // A sender that breaks its base64 into lines is read the same.
+    std::string wrapped;
+    for (std::size_t i = 0; i < c.text.size(); ++i)
+        wrapped += (i && i % 4 == 0 ? "\r\n" : "") + std::string(1, c.text[i]);
+    EXPECT_EQ(bytesOf(read(kOpen + "<Conteudo>" + wrapped + "</Conteudo></Frota>")->getConteudo()), c.bytes) << wrapped;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contracts, StreamBodies,
+    testing::Values(Base64Case{"NoBytes", {}, ""},
+                    Base64Case{"OneByteTwoPads", {0x00}, "AA=="},
+                    Base64Case{"OneHighByte", {0xFF}, "/w=="},
+                    Base64Case{"TwoBytesOnePad", {0x00, 0xFF}, "AP8="},
+                    Base64Case{"PlusAndSlash", {0xFB, 0xFF}, "+/8="},
+                    Base64Case{"ThreeBytesNoPad", {0xFB, 0xFF, 0xBF}, "+/+/"},
+                    Base64Case{"FourBytes", {0x00, 0xFF, 0x10, 0x41}, "AP8QQQ=="},
+                    Base64Case{"FiveBytes", {0x00, 0x01, 0x02, 0x03, 0x04}, "AAECAwQ="},
+                    Base64Case{"FiveHighBytes", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, "//////8="}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(Soap, StreamBodyThatIsNotBase64IsRefused)
+{
+    for (const char* text : {"AA=A", "A===", "AA-A", "AA_A"}) {
+        try {
+            read(kOpen + "<Conteudo>" + text + "</Conteudo></Frota>");
+            ADD_FAILURE() << text << " accepted";
+        } catch (const ws::SoapError& e) {
+            EXPECT_EQ(e.path(), "/Frota/Conteudo") << text;
+            EXPECT_NE(std::string(e.what()).find("not base64"), std::string::npos) << e.what();
+        }
+    }
+}
 
 // ─── Hostile XML ────────────────────────────────────────────────────────────────────────────
 

@@ -193,6 +193,29 @@ TEST_F(InconsistencyWindow, GridShowsTheSixColumnsCentredWithTheirWidthsAndTheCo
     EXPECT_EQ(w->footerText().toStdString(), "Total:3");
 }
 
+TEST_F(InconsistencyWindow, GridCellsAlignNumbersRightAndEndAtTheLastRow)
+{
+    host.results[kInconsistencia] = rows(3);
+    auto* w = app::application().create<TF_ProcessarContabilizacaoInconsistencia>();
+    const auto* model = w->DS_Inconsistencia;
+    const auto alignment = [&](int row, int column) {
+        return model->data(model->index(row, column), Qt::TextAlignmentRole).value<Qt::Alignment>();
+    };
+    // Company and key are numbers, on the right; the rest on the left; all centred vertically.
+    const Qt::Alignment expected[] = {Qt::AlignRight, Qt::AlignLeft, Qt::AlignRight,
+                                      Qt::AlignLeft,  Qt::AlignLeft, Qt::AlignLeft};
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(alignment(2, c), expected[c] | Qt::AlignVCenter) << c;
+    // The last row is there, whole in its tooltip; one past it and one past the last column are empty.
+    EXPECT_EQ(model->text(2, 5).toStdString(), "Conta não cadastrada 2");
+    EXPECT_EQ(model->data(model->index(2, 4), Qt::ToolTipRole).toString().toStdString(), "000123/2");
+    EXPECT_EQ(model->text(3, 0).toStdString(), "");
+    EXPECT_EQ(model->text(0, 6).toStdString(), "");
+    EXPECT_EQ(model->text(-1, 0).toStdString(), "");
+    EXPECT_FALSE(model->headerData(6, Qt::Horizontal, Qt::DisplayRole).isValid());
+    EXPECT_FALSE(model->headerData(0, Qt::Vertical, Qt::DisplayRole).isValid());
+}
+
 TEST_F(InconsistencyWindow, ReopeningTheQueryRefreshesGridAndFooter)
 {
     auto* w = app::application().create<TF_ProcessarContabilizacaoInconsistencia>();

@@ -16,7 +16,7 @@ TEST_F(Values, NumberPrecisionAndScale)
 {
     exec("CREATE TABLE NUMS (N NUMBER, N3 NUMBER(3), N32 NUMBER(3,2), N42 NUMBER(4,2), N52 NUMBER(5,2), "
          "N61 NUMBER(6,1), N6M2 NUMBER(6,-2), N45 NUMBER(4,5), N27 NUMBER(2,7), N25 NUMBER(2,5), N9 NUMBER(9), "
-         "N92 NUMBER(9,2), N91 NUMBER(9,1), N6 NUMBER(6), N7M2 NUMBER(7,-2))");
+         "N92 NUMBER(9,2), N91 NUMBER(9,1), N6 NUMBER(6), N7M2 NUMBER(7,-2), N16 NUMBER(16), N19 NUMBER(19))");
     // NUMBER Data Type, "Storage of Scale and Precision": the value given, the column's type,
     // what is stored ("" where Oracle reports that the value exceeds the precision).
     const struct {
@@ -54,6 +54,23 @@ TEST_F(Values, NumberPrecisionAndScale)
         {"N52", "-999.994", "-999.99"},
         {"N3", "999", "999"},
         {"N3", "1000", ""},
+        // Exactly the precision and one past, on both signs and after rounding.
+        {"N3", "-999", "-999"},
+        {"N3", "-1000", ""},
+        {"N3", "999.49", "999"},
+        {"N3", "999.5", ""},
+        {"N52", "999.99", "999.99"},
+        {"N52", "999.995", ""},
+        {"N32", "-9.994", "-9.99"},
+        {"N32", "-9.995", ""},
+        {"N6M2", "-99999949", "-99999900"},
+        {"N6M2", "-99999950", ""},
+        // Whole numbers beyond 2^53 keep every digit.
+        {"N16", "9007199254740993", "9007199254740993"},
+        {"N16", "9999999999999999", "9999999999999999"},
+        {"N16", "10000000000000000", ""},
+        {"N19", "9223372036854775807", "9223372036854775807"},
+        {"N19", "-9223372036854775808", "-9223372036854775808"},
     };
     for (const auto& c : cases) {
         const std::string insert = std::string("INSERT INTO NUMS (") + c.column + ") VALUES (" + c.value + ")";
@@ -108,6 +125,16 @@ TEST_F(Values, CharIsBlankPadded)
         // padded CHAR row no longer equals 'ab'.
         {"SELECT count(*) FROM (SELECT c FROM codes UNION ALL SELECT v FROM codes) WHERE c = 'ab'", "1"},
         {"SELECT count(*) FROM (SELECT c FROM codes UNION ALL SELECT c6 FROM codes) WHERE c = 'ab'", "2"},
+        // The padding and the CHAR comparison survive "*": plain, qualified, across a join,
+        // through a derived table and a named subquery.
+        {"SELECT * FROM codes", "ab  |ab|ab    |x"},
+        {"SELECT codes.* FROM codes", "ab  |ab|ab    |x"},
+        {"SELECT a.*, b.c FROM codes a JOIN codes b ON a.c = b.c6", "ab  |ab|ab    |x|ab  "},
+        {"SELECT * FROM codes a, codes b WHERE a.c = b.c", "ab  |ab|ab    |x|ab  |ab|ab    |x"},
+        {"SELECT * FROM (SELECT * FROM codes) WHERE c = 'ab'", "ab  |ab|ab    |x"},
+        {"SELECT '[' || c6 || ']' FROM (SELECT * FROM codes)", "[ab    ]"},
+        {"WITH w AS (SELECT * FROM codes) SELECT * FROM w WHERE c = 'ab '", "ab  |ab|ab    |x"},
+        {"WITH w AS (SELECT * FROM codes) SELECT length(w.c), length(w.c6) FROM w", "4|6"},
     });
     EXPECT_EQ(query("SELECT count(*) FROM codes WHERE c = :k", {{"k", Variant("ab")}}), "0");
     EXPECT_EQ(query("SELECT count(*) FROM codes WHERE c = :k", {{"k", Variant("ab  ")}}), "1");

@@ -115,6 +115,44 @@ TEST(PdfWriter, TextsReadBackPageByPage)
     EXPECT_EQ(text, QString("Código Rastreabilidade\n\fPeso Líquido (Kg) \\ Nº Peças\n\f"));
 }
 
+TEST(PdfWriter, GlyphCodesThatNeedEscapesReadBackExactly)
+{
+    // In Liberation Sans (regular and bold) "F" is glyph 0x29 and "E" 0x28 (here unbalanced:
+    // ")" before "(" twice), "y" is 0x5C (a backslash), "*" is 0x0D (a carriage return, which
+    // a reader takes for a line end unless escaped), "'" is 0x0A, "ŧ" is 0x0129.
+    const QString first = QString::fromUtf8("FRETE y* d'Água ŧ (Kg)");
+    const QString second = QString::fromUtf8("Empresa: Ferrovia y\\ *E");
+    const std::string pdf = writeDocument({samplePage(1, first), samplePage(2, second)});
+    EXPECT_EQ(pdfToText(pdf), first + "\n\f" + second + "\n\f");
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("escapes.pdf");
+    std::ofstream(path.toStdString(), std::ios::binary) << pdf;
+    QProcess qpdf;
+    qpdf.start("qpdf", {"--check", path});
+    ASSERT_TRUE(qpdf.waitForFinished(30000));
+    const QString report = QString::fromUtf8(qpdf.readAllStandardOutput() + qpdf.readAllStandardError());
+    EXPECT_EQ(qpdf.exitCode(), 0) << report.toStdString();
+    EXPECT_TRUE(report.contains("No syntax or stream encoding errors found")) << report.toStdString();
+
+    // A raw carriage return in a string is read as a line feed by a conforming reader (poppler
+    // keeps it, so the text above cannot show it): the page contents, uncompressed by qpdf
+    // and left as written, hold none.
+    QProcess qdf;
+    qdf.start("qpdf", {"--qdf", "--normalize-content=n", "--object-streams=disable", path, "-"});
+    ASSERT_TRUE(qdf.waitForFinished(30000));
+    const std::string expanded = qdf.readAllStandardOutput().toStdString();
+    int pages = 0;
+    for (std::size_t at = expanded.find("%% Contents for page"); at != std::string::npos;
+         at = expanded.find("%% Contents for page", at + 1)) {
+        const std::size_t begin = expanded.find("stream\n", at), end = expanded.find("endstream", begin);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_EQ(expanded.substr(begin, end - begin).find('\r'), std::string::npos) << "page " << pages + 1;
+        ++pages;
+    }
+    EXPECT_EQ(pages, 2);
+}
+
 TEST(PdfWriter, PagesWrittenOnASecondThreadMakeTheSameFile)
 {
     std::vector<Page> pages;

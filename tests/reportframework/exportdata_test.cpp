@@ -144,6 +144,33 @@ TEST(DataWorkbookTest, ReportsProgressEveryThousandRows)
     EXPECT_EQ(seen, (std::vector<std::size_t>{1000, 2000}));
 }
 
+TEST(DataWorkbookTest, ProgressAtTheIntervalAndOnEitherSideOfIt)
+{
+    const struct {
+        std::size_t rows;
+        std::vector<std::size_t> progress;
+    } cases[] = {{1, {}}, {999, {}}, {1000, {1000}}, {1001, {1000}}, {1999, {1000}}, {2000, {1000, 2000}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows");
+        ExportData data;
+        auto& rows = data.connection.results.begin()->second.rows;
+        rows.resize(c.rows, rows.front());
+        data.query->Close();
+        data.query->Open();
+        std::vector<std::size_t> seen;
+        const std::string name = "p" + std::to_string(c.rows) + ".xlsx";
+        const std::string path = data.file(name.c_str());
+        EXPECT_EQ(writeDataWorkbook(*data.query, path, {kDataSheetName}, [&](std::size_t n) { seen.push_back(n); }, kBrazil),
+                  c.rows);
+        EXPECT_EQ(seen, c.progress);
+        // Every row is in the sheet: the last one right below the title row's c.rows rows.
+        const auto book = readWorkbook(path);
+        ASSERT_EQ(book.size(), 1u);
+        EXPECT_TRUE(book[0].cells.count("A" + std::to_string(c.rows + 1)));
+        EXPECT_FALSE(book[0].cells.count("A" + std::to_string(c.rows + 2)));
+    }
+}
+
 TEST(AutomationWorkbookTest, TextsThatReadAsNumbersOrDatesAreWrittenAsSuch)
 {
     ExportData data;
