@@ -500,7 +500,8 @@ std::string readFile(const std::string& path, std::size_t maxBytes)
 
 /// A batch file (a JSON array of requests or responses): as the message reader bounds one
 /// message, but room for many of them, and two levels more for the array and its objects.
-nlohmann::json readBatch(const std::string& path)
+/// `entry` names what each entry of the array holds, for the message when it is no array.
+nlohmann::json readBatch(const std::string& path, const char* entry)
 {
     const ws::ReadLimits limits;
     const std::string text = readFile(path, 16 * limits.maxBytes);
@@ -508,7 +509,15 @@ nlohmann::json readBatch(const std::string& path)
     if (!nlohmann::json::sax_parse(text, &depth) && depth.tooDeep)
         throw std::runtime_error("the JSON nests arrays and objects deeper than " + std::to_string(limits.maxDepth + 2)
                                  + " levels");
-    return nlohmann::json::parse(text);
+    nlohmann::json batch;
+    try {
+        batch = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        throw std::runtime_error(std::string("the JSON is not valid: ") + e.what());
+    }
+    if (!batch.is_array())
+        throw std::runtime_error(std::string("--batch takes a JSON array of ") + entry);
+    return batch;
 }
 
 /// At most `max` bytes of a stream; more is an error (the reader's bound on a message).
@@ -609,14 +618,7 @@ int runContracts(const std::vector<std::string>& args, std::ostream& out, std::o
     if (sub == "envelope" && args.size() == 3 && args[1] == "--batch") {
         // Many requests in one run: a JSON array of {"interface", "operation", "arguments"}
         // in, a JSON array of the requests (or {"error": TEXT}) out.
-        nlohmann::json batch;
-        try {
-            batch = readBatch(args[2]);
-        } catch (const nlohmann::json::parse_error& e) {
-            throw std::runtime_error(std::string("the JSON is not valid: ") + e.what());
-        }
-        if (!batch.is_array())
-            throw std::runtime_error("--batch takes a JSON array of {\"interface\", \"operation\", \"arguments\"}");
+        const nlohmann::json batch = readBatch(args[2], "{\"interface\", \"operation\", \"arguments\"}");
         nlohmann::json results = nlohmann::json::array();
         for (const auto& item : batch) {
             try {
@@ -686,14 +688,7 @@ int runContracts(const std::vector<std::string>& args, std::ostream& out, std::o
     if (sub == "read" && args.size() == 3 && args[1] == "--batch") {
         // Many responses in one run: a JSON array of {"interface", "operation", "file"} in, a
         // JSON array of the results (or {"faultcode", "faultstring"}, or {"error": TEXT}) out.
-        nlohmann::json batch;
-        try {
-            batch = readBatch(args[2]);
-        } catch (const nlohmann::json::parse_error& e) {
-            throw std::runtime_error(std::string("the JSON is not valid: ") + e.what());
-        }
-        if (!batch.is_array())
-            throw std::runtime_error("--batch takes a JSON array of {\"interface\", \"operation\", \"file\"}");
+        const nlohmann::json batch = readBatch(args[2], "{\"interface\", \"operation\", \"file\"}");
         nlohmann::json results = nlohmann::json::array();
         const ws::ReadLimits limits;
         for (const auto& item : batch) {
