@@ -311,6 +311,26 @@ void savePagePng(const Page& page, const QString& path, double dpi)
 
 namespace {
 
+/// Draws the pages from `fromPage` to `toPage` (0: no bound) as they come, then each further
+/// copy of them after the other (the range is kept only when there are copies).
+void drawRange(const std::function<std::optional<Page>()>& nextPage, int fromPage, int toPage, int copies,
+               const std::function<void(const Page&)>& draw)
+{
+    std::vector<Page> kept;
+    while (auto page = nextPage()) {
+        if (fromPage > 0 && page->number < fromPage)
+            continue;
+        if (toPage > 0 && page->number > toPage)
+            break;
+        draw(*page);
+        if (copies > 1)
+            kept.push_back(std::move(*page));
+    }
+    for (int copy = 1; copy < copies; ++copy)
+        for (const Page& page : kept)
+            draw(page);
+}
+
 /// The print dialog's PDF file, written by the engine's PDF device: the range, each copy
 /// after the other, each page fitted on the printer's paper.
 int printPdfFile(const std::function<std::optional<Page>()>& nextPage, QPrinter& printer, int fromPage, int toPage,
@@ -333,19 +353,7 @@ int printPdfFile(const std::function<std::optional<Page>()>& nextPage, QPrinter&
             sheet.offsetY = fit.offsetMm.y() * kPointsPerMm;
             writer.addPage(page, &sheet);
         };
-        std::vector<Page> kept; // the pages of the range, when they print more than once
-        while (auto page = nextPage()) {
-            if (fromPage > 0 && page->number < fromPage)
-                continue;
-            if (toPage > 0 && page->number > toPage)
-                break;
-            draw(*page);
-            if (copies > 1)
-                kept.push_back(std::move(*page));
-        }
-        for (int copy = 1; copy < copies; ++copy)
-            for (const Page& page : kept)
-                draw(page);
+        drawRange(nextPage, fromPage, toPage, copies, draw);
         if (writer.pageCount() == 0)
             return 0; // nothing in the range: no file, as on paper
         writer.finish();
@@ -419,19 +427,7 @@ int printPages(const std::function<std::optional<Page>()>& nextPage, QPrinter& p
         renderPage(painter, page, fit.scale * printer.resolution() / kUmPerInch, fit.offsetMm * dotsPerMm);
         ++printed;
     };
-    std::vector<Page> kept; // the pages of the range, when they print more than once
-    while (auto page = nextPage()) {
-        if (fromPage > 0 && page->number < fromPage)
-            continue;
-        if (toPage > 0 && page->number > toPage)
-            break;
-        draw(*page);
-        if (copies > 1)
-            kept.push_back(std::move(*page));
-    }
-    for (int copy = 1; copy < copies; ++copy)
-        for (const Page& page : kept)
-            draw(page);
+    drawRange(nextPage, fromPage, toPage, copies, draw);
     if (printed > 0)
         painter.end();
     return printed;
