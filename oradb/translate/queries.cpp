@@ -529,6 +529,8 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
         if (term.empty()) {
             T v = value(*o.expr, selectScope);
             if (grouped) checkGrouped(*o.expr, selectScope, groupSql, b.groupBy.empty());
+            // A group function that only the sort names does not make the rows one group here.
+            else if (contains(*o.expr, isAggregateCall)) notGrouped(true);
             // A constant that SQLite would read as a position orders nothing in Oracle.
             term = readAsPosition(v.sql) ? std::string("NULL") : v.sql;
             for (std::size_t c = 0; c < itemSql.size(); ++c)
