@@ -21,11 +21,13 @@ namespace {
 
 const char* const kUsage = R"(Usage: r206 sql --db PATH [--user NAME] [--own-connection] [-e STATEMENT]...
 
-Runs Oracle SQL statements and PL/SQL blocks on an embedded r206 database through the
-access layer, the way the plug-in runs its own.
+Runs Oracle SQL statements and PL/SQL blocks on an r206 database through the access layer,
+the way the plug-in runs its own.
 
 Options:
-  --db PATH          the database file (it must exist; see 'r206 demo-db')
+  --db PATH|URI      the database file (it must exist; see 'r206 demo-db'), or a PostgreSQL
+                     server's connection URI, postgresql://[user@]host[:port]/dbname[?...]
+                     (the password from PGPASSWORD, ~/.pgpass or a service file, never here)
   --user NAME        the connected user (default NORDA)
   -e STATEMENT       a statement to run; repeat for several, run in order
   --own-connection   let the database component open its connection from its parameters
@@ -117,6 +119,10 @@ int runSql(const std::vector<std::string>& args)
         std::cerr << "r206 sql: --db PATH é obrigatório\n" << kUsage;
         return 2;
     }
+    if (const std::string problem = commandLineProblem(path); !problem.empty()) {
+        std::cerr << "r206 sql: " << problem << '\n';
+        return 2;
+    }
     if (statements.empty()) {
         const std::string script{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
         statements = splitScript(script);
@@ -127,10 +133,10 @@ int runSql(const std::vector<std::string>& args)
     std::unique_ptr<void, HandleCloser> handle;
     if (ownConnection) {
         initialize();
-        database.setParams({{"SERVER NAME", "sqlite:" + path}, {"USER NAME", user}});
+        database.setParams({{"SERVER NAME", uriOf(path)}, {"USER NAME", user}});
     } else {
         char error[1024];
-        const std::string uri = "sqlite:" + path + (user.empty() ? "" : "?user=" + user);
+        const std::string uri = uriOf(path, user);
         handle.reset(r206db_open(uri.c_str(), error, sizeof error));
         if (!handle) {
             std::cerr << error << '\n';
