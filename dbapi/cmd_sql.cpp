@@ -20,6 +20,7 @@ namespace r206::dbapi {
 namespace {
 
 const char* const kUsage = R"(Usage: r206 sql --db PATH [--user NAME] [--own-connection] [-e STATEMENT]...
+       r206 sql --db URI --install-support
 
 Runs Oracle SQL statements and PL/SQL blocks on an r206 database through the access layer,
 the way the plug-in runs its own.
@@ -30,6 +31,8 @@ Options:
                      (the password from PGPASSWORD, ~/.pgpass or a service file, never here)
   --user NAME        the connected user (default NORDA)
   -e STATEMENT       a statement to run; repeat for several, run in order
+  --install-support  install the driver's functions on a PostgreSQL server's database
+                     (schema r206_support, and the orafce extension when the server has it)
   --own-connection   let the database component open its connection from its parameters
                      ("SERVER NAME", "USER NAME") instead of attaching the handle that the
                      C interface (r206db_open) returns, as a host does
@@ -99,6 +102,7 @@ int runSql(const std::vector<std::string>& args)
     std::string path, user;
     std::vector<std::string> statements;
     bool ownConnection = false;
+    bool installSupport = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -110,6 +114,8 @@ int runSql(const std::vector<std::string>& args)
             statements.push_back(args[++i]);
         else if (a == "--own-connection")
             ownConnection = true;
+        else if (a == "--install-support")
+            installSupport = true;
         else {
             std::cerr << "r206 sql: argumento inesperado '" << a << "'\n" << kUsage;
             return 2;
@@ -122,6 +128,20 @@ int runSql(const std::vector<std::string>& args)
     if (const std::string problem = commandLineProblem(path); !problem.empty()) {
         std::cerr << "r206 sql: " << problem << '\n';
         return 2;
+    }
+    if (installSupport) {
+        if (!isServerDatabase(path)) {
+            std::cerr << "r206 sql: --install-support é para um banco num servidor PostgreSQL (postgresql://...)\n";
+            return 2;
+        }
+        try {
+            installServerSupport(*openUri(uriOf(path, user)));
+        } catch (const std::exception& e) {
+            std::cerr << e.what() << '\n';
+            return 1;
+        }
+        std::cout << "Support functions installed in " << shownName(path) << ".\n";
+        if (statements.empty()) return 0;
     }
     if (statements.empty()) {
         const std::string script{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};

@@ -5,6 +5,7 @@
 #include "demohost/routines.h"
 #include "oradb/engine.h"
 #include "pgdb/server.h"
+#include "pgdb/support.h"
 
 #include <mutex>
 
@@ -65,6 +66,11 @@ std::string uriOf(const std::string& database, const std::string& user)
     std::string uri = database.rfind("sqlite:", 0) == 0 ? database : "sqlite:" + database;
     if (!user.empty() && uri.find("?user=") == std::string::npos) uri += "?user=" + user;
     return uri;
+}
+
+void installServerSupport(db::Connection& connection)
+{
+    pgdb::installSupport(connection);
 }
 
 bool isServerDatabase(const std::string& database)

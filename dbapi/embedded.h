@@ -26,6 +26,10 @@ std::string uriOf(const std::string& database, const std::string& user = {});
 /// Whether a database's name is a server's connection URI (postgresql:// or postgres://).
 bool isServerDatabase(const std::string& database);
 
+/// Installs the PostgreSQL driver's support functions (schema r206_support, and orafce when
+/// the server has it) on a connection to a server.
+void installServerSupport(db::Connection& connection);
+
 /// Why a database named on a command line is refused, empty when it is not: a server URI
 /// that holds a password (visible to every user of the machine in the process list; the
 /// password comes from PGPASSWORD, ~/.pgpass or a service file).

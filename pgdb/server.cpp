@@ -435,26 +435,28 @@ std::unique_ptr<db::Connection> openServer(const std::string& uri, const ServerO
     // library writes nothing of its own on the host's standard error.
     PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
     auto connection = std::make_unique<ServerConnection>(conn);
-    // Dates as the driver reads them, and Oracle's functions (orafce's "oracle" schema, when
-    // the database has it) before the server's own of the same name.
+    // Dates as the driver reads them, and Oracle's functions (the driver's own, then orafce's
+    // "oracle" schema, when the database has them) before the server's own of the same name.
     connection->execute("SET client_encoding = 'UTF8'", {});
     connection->execute("SET datestyle = 'ISO, YMD'", {});
-    connection->execute("SELECT set_config('search_path', "
-                        "CASE WHEN EXISTS (SELECT 1 FROM pg_namespace WHERE nspname = 'oracle') "
-                        "THEN '\"$user\", public, oracle, pg_catalog' ELSE '\"$user\", public' END, false)",
-                        {});
+    // (A schema the database lacks is skipped.)
+    connection->execute("SET search_path = \"$user\", public, r206_support, oracle, pg_catalog", {});
     return connection;
 }
 
 namespace {
 std::atomic<PGcancel*> g_interruptCancel{nullptr};
+struct sigaction g_beforeInterrupt {};
 
 extern "C" void onInterrupt(int)
 {
+    // Both calls are safe in a signal handler (libpq documents PQcancel so).
     if (PGcancel* c = g_interruptCancel.load()) {
         char error[256];
         PQcancel(c, error, sizeof error);
     }
+    // A second SIGINT does what it did before (ends the program, removing its temporary files).
+    sigaction(SIGINT, &g_beforeInterrupt, nullptr);
 }
 } // namespace
 
@@ -468,8 +470,10 @@ InterruptCancel::InterruptCancel(db::Connection* connection)
     struct sigaction action {};
     action.sa_handler = &onInterrupt;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND | SA_RESTART;   // a second SIGINT ends the program as usual
-    sigaction(SIGINT, &action, &previous_);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, nullptr, &previous_);
+    g_beforeInterrupt = previous_;
+    sigaction(SIGINT, &action, nullptr);
     armed_ = true;
 }
 

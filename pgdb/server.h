@@ -37,8 +37,8 @@ struct ServerOptions {
 std::unique_ptr<db::Connection> openServer(const std::string& uri, const ServerOptions& options = {});
 
 /// While it lives, SIGINT asks the server to cancel the statement that a connection of this
-/// driver runs (the statement then fails with ORA-01013); a second SIGINT ends the program as
-/// usual. For a connection of another driver it does nothing. One at a time per process.
+/// driver runs (the statement then fails with ORA-01013); a second SIGINT does what SIGINT did
+/// before (ends the program). For a connection of another driver it does nothing. One at a time per process.
 class InterruptCancel {
 public:
     explicit InterruptCancel(db::Connection* connection);

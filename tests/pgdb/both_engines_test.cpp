@@ -84,6 +84,11 @@ const Case kSame[] = {
      "HAVING count(*) > 1",
      "1|2|80"},
     {"SELECT 9007199254740993 FROM DUAL", "9007199254740993"},
+    // orafce's DECODE takes search values of the expression's own type only; the driver's
+    // support schema adds the numeric one.
+    {"SELECT DECODE(CODIGO, 1, 'um', 3, 'três', 'outro') FROM NORDA_VEN.CLIENTE ORDER BY CODIGO",
+     "um\noutro\ntrês\noutro"},
+    {"SELECT DECODE(LIMITE, NULL, 'sem', 100.5, 'cem') FROM NORDA_VEN.CLIENTE ORDER BY CODIGO", "cem\nsem\n\nsem"},
 };
 
 // What the server answers differently today, and why. The embedded engine's answer is
@@ -100,9 +105,6 @@ const Difference kDifferent[] = {
      "Oracle's || skips NULLs; the server's gives NULL (the statement is sent untranslated)"},
     {"SELECT count(*) FROM DUAL WHERE '' IS NULL", "1", "0",
      "Oracle's empty text is NULL; the server's is a text of no characters"},
-    {"SELECT DECODE(CODIGO, 1, 'um', 3, 'três', 'outro') FROM NORDA_VEN.CLIENTE ORDER BY CODIGO",
-     "um\noutro\ntrês\noutro", "ORA-00904: function decode(numeric, integer",
-     "orafce's DECODE wants the search values of the expression's own type; Oracle converts them"},
     {"SELECT 'x' || .5 FROM DUAL", "x.5", "x0.5", "Oracle writes a number below 1 without its leading zero"},
     {"SELECT NOME FROM NORDA_VEN.CLIENTE WHERE ROWNUM <= 1 ORDER BY CODIGO", "Ana",
      "ORA-00904: column \"rownum\" does not exist", "ROWNUM is Oracle's; the server has no such column"},
@@ -130,6 +132,7 @@ protected:
                            {});
         database_ = std::make_unique<testsupport::PgDatabase>(*uri);
         server_ = dbapi::openUri(database_->uri());
+        dbapi::installServerSupport(*server_);
         server_->execute("CREATE SCHEMA norda_ven", {});
         server_->execute("CREATE TABLE norda_ven.cliente (codigo numeric(10) PRIMARY KEY, nome varchar(60) NOT NULL, "
                          "cidade varchar(40), limite numeric(12,2), cadastro oracle.date)",

@@ -37,6 +37,26 @@ TEST(PgTools, SqlRunsStatementsOnTheServerThroughBothConnections)
     EXPECT_EQ(r.err.rfind("ORA-00942: ", 0), 0u) << r.err;
 }
 
+TEST(PgTools, InstallSupportAddsTheDriversFunctions)
+{
+    R206_PG_SERVER_OR_SKIP(server);
+    PgDatabase database(server);
+    const std::string db = shellQuote(database.uri());
+    const std::string decode = " -e " + shellQuote("select decode(2.0, 1, 'um', 2, 'dois', 'outro') from dual");
+    auto r = runCli("sql --db " + db + decode);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("ORA-00904: ", 0), 0u) << r.err;
+    for (int twice = 0; twice < 2; ++twice) {
+        r = runCli("sql --db " + db + " --install-support");
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    r = runCli("sql --db " + db + decode);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "DECODE\ndois\n");
+    r = runCli("sql --db /tmp/nao-e-servidor.db --install-support");
+    EXPECT_EQ(r.status, 2) << r.err;
+}
+
 TEST(PgTools, APasswordOnTheCommandLineIsRefusedAndNeverShown)
 {
     // No server needed: the URI is refused before any connection.

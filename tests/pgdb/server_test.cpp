@@ -2,6 +2,8 @@
 // errors as ORA codes, the connection's faults, cancelling.
 
 #include "common/errors.h"
+#include "dbaccess/database.h"
+#include "dbaccess/query.h"
 #include "dbapi/embedded.h"
 #include "pgdb/server.h"
 #include "support/pgserver.h"
@@ -241,6 +243,35 @@ TEST(PgServer, SigintCancelsTheRunningStatement)
     interrupt.join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(rowsOf(*c, "select 7")[0][0], Variant(7));
+}
+
+TEST(PgServer, AReadAheadQueryOfTheAccessLayerReadsEveryRowInOrder)
+{
+    R206_PG_SERVER_OR_SKIP(server);
+    PgDatabase database(server);
+    auto c = dbapi::openUri(database.uri());
+    db::Database component;
+    component.setDatabaseName("Pg_Base");
+    component.setHandle(c.get());
+    db::Query q("Pg_Base");
+    q.UniDirectional = true;
+    q.ReadAhead = true;
+    q.SQL().add("select g as caixa, 'lote ' || g || ' ção' as lote from generate_series(1, :n) g");
+    q.ParamByName("n").AsInteger(200001);
+    q.Open();
+    std::int64_t count = 0, sum = 0;
+    bool ordered = true;
+    for (; !q.Eof(); q.Next()) {
+        const std::int64_t box = q.FieldByName("CAIXA").AsInteger();
+        ordered = ordered && box == count + 1 && q.FieldByName("lote").AsString() == "lote " + std::to_string(box) + " ção";
+        ++count;
+        sum += box;
+    }
+    EXPECT_TRUE(ordered);
+    EXPECT_EQ(count, 200001);
+    EXPECT_EQ(sum, std::int64_t{200001} * 200002 / 2);
+    q.Close();
+    component.close();
 }
 
 TEST(PgServer, TheComponentsParametersNameTheServer)
