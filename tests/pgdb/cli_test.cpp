@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace r206 {
 namespace {
@@ -71,6 +73,22 @@ TEST(PgTools, APasswordOnTheCommandLineIsRefusedAndNeverShown)
         EXPECT_EQ(r.err.find("segredo"), std::string::npos) << r.err;
         EXPECT_EQ(r.out.find("segredo"), std::string::npos) << r.out;
     }
+}
+
+TEST(PgTools, AReportThatFailsOnTheServerEndsWithAnOraErrorAndLeavesTheTargetAsItWas)
+{
+    R206_PG_SERVER_OR_SKIP(server);
+    PgDatabase database(server);
+    const std::string target = testing::tempPath("relatório.tsv");
+    std::ofstream(target) << "anterior\n";
+    const auto r = runCli("report --db " + shellQuote(database.uri()) + " --company 1 --manifest 1003 --tsv " +
+                          shellQuote(target));
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err.rfind("r206 report: ORA-", 0), 0u) << r.err;
+    std::ifstream in(target);
+    const std::string kept{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(kept, "anterior\n");
+    std::filesystem::remove(target);
 }
 
 TEST(PgTools, TheCInterfaceOpensAServerUri)

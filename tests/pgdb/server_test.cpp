@@ -129,13 +129,15 @@ TEST(PgServer, RowsAreStreamedAndACursorLeftEarlyFreesTheConnection)
     PgDatabase database(server);
     auto c = dbapi::openUri(database.uri());
     {
-        auto many = c->open("select g, repeat('x', 100) from generate_series(1, 5000000) g", {});
+        // A million million rows: only cancelling them on the server ends this.
+        // (in the select list, where the server makes the rows one at a time as they are sent)
+        auto many = c->open("select generate_series(1, 1000000000000) as g, repeat('x', 100)", {});
         std::vector<Variant> row;
         for (int i = 1; i <= 3; ++i) {
             ASSERT_TRUE(many->fetch(row));
             EXPECT_EQ(row[0], Variant(i));
         }
-    }   // five million rows never read: cancelled, not buffered
+    }   // the rows never read: cancelled, neither read nor kept
     EXPECT_EQ(rowsOf(*c, "select 42")[0][0], Variant(42));
 
     // Two cursors read in turns on one connection, and a statement between their rows.
