@@ -227,6 +227,17 @@ TEST(PgServer, ALostConnectionIs03113ThenIs03114AndNothingIsRetried)
     EXPECT_EQ(codeOf([&] { c->execute("insert into w values (1)", {}); }, &text), 3113) << text;
     EXPECT_EQ(codeOf([&] { c->execute("insert into w values (2)", {}); }, &text), 3114) << text;
     EXPECT_EQ(rowsOf(*admin, "select count(*) from w")[0][0], Variant(0));
+
+    // Lost while its rows stream: the reader of the next row learns it.
+    auto reader = dbapi::openUri(database.uri());
+    auto cursor = reader->open("select generate_series(1, 1000000000000) as g, repeat('ç', 200)", {});
+    std::vector<Variant> row;
+    ASSERT_TRUE(cursor->fetch(row));
+    rowsOf(*admin, "select pg_terminate_backend(pid) from pg_stat_activity where pid <> pg_backend_pid() "
+                   "and query like 'select generate_series%'");
+    EXPECT_EQ(codeOf([&] { while (cursor->fetch(row)) {} }, &text), 3113) << text;
+    cursor.reset();
+    EXPECT_EQ(codeOf([&] { rowsOf(*reader, "select 1"); }, &text), 3114) << text;
 }
 
 TEST(PgServer, SigintCancelsTheRunningStatement)
