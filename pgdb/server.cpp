@@ -8,9 +8,11 @@
 
 #include <atomic>
 #include <csignal>
+#include <cerrno>
 #include <charconv>
-#include <cstdlib>
+#include <chrono>
 #include <cstring>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 
@@ -40,17 +42,23 @@ std::string oneLine(const char* text)
     return s;
 }
 
-/// The ORA code of a connection that could not be made, from libpq's text (the server's
-/// refusals during start-up come with no SQLSTATE libpq hands out).
-int codeOfConnectFailure(const std::string& text)
+/// The ORA code of a connection that could not be made. libpq hands out no SQLSTATE for a
+/// refusal during start-up, so the code comes from what libpq knows (a password was wanted),
+/// the time it took, and the texts: libpq's own (English), the system's for the socket's
+/// errors (in the user's language), the server's (in the server's: English or Portuguese).
+int codeOfConnectFailure(PGconn* conn, const std::string& text, double seconds, int timeout)
 {
     const auto has = [&](const char* part) { return text.find(part) != std::string::npos; };
-    if (has("password authentication failed") || has("no password supplied") || has("authentication failed") ||
-        has("role \"") )
+    if (PQconnectionNeedsPassword(conn)) return 1017;
+    if (has("password authentication failed") || has("autenticação do tipo senha falhou") ||
+        has("authentication failed") || has("autenticação") || (has("role \"") && !has("database \"")))
         return 1017;
-    if (has("database \"") && has("does not exist")) return 12514;
-    if (has("timeout expired")) return 12170;
-    if (has("No such file or directory") || has("Connection refused") || has("could not connect")) return 12541;
+    if ((has("database \"") && has("does not exist")) || (has("banco de dados \"") && has("não existe")))
+        return 12514;
+    if (has("timeout expired") || seconds >= timeout - 0.5) return 12170;
+    if (has(std::strerror(ENOENT)) || has(std::strerror(ECONNREFUSED)) || has("No such file or directory") ||
+        has("Connection refused"))
+        return 12541;
     return 12154;
 }
 
@@ -184,9 +192,8 @@ public:
         std::lock_guard lock(mutex_);
         settleActive();
         send(st);
-        if (!PQsetSingleRowMode(conn_)) {
-            // Not possible right after a successful send; read the rows whole then.
-        }
+        // Right after a successful send this cannot fail (libpq refuses it only later).
+        static_cast<void>(PQsetSingleRowMode(conn_));
         Result first(PQgetResult(conn_));
         const auto status = first ? PQresultStatus(first.get()) : PGRES_FATAL_ERROR;
         if (status == PGRES_SINGLE_TUPLE) {
@@ -420,6 +427,7 @@ std::string withoutPassword(std::string_view uri)
 std::unique_ptr<db::Connection> openServer(const std::string& uri, const ServerOptions& options)
 {
     const std::string timeout = std::to_string(options.connectTimeout);
+    const auto start = std::chrono::steady_clock::now();
     // Earlier keywords are defaults; what the URI says wins.
     const char* keywords[] = {"connect_timeout", "fallback_application_name", "dbname", nullptr};
     const char* values[] = {timeout.c_str(), "r206", uri.c_str(), nullptr};
@@ -427,8 +435,13 @@ std::unique_ptr<db::Connection> openServer(const std::string& uri, const ServerO
     if (!conn) ora::raise<4030>("a connection");
     if (PQstatus(conn) != CONNECTION_OK) {
         const std::string text = oneLine(PQerrorMessage(conn));
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        // The URI's own connect_timeout when it has one.
+        int limit = options.connectTimeout;
+        if (const auto at = uri.find("connect_timeout="); at != std::string::npos)
+            limit = std::atoi(uri.c_str() + at + 16);
+        const int code = codeOfConnectFailure(conn, text, took.count(), limit > 0 ? limit : 1 << 30);
         PQfinish(conn);
-        const int code = codeOfConnectFailure(text);
         throw DatabaseError(code, oraText(code, text));
     }
     // The server's notices ("there is no transaction in progress") are not errors, and a

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -89,6 +90,27 @@ TEST(PgTools, AReportThatFailsOnTheServerEndsWithAnOraErrorAndLeavesTheTargetAsI
     const std::string kept{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(kept, "anterior\n");
     std::filesystem::remove(target);
+}
+
+TEST(PgTools, ConnectionFaultsKeepTheirCodeInTheUsersLanguage)
+{
+    R206_PG_SERVER_OR_SKIP(server);
+    // The system's texts for the socket's errors are Portuguese here; the code is the same.
+    const std::string none = "postgresql://ninguem@/x?host=/tmp/r206-nenhum-servidor-" + std::to_string(getpid());
+    const char* kept = std::getenv("LC_ALL");
+    const std::string keptValue = kept ? kept : "";
+    for (const char* locale : {"pt_BR.UTF-8", "C"}) {
+        setenv("LC_ALL", locale, 1);
+        const auto r = runCli("sql --db " + shellQuote(none) + " -e 'select 1'");
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.err.rfind("ORA-12541: ", 0), 0u) << locale << ": " << r.err;
+    }
+    setenv("LC_ALL", "pt_BR.UTF-8", 1);
+    const auto r = runCli("sql --db " + shellQuote(testsupport::pgUriWithDatabase(server, "nao_existe_db")) +
+                          " -e 'select 1'");
+    EXPECT_EQ(r.err.rfind("ORA-12514: ", 0), 0u) << r.err;
+    if (kept) setenv("LC_ALL", keptValue.c_str(), 1);
+    else unsetenv("LC_ALL");
 }
 
 TEST(PgTools, TheCInterfaceOpensAServerUri)
