@@ -4,6 +4,8 @@
 // writer writes every value in place (no multi-ref: the registrations keep the default
 // option); the reader also follows href/id references, within bounds.
 
+#include "contracts/runtime/soap_encoded.h"
+
 #include "contracts/runtime/soap_internal.h"
 
 #include <deque>
