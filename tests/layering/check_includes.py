@@ -4,9 +4,8 @@
 Fails (exit 1, each offence on a line) when
   - a file includes a file of a folder its own folder may not use (the table below): an
     import that runs back up the layers, or a side step the table does not name;
-  - two source files of one folder need each other: each includes a header that declares
-    something the other defines (a header a third source defines, as a header the two share,
-    counts for that third one).
+  - two source files of one folder need each other: each names something that a header it
+    sees (includes, directly or through other headers) declares and the other defines.
 
     check_includes.py ROOT
 
@@ -53,6 +52,8 @@ ALLOWED = {
 # Source files that need each other today and are left so, each group with why: a new group, or
 # a file joining one, fails.
 KNOWN_CIRCLES = [
+    ({"appframework/application.cpp", "appframework/messages.cpp"},
+     "the application object shows message boxes, which ask it for Qt and its texts"),
     ({"dbaccess/database.cpp", "dbaccess/query.cpp"}, "a database and its queries know each other"),
     ({"i18n/langcomponent.cpp", "i18n/langdispatcher.cpp"}, "a dispatcher and its components register with each other"),
     ({"reportengine/report.cpp", "reportengine/viewer.cpp"}, "a report and its preview viewer drive each other"),
@@ -220,7 +221,7 @@ def main(root):
     for folder, sources in sorted(by_folder.items()):
         needs = {s: {} for s in sources}
         for s in sources:
-            for header in includes[s][1]:
+            for header in reachable_headers(includes, s):
                 if not header.endswith(HEADER) or folder_of(header) != folder or header not in names:
                     continue
                 declared = names[header][0]
@@ -254,6 +255,18 @@ def main(root):
     print(f"{len(includes)} files: every include runs down the layers, no two source files of one folder "
           "need each other")
     return 0
+
+
+def reachable_headers(includes, source):
+    """The headers a source sees: those it includes and, in turn, those they include."""
+    seen, todo = [], [h for h in includes[source][1] if h.endswith(HEADER)]
+    while todo:
+        header = todo.pop(0)
+        if header in seen or header not in includes:
+            continue
+        seen.append(header)
+        todo.extend(h for h in includes[header][1] if h.endswith(HEADER))
+    return seen
 
 
 def cycles(graph):
