@@ -1,7 +1,7 @@
 #include "contracts/runtime/soap.h"
 
 #include "contracts/runtime/soap_encoded.h"
-#include "contracts/runtime/soap_internal.h"
+#include "contracts/runtime/messageparts.h"
 #include "contracts/runtime/xmltext.h"
 
 #include <pugixml.hpp>
@@ -453,13 +453,6 @@ MessageStyle messageStyle(const InterfaceInfo& iface)
 }
 
 namespace {
-
-void checkArgumentCount(const MethodDecl& m, const std::vector<Value>& args)
-{
-    if (args.size() > m.params.size())
-        throw SoapError({}, "the operation " + std::string(m.name) + " takes " + std::to_string(m.params.size())
-                                + " parameters");
-}
 
 std::string buildDocumentRequest(const InterfaceInfo& iface, std::string_view operation, const std::vector<Value>& args)
 {

@@ -2,7 +2,7 @@
 // RPC/encoded SOAP 1.1 messages, the style an interface registered with it uses; the entry
 // points of soap.cpp hand such an interface's messages here. Internal to the runtime.
 
-#include "contracts/runtime/soap.h"
+#include "contracts/runtime/message.h"
 
 #include <string>
 #include <string_view>

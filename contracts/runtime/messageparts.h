@@ -1,10 +1,10 @@
 #pragma once
 // Pieces the message writers and readers share (document/literal, RPC/encoded and the HTTP
 // bindings): names and paths, XML text, namespace scopes, the xsi attributes, the variant and
-// subclass helpers, scalar values, the read limits. Defined in soap_internal.cpp, which needs
+// subclass helpers, scalar values, the read limits. Defined in messageparts.cpp, which needs
 // neither message style. Internal to the runtime; not part of its interface.
 
-#include "contracts/runtime/soap.h"
+#include "contracts/runtime/message.h"
 #include "contracts/runtime/xmltext.h"
 
 #include <pugixml.hpp>
@@ -131,5 +131,7 @@ private:
 const InterfaceEntry& registeredInterface(const InterfaceInfo& iface);
 /// The operation's declaration; an unknown operation is an error.
 const MethodDecl& methodOf(const InterfaceInfo& iface, std::string_view operation);
+/// Refuses more arguments than the operation has parameters (fewer: the rest are empty).
+void checkArgumentCount(const MethodDecl& m, const std::vector<Value>& args);
 
 } // namespace r206::ws::internal

@@ -3,7 +3,7 @@
 // read within and the response envelope. Both message styles (soap.cpp: document/literal and
 // the HTTP bindings; soap_encoded.cpp: RPC/encoded) build on this file; neither needs the other.
 
-#include "contracts/runtime/soap_internal.h"
+#include "contracts/runtime/messageparts.h"
 
 #include <charconv>
 #include <cmath>
@@ -438,6 +438,13 @@ const MethodDecl& methodOf(const InterfaceInfo& iface, std::string_view operatio
     if (!m)
         throw SoapError({}, "the interface " + std::string(iface.name) + " has no operation " + std::string(operation));
     return *m;
+}
+
+void checkArgumentCount(const MethodDecl& m, const std::vector<Value>& args)
+{
+    if (args.size() > m.params.size())
+        throw SoapError({}, "the operation " + std::string(m.name) + " takes " + std::to_string(m.params.size())
+                                + " parameters");
 }
 
 ResponseEnvelope::ResponseEnvelope(const pugi::xml_document& doc, std::string_view ns, const std::string& expected)
