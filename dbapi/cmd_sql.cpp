@@ -1,12 +1,12 @@
 // r206 sql: runs statements through the access layer, as a DBA's console would.
 
+#include "common/command.h"
 #include "common/errors.h"
 #include "dbaccess/database.h"
 #include "dbaccess/query.h"
 #include "dbapi/embedded.h"
 #include "dbapi/r206db.h"
 #include "dbapi/script.h"
-#include "tools/command.h"
 
 #include <cerrno>
 #include <cstdio>
