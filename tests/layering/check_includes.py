@@ -45,7 +45,8 @@ ALLOWED = {
     "dbaccess": COMMON,
     "oradb": ["dbaccess"] + COMMON,
     "demohost": ["oradb", "dbaccess"] + COMMON,
-    "dbapi": ["demohost", "oradb", "dbaccess"] + COMMON,
+    "pgdb": ["dbaccess"] + COMMON,
+    "dbapi": ["demohost", "oradb", "pgdb", "dbaccess"] + COMMON,
     # the ground
     "common": [],
 }
@@ -192,6 +193,7 @@ def main(root):
     for path in files:
         folder = folder_of(path)
         if folder is None:
+            offences.append(f"{path}: its folder is not in the layers' table: give it its place there")
             continue
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
             text = f.read()
