@@ -17,10 +17,11 @@
 // The databases are made once per scale in a temporary folder, or taken from
 // R206_BENCH_DB_DIR (files scale-100000.db, scale-1000000.db made by `r206 demo-db
 // --scale N --today 05/03/2025`) when it is set. Arguments: the scales to run (default
-// 100000 1000000).
+// 100000 1000000). With R206_PREVIEW_COMPARE_ARCHIVE set to the archive `r206 report
+// --archive` wrote of the same manifest, every page the preview holds is compared with it
+// (read back from the page file), for one scale at a time.
 
 #include "appframework/application.h"
-#include "common/formatsettings.h"
 #include "dbaccess/database.h"
 #include "dbapi/embedded.h"
 #include "demohost/demodb.h"
@@ -105,6 +106,7 @@ std::string database(std::int64_t scale)
 struct Figures {
     double firstRow = 0, firstPage = -1, lastPage = -1, readBackMs = -1, peak = 0, pageFileMB = 0;
     int pages = 0;
+    int compared = 0, differing = 0;  ///< pages checked against an archive of the same report
 };
 
 Figures run(std::int64_t scale)
@@ -149,6 +151,24 @@ Figures run(std::int64_t scale)
             if (preview.ppViewer1->currentPage())
                 f.readBackMs = since(back) * 1000.0;
             f.pageFileMB = static_cast<double>(QFileInfo(preview.ppViewer1->pageFilePath()).size()) / (1024.0 * 1024.0);
+            // Every page read back against the archive `r206 report --archive` wrote.
+            if (const char* archive = std::getenv("R206_PREVIEW_COMPARE_ARCHIVE"); archive && *archive) {
+                report::ArchiveReader reader(QString::fromLocal8Bit(archive));
+                while (const std::optional<report::Page> page = reader.next()) {
+                    ++f.compared;
+                    const std::shared_ptr<const report::Page> held = preview.ppViewer1->heldPage(f.compared);
+                    if (!held || !(*held == *page)) {
+                        if (f.differing++ == 0 && held) {
+                            const auto a = held->texts(), b = page->texts();
+                            for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+                                if (a[i] != b[i])
+                                    std::fprintf(stderr, "page %d: '%s' / '%s'\n", f.compared, qPrintable(a[i]), qPrintable(b[i]));
+                            if (held->items.size() != page->items.size())
+                                std::fprintf(stderr, "page %d: %zu / %zu items\n", f.compared, held->items.size(), page->items.size());
+                        }
+                    }
+                }
+            }
             preview.B_SairClick(preview.B_Sair);
         });
         tick.start();
@@ -168,7 +188,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     dbapi::initialize();
-    FormatSettings::current() = FormatSettings::brazilian();
+    // Numbers and dates in the user's locale, as `r206 report` writes them (LC_ALL).
     std::vector<std::int64_t> scales;
     for (int i = 1; i < argc; ++i)
         scales.push_back(std::atoll(argv[i]));
@@ -182,6 +202,9 @@ int main(int argc, char** argv)
                         "last_page_s %.2f  read_back_ms %.1f  peak_MB %.1f (goal < 150, ratio %.2f)  page_file_MB %.1f\n",
                         static_cast<long long>(scale), f.pages, f.firstRow, f.firstPage, f.firstPage / 1.5, f.lastPage,
                         f.readBackMs, f.peak, f.peak / 150.0, f.pageFileMB);
+            if (f.compared > 0)
+                std::printf("preview %lld boxes: %d pages compared with the archive, %d differ\n",
+                            static_cast<long long>(scale), f.compared, f.differing);
             std::fflush(stdout);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "preview %lld boxes: %s\n", static_cast<long long>(scale), e.what());
