@@ -22,6 +22,7 @@
 // (read back from the page file), for one scale at a time.
 
 #include "appframework/application.h"
+#include "common/formatsettings.h"
 #include "dbaccess/database.h"
 #include "dbapi/embedded.h"
 #include "demohost/demodb.h"
@@ -188,7 +189,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     dbapi::initialize();
-    // Numbers and dates in the user's locale, as `r206 report` writes them (LC_ALL).
+    // Numbers and dates in the user's locale, as the plug-in and `r206 report` take them.
+    FormatSettings::current() = FormatSettings::fromLocale();
     std::vector<std::int64_t> scales;
     for (int i = 1; i < argc; ++i)
         scales.push_back(std::atoll(argv[i]));
