@@ -50,7 +50,7 @@ echo "  peer (ReportLab, drawing only)   median wall $(printf '%s\n' "${peer[@]}
 echo "  r206 report --pdf (query incl.)  median wall $(printf '%s\n' "${ours[@]}" | median) s"
 echo "  r206 report --pdf, CPU time      median $(printf '%s\n' "${ours_cpu[@]}" | median) s"
 echo "  peer / r206, wall, each pair     ${ratios[*]}"
-echo "  peer / r206, wall                median $(printf '%s\n' "${ratios[@]}" | median)x, lowest $(printf '%s\n' "${ratios[@]}" | sort -g | head -1)x   (goal: >= 15x in every pair)"
+echo "  peer / r206, wall                median $(printf '%s\n' "${ratios[@]}" | median)x, lowest $(printf '%s\n' "${ratios[@]}" | sort -g | awk 'NR == 1')x   (goal: >= 15x in every pair)"
 echo "  peer / r206, CPU time            median $(printf '%s\n' "${cpu_ratios[@]}" | median)x"
 
 db=$(database 1000000)
