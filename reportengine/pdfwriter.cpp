@@ -670,52 +670,34 @@ void PdfWriter::writeFont(UsedFont& font)
 
 int PdfWriter::addPages(const std::function<std::optional<Page>()>& next)
 {
-    // The pages pass in batches: the encoder sleeps until kBatch pages wait (or the last one
-    // came) and takes them all; the layout sleeps while kWaiting pages wait. Each side wakes
-    // the other only when it sleeps: a wake-up per few pages, not two per page. Encoded pages
-    // go back to the layout's thread, which made them, to be freed there: freed on the
-    // encoder's thread, each of their blocks would take the allocator's lock of the layout's
-    // thread while it allocates the next page.
-    constexpr std::size_t kBatch = 8;
-    constexpr std::size_t kWaiting = 16;
+    constexpr std::size_t kWaiting = 2;   // enough to keep both threads busy
     std::mutex mutex;
-    std::condition_variable pagesReady;   // the encoder waits for pages
-    std::condition_variable roomFree;     // the layout waits for room
+    std::condition_variable changed;
     std::deque<Page> waiting;
-    std::deque<Page> encoded;   // to be freed on the layout's thread
     bool noMore = false;   // the last page has been handed over
     bool stop = false;     // a failure on either side: give up
-    bool writerSleeps = false, layoutSleeps = false;
     std::exception_ptr writeError;
     std::thread writer([&] {
-        std::deque<Page> batch;
         for (;;) {
-            bool wake = false;
+            Page page;
             {
                 std::unique_lock lock(mutex);
-                writerSleeps = true;
-                pagesReady.wait(lock, [&] { return waiting.size() >= kBatch || noMore || stop; });
-                writerSleeps = false;
+                changed.wait(lock, [&] { return !waiting.empty() || noMore || stop; });
                 if (stop || waiting.empty())
                     return;
-                for (auto& page : batch)
-                    encoded.push_back(std::move(page));
-                batch.clear();
-                batch.swap(waiting);
-                wake = layoutSleeps;
+                page = std::move(waiting.front());
+                waiting.pop_front();
             }
-            if (wake)
-                roomFree.notify_one();
+            changed.notify_all();
             try {
-                for (const auto& page : batch)
-                    addPage(page);
+                addPage(page);
             } catch (...) {
                 {
                     const std::lock_guard lock(mutex);
                     writeError = std::current_exception();
                     stop = true;
                 }
-                roomFree.notify_one();
+                changed.notify_all();
                 return;
             }
         }
@@ -726,29 +708,20 @@ int PdfWriter::addPages(const std::function<std::optional<Page>()>& next)
             noMore = true;
             stop = stop || abandon;
         }
-        pagesReady.notify_one();
+        changed.notify_all();
         writer.join();
     };
     int handed = 0;
-    std::deque<Page> done;
     try {
         while (auto page = next()) {
-            done.clear();
             std::unique_lock lock(mutex);
-            done.swap(encoded);
-            if (waiting.size() >= kWaiting && !stop) {
-                layoutSleeps = true;
-                roomFree.wait(lock, [&] { return waiting.size() < kWaiting || stop; });
-                layoutSleeps = false;
-            }
+            changed.wait(lock, [&] { return waiting.size() < kWaiting || stop; });
             if (stop)
                 break;
             waiting.push_back(std::move(*page));
             ++handed;
-            const bool wake = writerSleeps && waiting.size() >= kBatch;
             lock.unlock();
-            if (wake)
-                pagesReady.notify_one();
+            changed.notify_all();
         }
     } catch (...) {
         end(true);
