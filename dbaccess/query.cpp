@@ -170,8 +170,12 @@ void Query::KeptRows::append(std::vector<Variant>& row)
 /// whole, the query takes it whole and steps through it without a lock, then hands it back
 /// with the row buffers (and their texts' memory) to be read into again. At most kBlocks
 /// blocks exist: the one the query steps through and the reader's.
+/// Each side wakes the other only when it sleeps, and the query wakes a sleeping reader only
+/// when half the blocks are free again (or it has nothing left to step through), so that the
+/// reader reads several blocks at a go: a wake-up per few hundred rows, not per block.
 struct Query::Reader {
     static constexpr std::size_t kBlocks = 4;
+    static constexpr std::size_t kWakeReader = kBlocks / 2;   ///< free blocks that wake the reader
     struct Block {
         std::vector<std::vector<Variant>> rows;   ///< buffers; the first `count` hold rows
         std::size_t count = 0;
@@ -184,6 +188,8 @@ struct Query::Reader {
     bool finished = false;               ///< the cursor gave its last row, or failed
     std::exception_ptr error;            ///< its failure, after the rows in `full`
     std::atomic<bool> stop = false;      ///< the query closes
+    bool readerSleeps = false;           ///< the reader waits on roomFree
+    bool querySleeps = false;            ///< the query waits on rowsReady
     std::thread thread;
     // The query's side, touched by its thread only.
     Block current;                       ///< the block it steps through
@@ -304,7 +310,11 @@ void Query::startReader()
             Reader::Block block;
             {
                 std::unique_lock lock(r.mutex);
-                r.roomFree.wait(lock, [&r] { return !r.free.empty() || r.stop; });
+                if (r.free.empty() && !r.stop) {
+                    r.readerSleeps = true;
+                    r.roomFree.wait(lock, [&r] { return !r.free.empty() || r.stop; });
+                    r.readerSleeps = false;
+                }
                 if (r.stop)
                     return;
                 block = std::move(r.free.back());
@@ -326,6 +336,7 @@ void Query::startReader()
                     break;
                 ++block.count;
             }
+            bool wake = false;
             {
                 const std::lock_guard lock(r.mutex);
                 if (block.count > 0)
@@ -334,8 +345,10 @@ void Query::startReader()
                     r.finished = true;
                     r.error = error;
                 }
+                wake = r.querySleeps;
             }
-            r.rowsReady.notify_one();
+            if (wake)
+                r.rowsReady.notify_one();
             if (!more)
                 return;
         }
@@ -399,8 +412,13 @@ bool Query::fetchOne()
             r.free.push_back(std::move(r.current));
             r.current = {};
             r.next = 0;
-            r.roomFree.notify_one();
-            r.rowsReady.wait(lock, [&r] { return !r.full.empty() || r.finished; });
+            if (r.readerSleeps && (r.free.size() >= Reader::kWakeReader || r.full.empty()))
+                r.roomFree.notify_one();
+            if (r.full.empty() && !r.finished) {
+                r.querySleeps = true;
+                r.rowsReady.wait(lock, [&r] { return !r.full.empty() || r.finished; });
+                r.querySleeps = false;
+            }
             if (!r.full.empty()) {
                 r.current = std::move(r.full.front());
                 r.full.pop_front();

@@ -91,7 +91,7 @@ public:
     /// pass. Set it while the query is closed.
     bool UniDirectional = false;
 
-    /// With UniDirectional: a second thread reads the following rows (a few hundred at most,
+    /// With UniDirectional: a second thread reads the following rows (about a thousand at most,
     /// handed over in blocks of kReadAheadBlock) while the caller works on the current one,
     /// as a report lays out its pages. The rows, their order and the errors are those of
     /// reading one at a time; a failure of a later row is thrown by the Next that reaches it.
@@ -100,7 +100,7 @@ public:
     /// the query is closed.
     bool ReadAhead = false;
     /// The rows a read-ahead query takes from its reader at a time (fewer at the end).
-    static constexpr std::size_t kReadAheadBlock = 64;
+    static constexpr std::size_t kReadAheadBlock = 256;
     /// True while a second thread reads this query's rows.
     bool readingAhead() const { return reader_ != nullptr; }
 

@@ -1,19 +1,22 @@
 // Report R206 on the demo database's scale manifest (company 1, manifest 900000) with 100 000
-// and 1 000 000 boxes. Three figures per scale, each measured in the same run:
+// and 1 000 000 boxes. Every figure that compares two things measures both in the same run,
+// in turn, kRounds times, and quotes medians (of the times, and of the ratios pair by pair):
 //
-//   BM_BoxScan      baseline: bare SQLite reading every box of the manifest with its entry
-//                   lot (the rows the data set starts from), no grouping, no functions;
 //   BM_DataSetQuery Q_RelatorioEmbarque through the access layer and the Oracle-dialect
-//                   engine, every row fetched; `ratio` = its time / the baseline's (`goal`
-//                   beside it: at most 5);
-//                   `cpu_ratio` the same in processor time (steadier on a busy machine);
-//                   `first_row` = the time until its first row exists / its whole time;
-//   BM_DataSetFloor what SQLite alone needs for the same statement: Q_RelatorioEmbarque as
-//                   the Oracle-dialect translator hands it to SQLite, every call of the
-//                   engine's functions replaced by its last column argument (its grouping key
-//                   kept), run on a bare connection; `ratio` = its time / the baseline's.
-//                   BM_BranchesFloor the same for the union of its two branches alone, before
-//                   grouping and order;
+//                   engine, every row fetched (`query_s`), against
+//                   - the bare scan (`scan_s`): bare SQLite reading every box of the manifest
+//                     with its entry lot (the rows the data set starts from), no grouping, no
+//                     functions; `vs_scan` = query / scan, `vs_scan_goal` beside it;
+//                   - the floor (`floor_s`): what SQLite alone needs for the same rows: the
+//                     statement as the Oracle-dialect translator hands it to SQLite, every call
+//                     of the engine's functions replaced by SQLite's built-in expression that
+//                     tells the same rows apart (its grouping key kept), on a bare connection;
+//                     the benchmark fails when the floor's rows are not the query's;
+//                     `vs_floor` = query / floor, `vs_floor_goal` beside it; `cpu_vs_floor`
+//                     the same in processor time;
+//                   `first_row` = the time until the query's first row exists / its whole time;
+//   BM_BranchesFloor the floor of the union of the statement's two branches alone, before
+//                   grouping and order; `vs_scan` = it / the bare scan;
 //   BM_FirstPage    what the preview (and `r206 report --png` of page 1) waits for: the data
 //                   set opened, page 1 generated and drawn at 150 dpi; `ratio` = its time /
 //                   the whole data set query's (compare `first_row`: the first page follows
@@ -22,6 +25,11 @@
 //                   SIF layout written to a PDF file as the rows come; `ratio` = its time /
 //                   the data set query's; `pages`, `peak_MB` (`goal_MB` beside it:
 //                   under 150 at 1 000 000 boxes).
+//
+// Google Benchmark as Debian ships it (libbenchmark1debian) prints "Library was built as
+// DEBUG": the library itself is compiled without NDEBUG (CMake build type "None"); it changes
+// nothing here, where every figure is timed by hand (UseManualTime) around code this project
+// builds with -O3 -DNDEBUG.
 //
 // The whole-process comparison with the ReportLab peer is bench/r206/peer_benchmark.sh.
 //
@@ -49,7 +57,9 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <chrono>
 #include <ctime>
 #include <cstdlib>
@@ -117,9 +127,16 @@ private:
     db::Database database_;
 };
 
-std::map<std::int64_t, double>& baselines() { static std::map<std::int64_t, double> b; return b; }
-std::map<std::int64_t, double>& baselinesCpu() { static std::map<std::int64_t, double> b; return b; }
 std::map<std::int64_t, double>& queries() { static std::map<std::int64_t, double> q; return q; }
+
+constexpr int kRounds = 5;   ///< rounds of each benchmark that compares: medians of kRounds pairs
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 double cpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
@@ -127,6 +144,12 @@ double seconds(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
+/// One timed run: wall and processor seconds, the rows read, when the first row existed.
+struct Run {
+    double wall = 0, cpu = 0, firstRow = 0;
+    std::int64_t rows = 0;
+};
 
 /// Steps a statement to its end, reading its second column as the report's consumer would
 /// read a weight; returns the rows.
@@ -142,8 +165,9 @@ std::int64_t stepAll(sqlite3_stmt* st)
     return rows;
 }
 
-double boxScan(const std::string& path, std::int64_t& rows, double* cpu = nullptr)
+Run boxScan(const std::string& path)
 {
+    Run run;
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = cpuSeconds();
     sqlite3* db = nullptr;
@@ -156,72 +180,72 @@ double boxScan(const std::string& path, std::int64_t& rows, double* cpu = nullpt
                        "ON IL.SEQUENCIAL_ITEM_PEDIDO = IP.SEQUENCIAL_ITEM_PEDIDO LEFT JOIN \"NORDA_PCP.LOTE_ENTRADA\" L "
                        "ON L.ID_ITEM_PEDIDO_LOTE = IL.ID_ITEM_PEDIDO_LOTE WHERE P.SEQUENCIAL_ROMANEIO = 900000",
                        -1, &st, nullptr);
-    rows = stepAll(st);
+    run.rows = stepAll(st);
     sqlite3_finalize(st);
     sqlite3_close(db);
-    if (cpu)
-        *cpu = cpuSeconds() - cpuStart;
-    return seconds(start);
+    run.cpu = cpuSeconds() - cpuStart;
+    run.wall = seconds(start);
+    return run;
 }
 
-/// The bare scan's times for `boxes`, measured now when no BM_BoxScan ran before.
-void ensureBaseline(std::int64_t boxes, const std::string& path)
+/// The data set's query through the access layer and the engine, every row fetched.
+Run dataSetQuery()
 {
-    if (baselines().count(boxes))
-        return;
-    std::int64_t rows = 0;
-    double cpu = 0;
-    baselines()[boxes] = boxScan(path, rows, &cpu);
-    baselinesCpu()[boxes] = cpu;
+    Run run;
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = cpuSeconds();
+    reports::TRelatorioEmbarqueRastreabilidade r;
+    r.abrir(1, static_cast<double>(demohost::kScaleManifest));
+    run.firstRow = seconds(start);
+    for (db::Query& q = r.Q_RelatorioEmbarque; !q.Eof(); q.Next())
+        ++run.rows;
+    run.wall = seconds(start);
+    run.cpu = cpuSeconds() - cpuStart;
+    return run;
 }
 
-void BM_BoxScan(benchmark::State& state)
+// A date literal 'DD/MM/YYYY' as the engine stores dates (days since 30/12/1899), or "".
+std::string dayNumber(const std::string& literal)
 {
-    const auto path = database(state.range(0));
-    std::int64_t rows = 0;
-    for (auto _ : state) {
-        double cpu = 0;
-        const double s = boxScan(path, rows, &cpu);
-        state.SetIterationTime(s);
-        baselines()[state.range(0)] = s;
-        baselinesCpu()[state.range(0)] = cpu;
+    unsigned d = 0, m = 0;
+    int y = 0;
+    if (literal.size() != 12 || std::sscanf(literal.c_str(), "'%2u/%2u/%4d'", &d, &m, &y) != 3)
+        return "";
+    using namespace std::chrono;
+    const auto days = sys_days(year(y) / month(m) / day(d)) - sys_days(year(1899) / December / day(30));
+    return std::to_string(days.count());
+}
+
+// SQLite's built-in expression for a call of one of the engine's functions (ora_…, rt_…; not
+// the grouping key ora_sort_key), given its arguments already rewritten: one that tells the
+// same rows apart, so that the grouping, and the rows, stay the query's. Texts joined with
+// ||, a date's day (a date written with a day format, or truncated) as CAST(… AS INTEGER), a
+// DECODE's match as CASE, and any other call as its arguments quoted and joined.
+std::string builtinCall(const std::string& name, const std::vector<std::string>& args)
+{
+    std::string out;
+    if (name == "ora_concat") {
+        for (const auto& a : args) out += (out.empty() ? "" : " || ") + ("ifnull(" + a + ", '')");
+        return "(" + out + ")";
     }
-    state.counters["boxes"] = static_cast<double>(rows);
-    state.counters["peak_MB"] = peakMB();
-}
-
-void BM_DataSetQuery(benchmark::State& state)
-{
-    const auto path = database(state.range(0));
-    ensureBaseline(state.range(0), path);
-    Session session(path);
-    std::size_t rows = 0;
-    double cpu = 0, firstRow = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const double cpuStart = cpuSeconds();
-        reports::TRelatorioEmbarqueRastreabilidade r;
-        r.abrir(1, static_cast<double>(demohost::kScaleManifest));
-        firstRow = seconds(start);
-        rows = 0;
-        for (db::Query& q = r.Q_RelatorioEmbarque; !q.Eof(); q.Next())
-            ++rows;
-        const double s = seconds(start);
-        cpu = cpuSeconds() - cpuStart;
-        state.SetIterationTime(s);
-        queries()[state.range(0)] = s;
+    if (name == "ora_trunc_date" || name == "ora_date_to_text")
+        return "CAST(" + args.front() + " AS INTEGER)";
+    if (name == "ora_num_to_char")
+        return "(" + args.front() + ")";
+    if (name == "ora_decode_match") {
+        for (std::size_t i = 1; i < args.size(); ++i) {
+            const std::string day = dayNumber(args[i]);
+            const std::string test = args[i] == "NULL" ? " IS NULL" : " = " + (day.empty() ? args[i] : day);
+            out += " WHEN " + args.front() + test + " THEN " + std::to_string(i);
+        }
+        return "(CASE" + out + " END)";
     }
-    state.counters["rows"] = static_cast<double>(rows);
-    state.counters["ratio"] = queries()[state.range(0)] / baselines()[state.range(0)];
-    state.counters["cpu_ratio"] = cpu / baselinesCpu()[state.range(0)];
-    state.counters["goal"] = 5;
-    state.counters["first_row"] = firstRow / queries()[state.range(0)];
-    state.counters["peak_MB"] = peakMB();
+    for (const auto& a : args) out += (out.empty() ? "" : " || '|' || ") + ("quote(" + a + ")");
+    return "(" + out + ")";
 }
 
-// The SQL with every call of the engine's own functions (ora_…, rt_… routines; not the
-// grouping key ora_sort_key) replaced by its last argument that names a column, or its first.
-std::string withoutFunctions(const std::string& sql)
+// The SQL with every call of the engine's own functions replaced by builtinCall's expression.
+std::string withBuiltins(const std::string& sql)
 {
     std::string out;
     std::size_t i = 0;
@@ -258,10 +282,11 @@ std::string withoutFunctions(const std::string& sql)
             if (!quoted && c == ',' && depth == 1) args.emplace_back();
             else args.back() += c;
         }
-        std::string pick = withoutFunctions(args.front());
-        for (const auto& a : args)
-            if (a.find(".\"") != std::string::npos || a.find(".c") != std::string::npos) pick = withoutFunctions(a);
-        out += "(" + pick + ")";
+        for (auto& a : args) {
+            a = withBuiltins(a);
+            a.erase(0, a.find_first_not_of(' '));
+        }
+        out += builtinCall(name, args);
         i = k + 1;
     }
     return out;
@@ -282,12 +307,14 @@ std::string floorSql(sqlite3* db, bool branches)
     context.bindTypes["CODIGO_EMPRESA"] = context.bindTypes["SEQUENCIAL_ROMANEIO"] = oradb::Ty::Number;
     const auto statement = oradb::parseStatement(oracle);
     const auto translation = oradb::translateQuery(*statement->query, context);
-    std::string sql = withoutFunctions(translation.sql);
+    std::string sql = withBuiltins(translation.sql);
     for (std::size_t p = translation.params.size(); p >= 1; --p) {
         const std::string slot = "?" + std::to_string(p);
         const std::string value = translation.params[p - 1] == "CODIGO_EMPRESA" ? "1" : std::to_string(demohost::kScaleManifest);
         for (auto at = sql.find(slot); at != std::string::npos; at = sql.find(slot, at)) sql.replace(at, slot.size(), value);
     }
+    if (std::getenv("R206_BENCH_SHOW_SQL"))
+        std::fprintf(stderr, "%s\n%s\n", translation.sql.c_str(), sql.c_str());
     if (branches) {
         const auto from = sql.find(" FROM (");
         const auto end = sql.rfind(") AS s");
@@ -296,38 +323,111 @@ std::string floorSql(sqlite3* db, bool branches)
     return sql;
 }
 
-void runFloor(benchmark::State& state, bool branches)
-{
-    const auto path = database(state.range(0));
-    ensureBaseline(state.range(0), path);
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    oradb::registerOracleFunctions(db, nullptr);
-    const std::string sql = floorSql(db, branches);
-    std::int64_t rows = 0;
-    double last = 0, cpu = 0;
-    for (auto _ : state) {
+/// A bare SQLite connection to the database, with the engine's functions registered (the
+/// floor keeps the grouping key ora_sort_key), and a floor statement prepared on it.
+class Floor {
+public:
+    Floor(const std::string& path, bool branches)
+    {
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
+        oradb::registerOracleFunctions(db_, nullptr);
+        sql_ = floorSql(db_, branches);
+    }
+    ~Floor() { sqlite3_close(db_); }
+    Floor(const Floor&) = delete;
+    Floor& operator=(const Floor&) = delete;
+
+    /// One run; false (with SQLite's message) when the statement does not prepare.
+    bool run(Run& out, std::string& error)
+    {
+        out = {};
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = cpuSeconds();
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-            state.SkipWithError(sqlite3_errmsg(db));
-            break;
+        if (sqlite3_prepare_v2(db_, sql_.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+            error = sqlite3_errmsg(db_);
+            return false;
         }
-        rows = stepAll(st);
+        out.rows = stepAll(st);
         sqlite3_finalize(st);
-        last = seconds(start);
-        cpu = cpuSeconds() - cpuStart;
-        state.SetIterationTime(last);
+        out.wall = seconds(start);
+        out.cpu = cpuSeconds() - cpuStart;
+        return true;
     }
-    sqlite3_close(db);
-    state.counters["rows"] = static_cast<double>(rows);
-    state.counters["ratio"] = last / baselines()[state.range(0)];
-    state.counters["cpu_ratio"] = cpu / baselinesCpu()[state.range(0)];
+
+private:
+    sqlite3* db_ = nullptr;
+    std::string sql_;
+};
+
+void BM_DataSetQuery(benchmark::State& state)
+{
+    const auto path = database(state.range(0));
+    Session session(path);
+    Floor floor(path, false);
+    std::vector<double> scanS, floorS, queryS, vsScan, vsFloor, cpuVsFloor, firstRow;
+    Run scan, bare, query;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            scan = boxScan(path);
+            std::string error;
+            if (!floor.run(bare, error)) {
+                state.SkipWithError(error.c_str());
+                return;
+            }
+            query = dataSetQuery();
+            scanS.push_back(scan.wall);
+            floorS.push_back(bare.wall);
+            queryS.push_back(query.wall);
+            vsScan.push_back(query.wall / scan.wall);
+            vsFloor.push_back(query.wall / bare.wall);
+            cpuVsFloor.push_back(query.cpu / bare.cpu);
+            firstRow.push_back(query.firstRow / query.wall);
+        }
+        state.SetIterationTime(median(queryS));
+    }
+    if (bare.rows != query.rows) {
+        const std::string error = "the floor returns " + std::to_string(bare.rows) + " rows, the query " +
+                                  std::to_string(query.rows);
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    queries()[state.range(0)] = median(queryS);
+    state.counters["rows"] = static_cast<double>(query.rows);
+    state.counters["scan_s"] = median(scanS);
+    state.counters["floor_s"] = median(floorS);
+    state.counters["query_s"] = median(queryS);
+    state.counters["vs_scan"] = median(vsScan);
+    state.counters["vs_scan_goal"] = 5;
+    state.counters["vs_floor"] = median(vsFloor);
+    state.counters["vs_floor_goal"] = 1.3;
+    state.counters["cpu_vs_floor"] = median(cpuVsFloor);
+    state.counters["first_row"] = median(firstRow);
+    state.counters["peak_MB"] = peakMB();
 }
 
-void BM_DataSetFloor(benchmark::State& state) { runFloor(state, false); }
-void BM_BranchesFloor(benchmark::State& state) { runFloor(state, true); }
+void BM_BranchesFloor(benchmark::State& state)
+{
+    const auto path = database(state.range(0));
+    Floor floor(path, true);
+    std::vector<double> branchesS, vsScan;
+    Run scan, bare;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            scan = boxScan(path);
+            std::string error;
+            if (!floor.run(bare, error)) {
+                state.SkipWithError(error.c_str());
+                return;
+            }
+            branchesS.push_back(bare.wall);
+            vsScan.push_back(bare.wall / scan.wall);
+        }
+        state.SetIterationTime(median(branchesS));
+    }
+    state.counters["rows"] = static_cast<double>(bare.rows);
+    state.counters["vs_scan"] = median(vsScan);
+}
 
 void BM_FirstPage(benchmark::State& state)
 {
@@ -376,9 +476,7 @@ void BM_ReportPdf(benchmark::State& state)
     state.counters["pdf_MB"] = static_cast<double>(fs::file_size(pdf.toStdString())) / (1024.0 * 1024.0);
 }
 
-BENCHMARK(BM_BoxScan)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_DataSetQuery)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_DataSetFloor)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_BranchesFloor)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_FirstPage)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ReportPdf)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);

@@ -155,22 +155,27 @@ TEST(PdfWriter, GlyphCodesThatNeedEscapesReadBackExactly)
 
 TEST(PdfWriter, PagesWrittenOnASecondThreadMakeTheSameFile)
 {
-    std::vector<Page> pages;
-    for (int i = 1; i <= 12; ++i)
-        pages.push_back(samplePage(i, QStringLiteral("Página %1 ção").arg(i)));
-    const std::string oneByOne = writeDocument(pages);
+    // The second thread takes the pages in batches: counts below, at and past a batch's size
+    // and the queue's bound.
+    for (const int count : {1, 7, 8, 9, 16, 17, 33}) {
+        SCOPED_TRACE(count);
+        std::vector<Page> pages;
+        for (int i = 1; i <= count; ++i)
+            pages.push_back(samplePage(i, QStringLiteral("Página %1 ção").arg(i)));
+        const std::string oneByOne = writeDocument(pages);
 
-    std::string out;
-    PdfWriter writer([&](std::string_view bytes) { out.append(bytes); }, "Relatório", "r206", fixedTime());
-    std::size_t at = 0;
-    EXPECT_EQ(writer.addPages([&]() -> std::optional<Page> {
-                  if (at == pages.size())
-                      return std::nullopt;
-                  return pages[at++];
-              }),
-              12);
-    writer.finish();
-    EXPECT_EQ(out, oneByOne);
+        std::string out;
+        PdfWriter writer([&](std::string_view bytes) { out.append(bytes); }, "Relatório", "r206", fixedTime());
+        std::size_t at = 0;
+        EXPECT_EQ(writer.addPages([&]() -> std::optional<Page> {
+                      if (at == pages.size())
+                          return std::nullopt;
+                      return pages[at++];
+                  }),
+                  count);
+        writer.finish();
+        EXPECT_EQ(out, oneByOne);
+    }
 }
 
 TEST(PdfWriter, AFailureOnEitherSideOfTheSecondThreadStopsBoth)
