@@ -3,6 +3,7 @@
 #include "appframework/application.h"
 #include "appframework/guard.h"
 #include "appframework/messages.h"
+#include "appframework/pictures.h"
 #include "appframework/waitcursor.h"
 #include "common/errors.h"
 #include "common/formatsettings.h"
@@ -17,12 +18,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPixmap>
 #include <QRadioButton>
 #include <QToolButton>
 
 #include <algorithm>
+
+static void initR206Pictures()
+{
+    Q_INIT_RESOURCE(r206_pictures);
+}
 
 namespace r206::reports {
 
@@ -39,19 +43,15 @@ QLabel* label(QWidget* parent, const QString& text, int left, int top, int field
     return l;
 }
 
-/// The search button's picture: a magnifying glass.
+/// The search button's picture: a magnifying glass, drawn at twice the size it is shown.
 QIcon lupa()
 {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0, 0, 128), 3.5));
-    p.setBrush(QColor(200, 225, 255));
-    p.drawEllipse(QRectF(4, 4, 17, 17));
-    p.setPen(QPen(QColor(90, 60, 20), 5, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(20, 20), QPointF(28, 28));
-    return QIcon(pixmap);
+    static const bool loaded = [] {
+        initR206Pictures();
+        return true;
+    }();
+    (void)loaded;
+    return QIcon(app::picture(QStringLiteral(":/r206/pictures/lupa.svg"), QSize(32, 32)));
 }
 
 } // namespace
