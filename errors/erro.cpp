@@ -2,6 +2,7 @@
 
 #include "appframework/modal.h"
 #include "appframework/pictures.h"
+#include "ui_erro.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -26,7 +27,6 @@ constinit app::InstanceSlot<TF_Erro> F_Erro;
 
 namespace {
 
-const QColor kNavy(0, 0, 128);
 
 InconsistencyReport& inconsistencyReport()
 {
@@ -51,67 +51,22 @@ QPixmap errorPicture(const char* name, QSize size)
 
 TF_Erro::TF_Erro(QWidget* parent) : app::GuardedDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
-    setObjectName(QStringLiteral("F_Erro"));
-    setWindowTitle(QStringLiteral("Mensagem"));
-    setFixedSize(479, 208);
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-    setAutoFillBackground(true);
-    {
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, Qt::white);
-        setPalette(palette);
-    }
+    Ui::TF_Erro form;
+    form.setupUi(this);
+    Image1 = form.Image1;
+    Image2 = form.Image2;
+    Memo1 = form.Memo1;
+    SpeedButton1 = form.SpeedButton1;
+    Copiarinformaestcnicas1 = form.Copiarinformaestcnicas1;
+    Fechar1 = form.Fechar1;
+    Image1->setPixmap(errorPicture("background.png", Image1->size()));
+    Image2->setPixmap(errorPicture("exclamation.svg", Image2->size()));
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(0, 0, 479, 208);
-    Image1->setPixmap(errorPicture("background.png", QSize(479, 208)));
-
-    Image2 = new QLabel(this);
-    Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->setGeometry(164, 14, 53, 57);
-    Image2->setPixmap(errorPicture("exclamation.svg", QSize(53, 57)));
-
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setGeometry(159, 71, 305, 90);
-    Memo1->setFrameShape(QFrame::NoFrame);
-    Memo1->setReadOnly(true);
-    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    {
-        QPalette palette = Memo1->palette();
-        palette.setColor(QPalette::Text, kNavy);
-        palette.setColor(QPalette::Base, Qt::white);
-        Memo1->setPalette(palette);
-    }
-
-    SpeedButton1 = new QToolButton(this);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setText(QStringLiteral("&OK"));
-    SpeedButton1->setGeometry(270, 169, 100, 25);
-    SpeedButton1->setAutoRaise(true);
-    SpeedButton1->setFocusPolicy(Qt::NoFocus);
-    SpeedButton1->setCursor(Qt::PointingHandCursor);
-    {
-        QFont font = SpeedButton1->font();
-        font.setBold(true);
-        SpeedButton1->setFont(font);
-        QPalette palette = SpeedButton1->palette();
-        palette.setColor(QPalette::ButtonText, kNavy);
-        SpeedButton1->setPalette(palette);
-    }
-
+    // Enter is handled by the text's key filter; the menu only shows it.
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Copiarinformaestcnicas1 = PopupMenu1->addAction(QStringLiteral("Copiar informações técnicas"));
-    Copiarinformaestcnicas1->setObjectName(QStringLiteral("Copiarinformaestcnicas1"));
-    // Enter is handled by the text's key filter; the menu only shows it.
-    Fechar1 = PopupMenu1->addAction(QStringLiteral("Fechar") + QLatin1Char('\t') + QStringLiteral("Enter"));
-    Fechar1->setObjectName(QStringLiteral("Fechar1"));
-    Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
+    PopupMenu1->addAction(Copiarinformaestcnicas1);
+    PopupMenu1->addAction(Fechar1);
     connect(Memo1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(Memo1->viewport()->mapToGlobal(at)); });
 
