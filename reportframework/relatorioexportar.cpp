@@ -39,6 +39,7 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget* parent) : search::TF_Consult
     b_imprime->setVisible(false);
     b_grafico->setVisible(false);
 
+    setObjectName(QStringLiteral("F_RelatorioExportar"));
     Ui::TF_RelatorioExportar form;
     form.setupUi(this);
     Label1 = form.Label1;
