@@ -4,6 +4,7 @@
 #include "appframework/modal.h"
 #include "appframework/waitcursor.h"
 #include "common/errors.h"
+#include "search/dialogkeys.h"
 #include "search/dialogparts.h"
 #include "search/querymodel.h"
 
@@ -124,9 +125,14 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : app::GuardedDialog(paren
                         &TF_PesquisaGlobal::DBGrid1TitleClick);
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { DS_Query->setCurrentRow(current.isValid() ? current.row() : -1); });
-    for (QWidget* control : std::initializer_list<QWidget*>{Word_Search, RadioButton1, RadioButton2, RadioButton3, B_Pesquisa})
-        control->installEventFilter(this);
-    DBGrid1->installEventFilter(this);
+    // Enter searches from the search panel and confirms from the grid, nowhere else.
+    auto* keys = new DialogKeys(this);
+    keys->inControls(DialogKeys::Key::Enter, {Word_Search, RadioButton1, RadioButton2, RadioButton3, B_Pesquisa},
+                     [this] { Pesquisar2->trigger(); })
+        .inControls(DialogKeys::Key::Enter, {DBGrid1}, [this] { OK1->trigger(); })
+        .inControls(DialogKeys::Key::F3, {DBGrid1}, DialogKeys::triggerIfEnabled(Pesquisar1))
+        .inDialog(DialogKeys::Key::Enter, DialogKeys::swallow())
+        .inDialog(DialogKeys::Key::Escape, [this] { Cancela1->trigger(); });
 
     Query.AfterOpen = [this](db::Query& query) {
         DS_Query->attach(query);
@@ -297,48 +303,6 @@ void TF_PesquisaGlobal::showEvent(QShowEvent* event)
             move(screen->availableGeometry().center() - rect().center());
     }
     FormShow();
-}
-
-void TF_PesquisaGlobal::keyPressEvent(QKeyEvent* event)
-{
-    if (parts::isEnter(event)) {
-        event->accept();  // Enter confirms only from the grid
-        return;
-    }
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        Cancela1->trigger();
-        return;
-    }
-    app::GuardedDialog::keyPressEvent(event);
-}
-
-bool TF_PesquisaGlobal::eventFilter(QObject* watched, QEvent* event)
-{
-    bool handled = false;
-    const bool ok = app::runGuarded([&] {
-        if (event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            const bool inPanel = watched->isWidgetType() && Panel1->isAncestorOf(static_cast<QWidget*>(watched));
-            if (inPanel && parts::isEnter(key)) {
-                Pesquisar2->trigger();
-                handled = true;
-                return;
-            }
-            if (watched == DBGrid1 && parts::isEnter(key)) {
-                OK1->trigger();
-                handled = true;
-                return;
-            }
-            if (watched == DBGrid1 && key->key() == Qt::Key_F3 && key->modifiers() == Qt::NoModifier) {
-                if (Pesquisar1->isEnabled())
-                    Pesquisar1->trigger();
-                handled = true;
-                return;
-            }
-        }
-        handled = app::GuardedDialog::eventFilter(watched, event);
-    });
-    return ok ? handled : true;
 }
 
 } // namespace r206::search

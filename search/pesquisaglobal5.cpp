@@ -3,6 +3,7 @@
 #include "appframework/modal.h"
 #include "appframework/waitcursor.h"
 #include "common/errors.h"
+#include "search/dialogkeys.h"
 #include "search/dialogparts.h"
 #include "search/querymodel.h"
 
@@ -25,7 +26,6 @@ namespace r206::search {
 
 constinit app::InstanceSlot<TF_PesquisaGlobal5> F_PesquisaGlobal5;
 
-using parts::isEnter;
 using parts::menuItem;
 using parts::toolButton;
 
@@ -168,12 +168,18 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(const Variation& variation, QWidget* pare
                         &TF_PesquisaGlobal5::DBGrid1TitleClick);
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { DS_Query->setCurrentRow(current.isValid() ? current.row() : -1); });
-    Word_Search->installEventFilter(this);
+    // Enter searches from the word (and, in this variation, from the whole search panel);
+    // elsewhere it confirms.
+    auto* keys = new DialogKeys(this);
+    const auto search = [this] { Localizar1->trigger(); };
+    keys->inControls(DialogKeys::Key::Enter, {Word_Search}, search);
     if (variation_.enterSearchesInPanel)
-        for (QWidget* control : std::initializer_list<QWidget*>{ComboBox1, ComboBox2, RadioMaiuscula, RadioMinuscula,
-                                                                RadioIdentico, B_Localiza})
-            control->installEventFilter(this);
-    DBGrid1->viewport()->installEventFilter(this);
+        keys->inControls(DialogKeys::Key::Enter,
+                         {ComboBox1, ComboBox2, RadioMaiuscula, RadioMinuscula, RadioIdentico}, search);
+    keys->onDoubleClick(DBGrid1, [this] { DBGrid1DblClick(); })
+        .inDialog(DialogKeys::Key::Enter, [this] { OK1->trigger(); })
+        .inDialog(DialogKeys::Key::Escape, [this] { Cancela1->trigger(); })
+        .inDialog(DialogKeys::Key::F3, DialogKeys::triggerIfEnabled(Pesquisar1));
 
     Query.AfterOpen = [this](db::Query&) { QueryAfterOpen(); };
 }
@@ -345,50 +351,6 @@ void TF_PesquisaGlobal5::showEvent(QShowEvent* event)
 {
     app::GuardedDialog::showEvent(event);
     FormShow();
-}
-
-void TF_PesquisaGlobal5::keyPressEvent(QKeyEvent* event)
-{
-    if (isEnter(event)) {
-        OK1->trigger();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        Cancela1->trigger();
-        return;
-    }
-    if (event->key() == Qt::Key_F3 && event->modifiers() == Qt::NoModifier) {
-        if (Pesquisar1->isEnabled())
-            Pesquisar1->trigger();
-        return;
-    }
-    app::GuardedDialog::keyPressEvent(event);
-}
-
-bool TF_PesquisaGlobal5::inSearchPanel(const QObject* watched) const
-{
-    if (watched == Word_Search)
-        return true;
-    return variation_.enterSearchesInPanel && watched != DBGrid1->viewport() && watched->isWidgetType()
-        && Panel1->isAncestorOf(static_cast<const QWidget*>(watched));
-}
-
-bool TF_PesquisaGlobal5::eventFilter(QObject* watched, QEvent* event)
-{
-    bool handled = false;
-    const bool ok = app::runGuarded([&] {
-        if (inSearchPanel(watched) && event->type() == QEvent::KeyPress
-            && isEnter(static_cast<QKeyEvent*>(event))) {
-            Localizar1->trigger();
-            handled = true;
-        } else if (watched == DBGrid1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-            DBGrid1DblClick();
-            handled = true;
-        } else {
-            handled = app::GuardedDialog::eventFilter(watched, event);
-        }
-    });
-    return ok ? handled : true;
 }
 
 } // namespace r206::search

@@ -131,13 +131,10 @@ protected:
     TF_PesquisaGlobal5(const Variation& variation, QWidget* parent);
 
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void openQuery();
     void closeQuery();
-    bool inSearchPanel(const QObject* watched) const;
 
     Variation variation_;
 };

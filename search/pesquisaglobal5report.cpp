@@ -5,6 +5,7 @@
 #include "appframework/waitcursor.h"
 #include "common/errors.h"
 #include "controls/gridtexts.h"
+#include "search/dialogkeys.h"
 #include "search/dialogparts.h"
 #include "search/markgrid.h"
 #include "search/querymodel.h"
@@ -199,8 +200,12 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent) : app::Guard
     app::connectGuarded(b_InverterSelecao, &QToolButton::clicked, this, &Self::b_InverterSelecaoClick);
     connect(cxGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { DS_Query->setCurrentRow(current.isValid() ? current.row() : -1); });
-    Word_Search->installEventFilter(this);
-    cxGrid1->viewport()->installEventFilter(this);
+    (new DialogKeys(this))
+        ->inControls(DialogKeys::Key::Enter, {Word_Search}, [this] { Localizar1->trigger(); })
+        .onDoubleClick(cxGrid1, [this] { cxGrid1DBTableView1DblClick(); })
+        .inDialog(DialogKeys::Key::Enter, [this] { OK1->trigger(); })
+        .inDialog(DialogKeys::Key::Escape, [this] { Cancela1->trigger(); })
+        .inDialog(DialogKeys::Key::F3, DialogKeys::triggerIfEnabled(Pesquisar1));
 
     Query.AfterOpen = [this](db::Query& query) {
         DS_Query->attach(query);
@@ -456,42 +461,6 @@ void TF_PesquisaGlobal5Report::showEvent(QShowEvent* event)
 {
     app::GuardedDialog::showEvent(event);
     FormShow();
-}
-
-void TF_PesquisaGlobal5Report::keyPressEvent(QKeyEvent* event)
-{
-    if (parts::isEnter(event)) {
-        OK1->trigger();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        Cancela1->trigger();
-        return;
-    }
-    if (event->key() == Qt::Key_F3 && event->modifiers() == Qt::NoModifier) {
-        if (Pesquisar1->isEnabled())
-            Pesquisar1->trigger();
-        return;
-    }
-    app::GuardedDialog::keyPressEvent(event);
-}
-
-bool TF_PesquisaGlobal5Report::eventFilter(QObject* watched, QEvent* event)
-{
-    bool handled = false;
-    const bool ok = app::runGuarded([&] {
-        if (watched == Word_Search && event->type() == QEvent::KeyPress
-            && parts::isEnter(static_cast<QKeyEvent*>(event))) {
-            Localizar1->trigger();
-            handled = true;
-        } else if (watched == cxGrid1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-            cxGrid1DBTableView1DblClick();
-            handled = true;
-        } else {
-            handled = app::GuardedDialog::eventFilter(watched, event);
-        }
-    });
-    return ok ? handled : true;
 }
 
 } // namespace r206::search
