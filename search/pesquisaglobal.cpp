@@ -6,6 +6,7 @@
 #include "common/errors.h"
 #include "search/dialogkeys.h"
 #include "search/dialogparts.h"
+#include "ui_pesquisaglobal.h"
 #include "search/querymodel.h"
 
 #include <QAction>
@@ -30,69 +31,24 @@ constinit app::InstanceSlot<TF_PesquisaGlobal> F_PesquisaGlobal;
 
 TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : app::GuardedDialog(parent)
 {
-    setObjectName(QStringLiteral("F_PesquisaGlobal"));
-    setWindowTitle(QStringLiteral("Pesquisa "));
-    resize(426, 336);
-    setSizeGripEnabled(true);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    QHBoxLayout* bar = nullptr;
-    ToolBar1 = parts::toolbarStrip(this, bar);
-    B_OK = parts::toolButton(ToolBar1, "B_OK", QStringLiteral("&OK"));
-    B_Cancela = parts::toolButton(ToolBar1, "B_Cancela", QStringLiteral("&Cancela"));
-    ToolButton1 = parts::divider(ToolBar1, "ToolButton1");
-    bar->addWidget(B_OK);
-    bar->addWidget(B_Cancela);
-    bar->addWidget(ToolButton1);
-    bar->addStretch(1);
-    layout->addWidget(ToolBar1);
-
-    // Search panel: match mode, word, search button.
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameShape(QFrame::StyledPanel);
-    auto* panel = new QVBoxLayout(Panel1);
-    panel->setContentsMargins(6, 4, 6, 4);
-    panel->setSpacing(4);
-    auto* modes = new QHBoxLayout;
-    Label1 = new QLabel(QStringLiteral("Modo de Pesquisa:"), Panel1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    RadioButton1 = new QRadioButton(QStringLiteral("Conteúdo"), Panel1);
-    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
-    RadioButton1->setToolTip(QStringLiteral("Considera o conteúdo do campo para executar a pesquisa"));
-    RadioButton1->setChecked(true);
-    RadioButton2 = new QRadioButton(QStringLiteral("Iniciado por"), Panel1);
-    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
-    RadioButton2->setToolTip(QStringLiteral("Considera o início do campo para executar a pesquisa"));
-    RadioButton3 = new QRadioButton(QStringLiteral("Finalizado por"), Panel1);
-    RadioButton3->setObjectName(QStringLiteral("RadioButton3"));
-    RadioButton3->setToolTip(QStringLiteral("Considera o final do campo para executar a pesquisa"));
-    modes->addWidget(Label1);
-    modes->addWidget(RadioButton1);
-    modes->addWidget(RadioButton2);
-    modes->addWidget(RadioButton3);
-    modes->addStretch(1);
-    panel->addLayout(modes);
-    auto* word = new QHBoxLayout;
-    Word_Search = new QLineEdit(Panel1);
-    Word_Search->setObjectName(QStringLiteral("Word_Search"));
-    B_Pesquisa = parts::toolButton(Panel1, "B_Pesquisa", QStringLiteral("&Pesquisar"));
-    B_Pesquisa->setAutoRaise(false);
-    B_Pesquisa->setFocusPolicy(Qt::TabFocus);
-    word->addWidget(Word_Search, 1);
-    word->addWidget(B_Pesquisa);
-    panel->addLayout(word);
-    layout->addWidget(Panel1);
+    Ui::TF_PesquisaGlobal form;
+    form.setupUi(this);
+    ToolBar1 = form.ToolBar1;
+    B_OK = form.B_OK;
+    B_Cancela = form.B_Cancela;
+    ToolButton1 = form.ToolButton1;
+    Panel1 = form.Panel1;
+    Label1 = form.Label1;
+    RadioButton1 = form.RadioButton1;
+    RadioButton2 = form.RadioButton2;
+    RadioButton3 = form.RadioButton3;
+    Word_Search = form.Word_Search;
+    B_Pesquisa = form.B_Pesquisa;
+    DBGrid1 = form.DBGrid1;
 
     DS_Query = new QueryModel(this);
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setModel(DS_Query);
     parts::styleDataGrid(DBGrid1);
-    layout->addWidget(DBGrid1, 1);
 
     // Context menus: the grid's, and the search panel's.
     PopupMenu1 = new QMenu(this);
