@@ -8,8 +8,8 @@
 namespace r206::screens {
 
 struct Tolerance {
-    int channel = 24;          ///< largest difference of one channel that still counts as equal
-    double outliers = 0.002;   ///< share of pixels that may differ by more
+    int channel = 24;     ///< largest difference of one channel that still counts as equal
+    qsizetype outliers = 4;  ///< pixels that may differ by more (a glyph edge placed a bit apart)
 };
 
 struct Comparison {
@@ -21,7 +21,7 @@ struct Comparison {
 
     bool within(const Tolerance& tolerance) const
     {
-        return sameSize && static_cast<double>(differing) <= tolerance.outliers * static_cast<double>(pixels);
+        return sameSize && differing <= tolerance.outliers;
     }
 };
 

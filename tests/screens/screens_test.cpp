@@ -39,6 +39,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,12 @@ const Screen kScreens[] = {
      }},
 };
 
+// Test names and failures show the window's name.
+void PrintTo(const Screen& screen, std::ostream* out)
+{
+    *out << screen.name;
+}
+
 class WindowScreens : public ::testing::TestWithParam<Screen> {
 protected:
     void SetUp() override
@@ -250,14 +257,17 @@ TEST(ScreenCompare, ToleratesAntialiasingButNotAChangedPicture)
     EXPECT_TRUE(compare(base, shaded).within({}));
     EXPECT_EQ(compare(base, shaded).differing, 0);
 
-    QImage spot = base;
-    spot.setPixel(5, 5, qRgb(240 - 25, 240, 240));  // one past it, one pixel of 800: within 0.2 %
-    EXPECT_EQ(compare(base, spot).differing, 1);
-    EXPECT_TRUE(compare(base, spot).within({}));
+    QImage spots = base;
+    for (int x = 0; x < 4; ++x)
+        spots.setPixel(5 + x, 5, qRgb(240 - 25, 240, 240));  // one past it, four pixels: at the limit
+    EXPECT_EQ(compare(base, spots).differing, 4);
+    EXPECT_TRUE(compare(base, spots).within({}));
+    spots.setPixel(5, 6, qRgb(240, 240, 240 - 25));  // a fifth
+    EXPECT_FALSE(compare(base, spots).within({}));
 
     QImage moved = base;
     for (int y = 0; y < 20; ++y)
-        moved.setPixel(10, y, qRgb(0, 0, 0));  // a line: 20 of 800 pixels
+        moved.setPixel(10, y, qRgb(0, 0, 0));  // a line
     EXPECT_FALSE(compare(base, moved).within({}));
 
     EXPECT_FALSE(compare(base, base.scaled(41, 20)).within({})) << "a window one pixel wider differs";
