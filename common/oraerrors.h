@@ -31,6 +31,7 @@ struct Message {
 inline constexpr Message kMessages[] = {
     {1, "unique constraint ({}) violated"},
     {54, "resource busy and acquire with NOWAIT specified or timeout expired"},
+    {60, "deadlock detected while waiting for resource"},
     {600, "internal error code, arguments: [{}], [{}]"},
     {604, "error occurred at recursive SQL level 1: {}"},
     {900, "invalid SQL statement"},
@@ -71,10 +72,14 @@ inline constexpr Message kMessages[] = {
     {960, "ambiguous column naming in select list"},
     {969, "missing ON keyword"},
     {971, "missing SET keyword"},
+    {972, "identifier is too long"},
     {975, "date + date not allowed"},
     {979, "not a GROUP BY expression"},
     {988, "missing or invalid password(s){}"},
     {1008, "not all variables bound{}"},
+    {1013, "user requested cancel of current operation"},
+    {1017, "invalid username/password; logon denied"},
+    {1031, "insufficient privileges"},
     {1400, "cannot insert NULL into ({})"},
     {1407, "cannot update ({}) to NULL"},
     {1416, "two tables cannot be outer-joined to each other"},
@@ -130,13 +135,22 @@ inline constexpr Message kMessages[] = {
     {1937, "missing or invalid role name"},
     {1979, "missing or invalid password for role '{}'"},
     {2248, "invalid option for ALTER SESSION"},
+    {2290, "check constraint ({}) violated"},
+    {2291, "integrity constraint ({}) violated - parent key not found"},
+    {2292, "integrity constraint ({}) violated - child record found"},
     {3001, "unimplemented feature: {}"},
     {3095, "expression level is too deep{}"},
+    {3113, "end-of-file on communication channel"},
+    {3114, "not connected to ORACLE"},
     {4030, "out of process memory when trying to allocate {}"},
     {6510, "PL/SQL: unhandled user-defined exception"},
     {6550, "line {}, column {}:\n{}"},
     {6553, "PLS-{}: {}"},
+    {8177, "can't serialize access for this transaction"},
     {12154, "TNS:could not resolve the connect identifier specified{}"},
+    {12170, "TNS:Connect timeout occurred"},
+    {12514, "TNS:listener does not currently know of service requested in connect descriptor"},
+    {12541, "TNS:no listener"},
     {12702, "invalid NLS parameter string used in SQL function"},
     {12899, "value too large for column {} (actual: {}, maximum: {})"},
     {14452, "attempt to create, alter or drop an index on temporary table already in use"},
@@ -176,6 +190,46 @@ constexpr int plsIndexOf(int code)
     for (std::size_t i = 0; i < std::size(kPlsMessages); ++i)
         if (kPlsMessages[i].code == code) return static_cast<int>(i);
     return -1;
+}
+
+/// A database server's SQLSTATE and the nearest ORA code: an entry of five characters is one
+/// condition, one of two characters the class of the conditions no entry names. Failures of
+/// the PostgreSQL driver take their code from here; the server's own text follows it.
+struct SqlStateCode {
+    std::string_view sqlstate;
+    int code;
+};
+
+inline constexpr SqlStateCode kSqlStateCodes[] = {
+    {"08", 3113},    {"21000", 1427}, {"22", 1722},    {"22001", 12899}, {"22003", 1426},
+    {"22007", 1861}, {"22008", 1841}, {"22012", 1476}, {"22023", 1428},  {"22P02", 1722},
+    {"23", 1},       {"23502", 1400}, {"23503", 2291}, {"23505", 1},     {"23514", 2290},
+    {"25006", 16000}, {"28", 1017},   {"3D000", 12514}, {"40001", 8177}, {"40P01", 60},
+    {"42", 900},     {"42501", 1031}, {"42601", 900},  {"42602", 911},   {"42622", 972},
+    {"42701", 957},  {"42702", 918},  {"42703", 904},  {"42704", 942},   {"42710", 955},
+    {"42803", 979},  {"42804", 932},  {"42809", 942},  {"42830", 2291},  {"42846", 932},
+    {"42883", 904},  {"42P01", 942},  {"42P07", 955},  {"42P10", 1785},  {"42P18", 932},
+    {"53", 4030},    {"54001", 3095}, {"55P03", 54},   {"57", 3113},     {"57014", 1013},
+    {"P0001", 20000},
+};
+
+constexpr bool sqlStateCodesCatalogued()
+{
+    for (const auto& entry : kSqlStateCodes)
+        if (indexOf(entry.code) < 0) return false;
+    return true;
+}
+static_assert(sqlStateCodesCatalogued(), "a SQLSTATE maps to an ORA code without a message");
+
+/// The ORA code nearest to a SQLSTATE: its own entry, else its class's, else 600.
+constexpr int codeOfSqlState(std::string_view sqlstate)
+{
+    for (const auto& entry : kSqlStateCodes)
+        if (entry.sqlstate == sqlstate) return entry.code;
+    if (sqlstate.size() >= 2)
+        for (const auto& entry : kSqlStateCodes)
+            if (entry.sqlstate.size() == 2 && entry.sqlstate == sqlstate.substr(0, 2)) return entry.code;
+    return 600;
 }
 
 /// The catalogue entry of an ORA code; nullptr when it has none.

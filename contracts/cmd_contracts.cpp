@@ -1,8 +1,8 @@
 // `r206 contracts`: the web-service contracts as the plug-in registers them at load.
 
+#include "common/command.h"
 #include "contracts/inspect.h"
 #include "contracts/units.h"
-#include "tools/command.h"
 
 #include <iostream>
 

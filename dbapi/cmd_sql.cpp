@@ -1,12 +1,12 @@
 // r206 sql: runs statements through the access layer, as a DBA's console would.
 
+#include "common/command.h"
 #include "common/errors.h"
 #include "dbaccess/database.h"
 #include "dbaccess/query.h"
 #include "dbapi/embedded.h"
 #include "dbapi/r206db.h"
 #include "dbapi/script.h"
-#include "tools/command.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -20,14 +20,19 @@ namespace r206::dbapi {
 namespace {
 
 const char* const kUsage = R"(Usage: r206 sql --db PATH [--user NAME] [--own-connection] [-e STATEMENT]...
+       r206 sql --db URI --install-support
 
-Runs Oracle SQL statements and PL/SQL blocks on an embedded r206 database through the
-access layer, the way the plug-in runs its own.
+Runs Oracle SQL statements and PL/SQL blocks on an r206 database through the access layer,
+the way the plug-in runs its own.
 
 Options:
-  --db PATH          the database file (it must exist; see 'r206 demo-db')
+  --db PATH|URI      the database file (it must exist; see 'r206 demo-db'), or a PostgreSQL
+                     server's connection URI, postgresql://[user@]host[:port]/dbname[?...]
+                     (the password from PGPASSWORD, ~/.pgpass or a service file, never here)
   --user NAME        the connected user (default NORDA)
   -e STATEMENT       a statement to run; repeat for several, run in order
+  --install-support  install the driver's functions on a PostgreSQL server's database
+                     (schema r206_support, and the orafce extension when the server has it)
   --own-connection   let the database component open its connection from its parameters
                      ("SERVER NAME", "USER NAME") instead of attaching the handle that the
                      C interface (r206db_open) returns, as a host does
@@ -97,6 +102,7 @@ int runSql(const std::vector<std::string>& args)
     std::string path, user;
     std::vector<std::string> statements;
     bool ownConnection = false;
+    bool installSupport = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -108,6 +114,8 @@ int runSql(const std::vector<std::string>& args)
             statements.push_back(args[++i]);
         else if (a == "--own-connection")
             ownConnection = true;
+        else if (a == "--install-support")
+            installSupport = true;
         else {
             std::cerr << "r206 sql: argumento inesperado '" << a << "'\n" << kUsage;
             return 2;
@@ -116,6 +124,24 @@ int runSql(const std::vector<std::string>& args)
     if (path.empty()) {
         std::cerr << "r206 sql: --db PATH é obrigatório\n" << kUsage;
         return 2;
+    }
+    if (const std::string problem = commandLineProblem(path); !problem.empty()) {
+        std::cerr << "r206 sql: " << problem << '\n';
+        return 2;
+    }
+    if (installSupport) {
+        if (!isServerDatabase(path)) {
+            std::cerr << "r206 sql: --install-support é para um banco num servidor PostgreSQL (postgresql://...)\n";
+            return 2;
+        }
+        try {
+            installServerSupport(*openUri(uriOf(path, user)));
+        } catch (const std::exception& e) {
+            std::cerr << e.what() << '\n';
+            return 1;
+        }
+        std::cout << "Support functions installed in " << shownName(path) << ".\n";
+        if (statements.empty()) return 0;
     }
     if (statements.empty()) {
         const std::string script{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
@@ -127,10 +153,10 @@ int runSql(const std::vector<std::string>& args)
     std::unique_ptr<void, HandleCloser> handle;
     if (ownConnection) {
         initialize();
-        database.setParams({{"SERVER NAME", "sqlite:" + path}, {"USER NAME", user}});
+        database.setParams({{"SERVER NAME", uriOf(path)}, {"USER NAME", user}});
     } else {
         char error[1024];
-        const std::string uri = "sqlite:" + path + (user.empty() ? "" : "?user=" + user);
+        const std::string uri = uriOf(path, user);
         handle.reset(r206db_open(uri.c_str(), error, sizeof error));
         if (!handle) {
             std::cerr << error << '\n';

@@ -1,10 +1,10 @@
 // `r206 demo-db`: creates the demo host database.
 
+#include "common/command.h"
 #include "common/errors.h"
 #include "demohost/demodb.h"
 #include "demohost/demodb_cli.h"
 #include "demohost/samples.h"
-#include "tools/command.h"
 
 #include <cstdio>
 #include <cstdlib>

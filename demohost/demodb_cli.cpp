@@ -109,6 +109,9 @@ DemoDbRequest parseDemoDbArguments(const std::vector<std::string>& args, const c
     }
     if (request.path.empty())
         throw Error("nenhum arquivo de banco de dados informado (veja r206 demo-db --help)");
+    if (request.path.rfind("postgresql://", 0) == 0 || request.path.rfind("postgres://", 0) == 0)
+        throw Error("o banco de demonstração num servidor PostgreSQL ainda não é criado por esta versão; "
+                    "informe um arquivo");
     if (!passwordGiven) {
         if (environmentPassword && *environmentPassword) {
             request.options.rolePassword = environmentPassword;

@@ -3,7 +3,9 @@
 #include "common/atomicfile.h"
 #include "common/errors.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
@@ -13,6 +15,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <list>
 #include <new>
 
 namespace r206::report {
@@ -602,6 +605,233 @@ Archive readArchive(const QString& path)
     while (std::optional<Page> page = reader.next())
         archive.pages.push_back(std::move(*page));
     return archive;
+}
+
+// ---- Page files -----------------------------------------------------------------------
+
+struct PageFile::State {
+    std::unique_ptr<QFile> file;
+    QString name;
+    std::string documentName;
+    bool writable = false;
+    qint64 end = 0;                     ///< where the next record goes (a page file)
+    std::vector<qint64> offsets;        ///< each page record's tag
+    int capacity = PageFile::kCachedPages;
+    std::list<std::pair<int, std::shared_ptr<const Page>>> recent; ///< most recent first
+    libdeflate_compressor* compressor = nullptr;
+    libdeflate_decompressor* inflater = nullptr;
+    std::string fields, stored, raw;
+    int reads = 0;
+
+    ~State()
+    {
+        libdeflate_free_compressor(compressor);
+        libdeflate_free_decompressor(inflater);
+    }
+
+    [[noreturn]] void damaged() const { refuseFile(name, "o arquivo está danificado ou incompleto"); }
+
+    void keep(int number, std::shared_ptr<const Page> page)
+    {
+        recent.emplace_front(number, std::move(page));
+        while (static_cast<int>(recent.size()) > std::max(1, capacity))
+            recent.pop_back();
+    }
+
+    void readExactly(std::string& into, qint64 at, std::size_t n)
+    {
+        if (at < 0 || n > static_cast<std::uint64_t>(std::max<qint64>(0, file->size() - at)))
+            damaged();
+        into.resize(n);
+        if (!file->seek(at) || file->read(into.data(), static_cast<qint64>(n)) != static_cast<qint64>(n))
+            damaged();
+    }
+
+    Page readPage(int number)
+    {
+        const qint64 at = offsets[static_cast<std::size_t>(number - 1)];
+        readExactly(fields, at, 13);
+        In in(fields);
+        if (in.u8() != static_cast<std::uint8_t>(kPageRecord))
+            damaged();
+        const std::uint32_t rawSize = in.u32();
+        const std::uint32_t storedSize = in.u32();
+        const std::uint32_t crc = in.u32();
+        if (rawSize > kMaxPageBytes)
+            damaged();
+        readExactly(stored, at + 13, storedSize);
+        raw.resize(rawSize);
+        std::size_t got = 0;
+        if (libdeflate_deflate_decompress(inflater, stored.data(), stored.size(), raw.data(), raw.size(), &got) !=
+                LIBDEFLATE_SUCCESS ||
+            got != rawSize || crcOf(raw) != crc)
+            damaged();
+        Page page;
+        try {
+            page = decode(raw);
+        } catch (const Damaged&) {
+            damaged();
+        } catch (const std::bad_alloc&) {
+            damaged();
+        }
+        ++reads;
+        for (std::string* buffer : {&stored, &raw})
+            if (buffer->capacity() > (1u << 20))
+                std::string().swap(*buffer);
+        return page;
+    }
+
+    void write(std::string_view bytes)
+    {
+        if (!file->seek(end) || file->write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+                                    static_cast<qint64>(bytes.size()))
+            throw Error("Não foi possível gravar as páginas do relatório em \"" + name.toStdString() +
+                        "\": " + file->errorString().toStdString());
+        end += static_cast<qint64>(bytes.size());
+    }
+};
+
+PageFile::PageFile(Reading) : state_(std::make_unique<State>())
+{
+    state_->inflater = libdeflate_alloc_decompressor();
+    if (!state_->inflater)
+        throw Error("Memória insuficiente para ler as páginas do relatório");
+}
+
+PageFile::PageFile(const std::string& documentName, int cachedPages) : PageFile(Reading{})
+{
+    State& s = *state_;
+    s.capacity = cachedPages;
+    s.documentName = documentName;
+    s.writable = true;
+    // Fast compression: the file lives as long as the window that shows it.
+    s.compressor = libdeflate_alloc_compressor(1);
+    if (!s.compressor)
+        throw Error("Memória insuficiente para gravar as páginas do relatório");
+    // QTemporaryFile makes the file readable and writable by the user alone and removes it
+    // when it goes.
+    auto file = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("r206-paginas-XXXXXX.raf")));
+    if (!file->open())
+        throw Error("Não foi possível criar o arquivo temporário das páginas do relatório em \"" +
+                    QDir::tempPath().toStdString() + "\": " + file->errorString().toStdString());
+    s.name = file->fileName();
+    s.file = std::move(file);
+    Out o;
+    o.bytes.append(kMagic, sizeof kMagic);
+    o.u16(kArchiveVersion);
+    o.str(documentName);
+    s.write(o.bytes);
+}
+
+std::unique_ptr<PageFile> PageFile::open(const QString& path, int cachedPages)
+{
+    std::unique_ptr<PageFile> pages(new PageFile(Reading{}));
+    State& s = *pages->state_;
+    s.capacity = cachedPages;
+    s.name = path;
+    s.file = std::make_unique<QFile>(path);
+    errno = 0;
+    if (!s.file->open(QIODevice::ReadOnly)) {
+        const int error = errno;
+        refuseFile(path, error != 0 ? std::strerror(error) : s.file->errorString().toStdString());
+    }
+    {
+        // The header, with the reader's checks and messages.
+        ArchiveReader header(*s.file, path);
+        s.documentName = header.documentName();
+    }
+    // The page records' places: their headers are read, their bytes skipped.
+    const qint64 size = s.file->size();
+    qint64 at = s.file->pos();
+    while (true) {
+        s.readExactly(s.fields, at, 1);
+        const auto tag = static_cast<char>(s.fields[0]);
+        if (tag == kEndRecord) {
+            s.readExactly(s.fields, at + 1, 4);
+            In in(s.fields);
+            if (in.u32() != s.offsets.size() || at + 5 != size)
+                s.damaged();
+            break;
+        }
+        if (tag != kPageRecord)
+            s.damaged();
+        s.readExactly(s.fields, at + 1, 12);
+        In in(s.fields);
+        const std::uint32_t rawSize = in.u32();
+        const std::uint32_t storedSize = in.u32();
+        if (rawSize > kMaxPageBytes || storedSize > size - at - 13)
+            s.damaged();
+        s.offsets.push_back(at);
+        at += 13 + static_cast<qint64>(storedSize);
+    }
+    return pages;
+}
+
+PageFile::~PageFile() = default;
+
+const std::string& PageFile::documentName() const
+{
+    return state_->documentName;
+}
+
+void PageFile::append(Page page)
+{
+    State& s = *state_;
+    if (!s.writable)
+        throw Error("O arquivo \"" + s.name.toStdString() + "\" é somente leitura");
+    const std::string raw = encodePage(page);
+    if (raw.size() > kMaxPageBytes)
+        throw Error("Página grande demais para o arquivo de páginas do relatório");
+    std::string packed(libdeflate_deflate_compress_bound(s.compressor, raw.size()), '\0');
+    packed.resize(libdeflate_deflate_compress(s.compressor, raw.data(), raw.size(), packed.data(), packed.size()));
+    if (packed.empty())
+        throw Error("Página grande demais para o arquivo de páginas do relatório");
+    Out o;
+    o.u8(static_cast<std::uint8_t>(kPageRecord));
+    o.u32(static_cast<std::uint32_t>(raw.size()));
+    o.u32(static_cast<std::uint32_t>(packed.size()));
+    o.u32(crcOf(raw));
+    o.bytes += packed;
+    const qint64 at = s.end;
+    s.write(o.bytes);
+    s.offsets.push_back(at);
+    s.keep(count(), std::make_shared<const Page>(std::move(page)));
+}
+
+int PageFile::count() const
+{
+    return static_cast<int>(state_->offsets.size());
+}
+
+std::shared_ptr<const Page> PageFile::page(int number)
+{
+    State& s = *state_;
+    if (number < 1 || number > count())
+        return nullptr;
+    for (auto it = s.recent.begin(); it != s.recent.end(); ++it) {
+        if (it->first == number) {
+            s.recent.splice(s.recent.begin(), s.recent, it);
+            return s.recent.front().second;
+        }
+    }
+    auto page = std::make_shared<const Page>(s.readPage(number));
+    s.keep(number, page);
+    return page;
+}
+
+int PageFile::reads() const
+{
+    return state_->reads;
+}
+
+int PageFile::cached() const
+{
+    return static_cast<int>(state_->recent.size());
+}
+
+QString PageFile::path() const
+{
+    return state_->name;
 }
 
 QString resolveDocumentsPath(const std::string& name)

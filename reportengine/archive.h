@@ -85,6 +85,54 @@ private:
     std::unique_ptr<State> state_;
 };
 
+/// Pages kept in a file of the archive format and read back by number, a page at a time: the
+/// page file a viewer spills its generation into (a private temporary file, removed with the
+/// object) or an archive opened for viewing. The pages written or read last stay in memory
+/// (`cachedPages` of them); any other page is read from the file when it is asked for, so
+/// what is held does not grow with the report.
+///
+///   PageFile pages("Relatório");                  // a new page file in the temporary folder
+///   pages.append(std::move(page));
+///   std::shared_ptr<const Page> p = pages.page(1); // from memory or read back
+///   auto archive = PageFile::open("/home/u/ReportArchive.raf");
+class PageFile {
+public:
+    static constexpr int kCachedPages = 8;
+
+    /// A new, empty page file in the temporary folder, readable by the user alone; throws
+    /// r206::Error when it cannot be made.
+    explicit PageFile(const std::string& documentName = {}, int cachedPages = kCachedPages);
+    /// An archive file: its header is read and its page records are located at once (their
+    /// headers only, to the end record, with the checks ArchiveReader makes of the file's
+    /// structure); a page's bytes are read and checked when the page is asked for. Throws
+    /// r206::Error as ArchiveReader does.
+    static std::unique_ptr<PageFile> open(const QString& path, int cachedPages = kCachedPages);
+    ~PageFile();
+    PageFile(const PageFile&) = delete;
+    PageFile& operator=(const PageFile&) = delete;
+
+    const std::string& documentName() const;
+    /// Adds a page after the last one (a page file made by the first constructor only);
+    /// throws r206::Error when the file cannot be written.
+    void append(Page page);
+    int count() const;
+    /// Page `number` (1-based); null outside 1..count(). Throws r206::Error, with a message
+    /// that names the file, when the page's record is damaged.
+    std::shared_ptr<const Page> page(int number);
+    /// Pages read back from the file so far (a page taken from memory is not counted).
+    int reads() const;
+    /// The pages held in memory (at most cachedPages).
+    int cached() const;
+    /// The file's path (a page file's temporary name).
+    QString path() const;
+
+private:
+    struct Reading {};
+    explicit PageFile(Reading);
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 /// Reads a whole archive; throws as ArchiveReader does.
 Archive readArchive(const QString& path);
 

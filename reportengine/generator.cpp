@@ -1,5 +1,7 @@
 #include "generator.h"
 
+#include "reportengine/archive.h"
+
 #include "common/errors.h"
 
 #include <QStringList>
@@ -527,9 +529,25 @@ Generator::Laid Generator::layoutBand(const Band& band)
 
 // ---- PageCache ------------------------------------------------------------------------
 
-PageCache::PageCache(std::unique_ptr<Generator> generator) : generator_(std::move(generator)) {}
+PageCache::PageCache(std::unique_ptr<Generator> generator, const std::string& documentName, int cachedPages)
+    : generator_(std::move(generator)), file_(std::make_unique<PageFile>(documentName, cachedPages))
+{
+}
 
-PageCache::PageCache(std::vector<Page> pages) : pages_(std::make_move_iterator(pages.begin()), std::make_move_iterator(pages.end())) {}
+PageCache::PageCache(std::vector<Page> pages) : file_(std::make_unique<PageFile>())
+{
+    for (Page& page : pages)
+        file_->append(std::move(page));
+}
+
+PageCache::PageCache(std::unique_ptr<PageFile> pages) : file_(std::move(pages)) {}
+
+PageCache::~PageCache() = default;
+
+int PageCache::available() const
+{
+    return file_->count();
+}
 
 bool PageCache::generateOne()
 {
@@ -538,24 +556,28 @@ bool PageCache::generateOne()
     std::optional<Page> p;
     try {
         p = generator_->nextPage();
+        if (p)
+            file_->append(std::move(*p));
     } catch (...) {
         failed_ = true;
         generator_.reset();
         throw;
     }
-    if (!p)
-        return false;
-    pages_.push_back(std::move(*p));
-    return true;
+    return p.has_value();
 }
 
-const Page* PageCache::page(int number)
+std::shared_ptr<const Page> PageCache::page(int number)
 {
     if (number < 1)
         return nullptr;
     while (available() < number && generateOne()) {
     }
-    return number <= available() ? &pages_[static_cast<std::size_t>(number - 1)] : nullptr;
+    return file_->page(number);
+}
+
+std::shared_ptr<const Page> PageCache::held(int number)
+{
+    return file_->page(number);
 }
 
 void PageCache::generateAll()

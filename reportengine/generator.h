@@ -130,33 +130,46 @@ private:
     std::unordered_map<const Element*, LastText> lastTexts_;
 };
 
-/// Pages kept once generated, produced on demand: asking for page n generates only up to
-/// page n. The screen device and the viewer use it so that the first page of a long
-/// report is there at once.
+class PageFile;
+
+/// The pages of a generation, produced on demand and kept outside memory: asking for page n
+/// generates only up to page n, and each page generated goes into a page file (the archive
+/// format, a private temporary file removed with the cache) from which it is read back when
+/// asked for again, a few recent pages kept in memory. The screen device and the viewer use
+/// it, so that the first page of a long report is there at once and what is held does not
+/// grow with the report.
 class PageCache {
 public:
-    explicit PageCache(std::unique_ptr<Generator> generator);
+    explicit PageCache(std::unique_ptr<Generator> generator, const std::string& documentName = {},
+                       int cachedPages = 8);
     /// Pages generated before (an archive): complete from the start.
     explicit PageCache(std::vector<Page> pages);
+    explicit PageCache(std::unique_ptr<PageFile> pages);
+    ~PageCache();
+    PageCache(const PageCache&) = delete;
+    PageCache& operator=(const PageCache&) = delete;
 
-    /// Page `number` (1-based), generating up to it; null past the last page.
-    const Page* page(int number);
+    /// Page `number` (1-based), generating up to it; null past the last page. The page
+    /// stays valid as long as the pointer is held.
+    std::shared_ptr<const Page> page(int number);
+    /// Page `number` if it has been generated, without generating it; else null.
+    std::shared_ptr<const Page> held(int number);
     /// Generates one more page; false when the report is complete. An error of the
     /// generator passes on and ends generation: the pages before it stay, and the broken
     /// generator is never asked again.
     bool generateOne();
     void generateAll();
-    int available() const { return static_cast<int>(pages_.size()); }
+    int available() const;
     bool complete() const { return !generator_ || generator_->finished(); }
     /// True once generation stopped on an error.
     bool failed() const { return failed_; }
-    /// The pages kept so far, in order.
-    const std::deque<Page>& pages() const { return pages_; }
+    /// Where the pages are kept.
+    PageFile& file() { return *file_; }
 
 private:
     std::unique_ptr<Generator> generator_;
     bool failed_ = false;
-    std::deque<Page> pages_;
+    std::unique_ptr<PageFile> file_;
 };
 
 } // namespace r206::report

@@ -30,9 +30,9 @@ QVariant PageThumbnails::data(const QModelIndex& index, int role) const
         return QString::number(pageNo);
     if (role != Qt::DecorationRole)
         return {};
-    if (const auto it = drawn_.constFind(pageNo); it != drawn_.constEnd())
-        return *it;
-    const Page* page = viewer_->heldPage(pageNo);
+    if (const QPixmap* kept = drawn_.object(pageNo))
+        return *kept;
+    const std::shared_ptr<const Page> page = viewer_->heldPage(pageNo);
     if (!page || page->width <= 0)
         return {};
     const double dpi = width_ / (page->width / kUmPerInch);
@@ -42,7 +42,9 @@ QVariant PageThumbnails::data(const QModelIndex& index, int role) const
     frame.drawRect(image.rect().adjusted(0, 0, -1, -1));
     frame.end();
     ++renders_;
-    return *drawn_.insert(pageNo, QPixmap::fromImage(image));
+    const QPixmap picture = QPixmap::fromImage(image);
+    drawn_.insert(pageNo, new QPixmap(picture));
+    return picture;
 }
 
 void PageThumbnails::pagesAdded()

@@ -152,14 +152,27 @@ void TextFinder::restart()
 
 int TextFinder::searchMore(const std::deque<Page>& pages, std::chrono::milliseconds budget)
 {
+    // The pages are the caller's: lent, never freed here.
+    return searchMore(
+        static_cast<int>(pages.size()),
+        [&](int number) { return std::shared_ptr<const Page>(std::shared_ptr<void>(), &pages[static_cast<std::size_t>(number - 1)]); },
+        budget);
+}
+
+int TextFinder::searchMore(int available, const std::function<std::shared_ptr<const Page>(int)>& pageAt,
+                           std::chrono::milliseconds budget)
+{
     if (!active())
         return 0;
     QElapsedTimer clock;
     clock.start();
     int done = 0;
     const bool firstWanted = hits_.empty();
-    while (searched_ < static_cast<int>(pages.size())) {
-        std::vector<TextHit> found = findInPage(pages[static_cast<std::size_t>(searched_)], folded_);
+    while (searched_ < available) {
+        const std::shared_ptr<const Page> page = pageAt(searched_ + 1);
+        if (!page)
+            break;
+        std::vector<TextHit> found = findInPage(*page, folded_);
         for (TextHit& h : found)
             h.page = searched_ + 1;
         hits_.insert(hits_.end(), found.begin(), found.end());

@@ -16,6 +16,8 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace r206::report {
@@ -56,6 +58,10 @@ public:
     /// (at least one page is searched) or the search's first hit is found. Returns the number
     /// of pages searched by this call.
     int searchMore(const std::deque<Page>& pages, std::chrono::milliseconds budget);
+    /// The same over `available` pages that `pageAt` hands out by number (1-based), as a
+    /// viewer reads them back from its page file; each page is let go once searched.
+    int searchMore(int available, const std::function<std::shared_ptr<const Page>(int)>& pageAt,
+                   std::chrono::milliseconds budget);
     int searchedPages() const { return searched_; }
     /// True once every page is searched and no page will come (`generationComplete`).
     bool complete(int availablePages, bool generationComplete) const

@@ -64,7 +64,8 @@ void ReportViewer::setReport(Report* report)
         report_->detachViewer(this);
     report_ = report;
     cache_.reset();
-    archive_ = Archive{};
+    shown_.reset();
+    archiveName_.clear();
     current_ = 0;
     dropPages();
     if (report_)
@@ -77,11 +78,12 @@ void ReportViewer::regenerate()
 {
     background_.stop();
     cache_.reset();
+    shown_.reset();
     current_ = 0;
     dropPages();
     if (!report_)
         return;
-    cache_ = std::make_unique<PageCache>(report_->newGeneration());
+    cache_ = std::make_unique<PageCache>(report_->newGeneration(), report_->title().toStdString());
     // An error on the first page goes to the caller that asked for the report.
     try {
         cache_->page(1);
@@ -97,8 +99,20 @@ void ReportViewer::regenerate()
 void ReportViewer::setArchive(Archive archive)
 {
     setReport(nullptr);
-    archive_.documentName = archive.documentName;
+    archiveName_ = archive.documentName;
     cache_ = std::make_unique<PageCache>(std::move(archive.pages));
+    shown_.reset();
+    current_ = 0;
+    dropPages();
+    gotoPage(1);
+}
+
+void ReportViewer::setPageFile(std::unique_ptr<PageFile> pages)
+{
+    setReport(nullptr);
+    archiveName_ = pages->documentName();
+    cache_ = std::make_unique<PageCache>(std::move(pages));
+    shown_.reset();
     current_ = 0;
     dropPages();
     gotoPage(1);
@@ -166,22 +180,14 @@ bool ReportViewer::generationComplete() const
     return cache_ && cache_->complete();
 }
 
-const Page* ReportViewer::currentPage() const
+QString ReportViewer::pageFilePath() const
 {
-    return cache_ && current_ > 0 ? cache_->page(current_) : nullptr;
+    return cache_ ? cache_->file().path() : QString();
 }
 
-const Page* ReportViewer::heldPage(int pageNo) const
+std::shared_ptr<const Page> ReportViewer::heldPage(int pageNo) const
 {
-    if (!cache_ || pageNo < 1 || pageNo > cache_->available())
-        return nullptr;
-    return &cache_->pages()[static_cast<std::size_t>(pageNo - 1)];
-}
-
-const std::deque<Page>& ReportViewer::heldPages() const
-{
-    static const std::deque<Page> none;
-    return cache_ ? cache_->pages() : none;
+    return cache_ ? cache_->held(pageNo) : nullptr;
 }
 
 void ReportViewer::setHighlighter(std::function<std::vector<Highlight>(const Page&)> highlighter)
@@ -237,12 +243,17 @@ void ReportViewer::gotoPage(int pageNo)
     if (!cache_)
         return;
     int target = std::max(1, pageNo);
-    const Page* found = nullptr;
-    generating([&] { found = cache_->page(target); });
-    if (!found)
-        target = std::max(1, cache_->available()); // past the end: the last page
+    // Generation up to the page (an error stops it and is reported); reading the page back
+    // from the page file throws to the caller.
+    generating([&] {
+        while (cache_->available() < target && cache_->generateOne()) {
+        }
+    });
+    target = std::min(target, cache_->available()); // past the end: the last page
+    std::shared_ptr<const Page> found = target == current_ && shown_ ? shown_ : cache_->held(target);
     const bool changed = target != current_;
-    current_ = cache_->available() > 0 ? target : 0;
+    current_ = found ? target : 0;
+    shown_ = std::move(found);
     if (changed)
         layoutPage();
     pageWidget_->update();
@@ -378,9 +389,10 @@ bool ReportViewer::print()
     if (!cache_ || cache_->available() == 0)
         return false;
     // The pages held, on paper of their own size.
-    const Page& first = cache_->pages().front();
+    const std::shared_ptr<const Page> firstPage = cache_->held(1);
+    const Page& first = *firstPage;
     Layout paper;
-    paper.documentName = report_ ? report_->layout().documentName : archive_.documentName;
+    paper.documentName = report_ ? report_->layout().documentName : archiveName_;
     paper.paper.width = first.width;
     paper.paper.height = first.height;
     QPrinter printer(QPrinter::HighResolution);
@@ -406,13 +418,13 @@ int ReportViewer::printHeldPages(QPrinter& printer, int fromPage, int toPage)
 {
     if (!cache_)
         return 0;
-    std::size_t next = 0;
-    const auto& pages = cache_->pages();
+    // Each page read back as the printer takes it.
+    int next = 0;
     return printPages(
         [&]() -> std::optional<Page> {
-            if (next >= pages.size())
+            if (next >= cache_->available())
                 return std::nullopt;
-            return pages[next++];
+            return *cache_->held(++next);
         },
         printer, fromPage, toPage, report_ ? report_->layout().pdf : PdfSettings{});
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The report viewer: the Screen device. It shows one page at a time in a scroll box, at a
 // zoom that follows the window (page width, whole page) or a fixed percentage. Pages are
-// generated as the viewer asks for them and kept: the first page shows at once and the
-// rest follow in the background while the status text says how far generation has got.
+// generated as the viewer asks for them: the first page shows at once and the rest follow
+// in the background while the status text says how far generation has got. Generated pages
+// go into a page file (PageCache) and are read back when shown again, so a long report
+// holds a few pages in memory, not all of them.
 
 #include "reportengine/archive.h"
 #include "reportengine/generator.h"
@@ -40,6 +42,9 @@ public:
     /// Shows pages generated before (an archive) instead of a report; the viewer holds them
     /// and prints them as they are.
     void setArchive(Archive archive);
+    /// Shows the pages of a page file (an archive opened with PageFile::open), each read
+    /// when it is shown.
+    void setPageFile(std::unique_ptr<PageFile> pages);
     /// Starts a new generation of the report and shows its first page.
     void regenerate();
     /// Generates every remaining page now.
@@ -56,11 +61,12 @@ public:
     /// Pages generated so far; the page count once generationComplete().
     int pageCount() const;
     bool generationComplete() const;
-    const Page* currentPage() const;
-    /// Page `pageNo` (1-based) if it has been generated, without generating it; else null.
-    const Page* heldPage(int pageNo) const;
-    /// The pages generated so far, in order (empty before generation).
-    const std::deque<Page>& heldPages() const;
+    /// The page shown (valid until another page is shown); null when none is.
+    const Page* currentPage() const { return shown_.get(); }
+    /// Page `pageNo` (1-based) if it has been generated, without generating it (read back
+    /// from the page file when it is not in memory); else null. Throws r206::Error when the
+    /// page cannot be read back.
+    std::shared_ptr<const Page> heldPage(int pageNo) const;
 
     /// Marks drawn over the page shown (found text): rectangles in thousandths of a
     /// millimetre, translucent; the current one stands out.
@@ -78,6 +84,10 @@ public:
     /// Scrolls so that a rectangle of the page shown is in view.
     void showRect(const QRectF& um);
     QWidget* pageWidget() const { return pageWidget_; }
+
+    /// The file the pages are kept in (a generation's temporary page file, or the archive
+    /// shown); empty when there are no pages.
+    QString pageFilePath() const;
 
     QString status() const { return status_; }
 
@@ -136,6 +146,7 @@ private:
 
     Report* report_ = nullptr;
     std::unique_ptr<PageCache> cache_;
+    std::shared_ptr<const Page> shown_;  ///< page current_, held while it is shown
     int current_ = 0;
     QString status_;
     ZoomSetting zoom_ = zsPageWidth;
@@ -144,7 +155,7 @@ private:
     QScrollArea* scroll_ = nullptr;
     QWidget* pageWidget_ = nullptr;
     QTimer background_;
-    Archive archive_; ///< what setArchive() showed (its pages live in cache_)
+    std::string archiveName_; ///< the document name of the pages setArchive() showed
     QString failure_; ///< the error that stopped generation
     std::function<void(std::exception_ptr)> errorHandler_;
     std::function<std::vector<Highlight>(const Page&)> highlighter_;

@@ -1,8 +1,8 @@
 // r206 view: a report archive in the preview window.
 
+#include "common/command.h"
 #include "common/errors.h"
 #include "reportframework/viewcommand.h"
-#include "tools/command.h"
 
 #include <iostream>
 

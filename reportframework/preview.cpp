@@ -3,6 +3,7 @@
 #include "appframework/application.h"
 #include "appframework/modal.h"
 #include "i18n/langcomponent.h"
+#include "reportengine/archive.h"
 #include "reportengine/pagethumbnails.h"
 #include "reportengine/report.h"
 #include "reportengine/viewer.h"
@@ -401,6 +402,12 @@ void TF_Preview::ExecuteArchive(report::Archive Archive)
     app::showModal(this);
 }
 
+void TF_Preview::ExecuteArchive(std::unique_ptr<report::PageFile> Pages)
+{
+    ppViewer1->setPageFile(std::move(Pages));
+    app::showModal(this);
+}
+
 void TF_Preview::showEvent(QShowEvent* event)
 {
     GuardedWindow<QWidget>::showEvent(event);
@@ -659,8 +666,8 @@ void TF_Preview::searchSlice()
 {
     if (!finder_.active())
         return;
-    const auto& pages = ppViewer1->heldPages();
-    finder_.searchMore(pages, std::chrono::milliseconds(15));
+    const int pages = ppViewer1->pageCount();
+    finder_.searchMore(pages, heldPage(), std::chrono::milliseconds(15));
     if (finder_.current() < 0 && !finder_.hits().empty()) {
         if (finder_.selectFirstFrom(findFrom_) || (findComplete() && finder_.next(true)))
             goToCurrentHit();
@@ -668,7 +675,7 @@ void TF_Preview::searchSlice()
     showFindStatus();
     ppViewer1->refresh();
     // More pages to search now; pages still to come restart the search when they arrive.
-    if (finder_.searchedPages() < static_cast<int>(pages.size()))
+    if (finder_.searchedPages() < pages)
         findTimer_.start();
 }
 
@@ -680,7 +687,7 @@ void TF_Preview::FindNext()
     }
     if (!finder_.next(findComplete())) {
         // The hit after the last one found may be on pages not searched yet.
-        finder_.searchMore(ppViewer1->heldPages(), std::chrono::milliseconds(1000000));
+        finder_.searchMore(ppViewer1->pageCount(), heldPage(), std::chrono::milliseconds(1000000));
         if (!finder_.next(findComplete()) && finder_.current() < 0)
             finder_.selectFirstFrom(1);
     }
@@ -695,11 +702,17 @@ void TF_Preview::FindPrevious()
         return;
     }
     if (!finder_.previous(findComplete())) {
-        finder_.searchMore(ppViewer1->heldPages(), std::chrono::milliseconds(1000000));
+        finder_.searchMore(ppViewer1->pageCount(), heldPage(), std::chrono::milliseconds(1000000));
         finder_.previous(findComplete());
     }
     goToCurrentHit();
     showFindStatus();
+}
+
+std::function<std::shared_ptr<const report::Page>(int)> TF_Preview::heldPage() const
+{
+    // Pages searched are read back from the viewer's page file one at a time.
+    return [viewer = ppViewer1](int number) { return viewer->heldPage(number); };
 }
 
 void TF_Preview::goToCurrentHit()

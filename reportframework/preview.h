@@ -13,6 +13,9 @@
 #include "reportframework/speedbutton.h"
 
 #include <QTimer>
+
+#include <functional>
+#include <memory>
 #include <QWidget>
 
 class QAction;
@@ -30,6 +33,8 @@ class LangComponent;
 
 namespace r206::report {
 struct Archive;
+struct Page;
+class PageFile;
 class Report;
 class ReportViewer;
 class PageThumbnails;
@@ -48,6 +53,9 @@ public:
     /// Shows pages kept in a report archive modally (they are printed as they are); returns
     /// when the window closes.
     void ExecuteArchive(report::Archive Archive);
+    /// Shows the pages of an archive opened page by page (each read when it is shown)
+    /// modally; returns when the window closes.
+    void ExecuteArchive(std::unique_ptr<report::PageFile> Pages);
 
     /// True once the report has been generated into the viewer during the current showing.
     bool Executed() const { return executed_; }
@@ -135,6 +143,7 @@ private:
     void findTextChanged(const QString& text);
     void searchSlice();
     void goToCurrentHit();
+    std::function<std::shared_ptr<const report::Page>(int)> heldPage() const;
     void showFindStatus();
 
     bool executed_ = false;

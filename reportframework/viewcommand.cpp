@@ -97,7 +97,9 @@ int runView(const ViewRequest& request, std::ostream& out, std::ostream& err)
                 << request.pdf << ": " << pages << (pages == 1 ? " page\n" : " pages\n");
             return 0;
         }
-        report::Archive archive = report::readArchive(QString::fromStdString(request.archive));
+        // The file's structure is checked now; each page is read when the window shows,
+        // searches or prints it, so the archive is never held whole.
+        std::unique_ptr<report::PageFile> archive = report::PageFile::open(QString::fromStdString(request.archive));
         if (!QApplication::instance()) {
             static int argc = 1;
             static char name[] = "r206";

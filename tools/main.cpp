@@ -1,7 +1,7 @@
 // r206: console tools over the access layer, the demo database and report R206.
 
+#include "common/command.h"
 #include "common/formatsettings.h"
-#include "tools/command.h"
 
 #include <libintl.h>
 
@@ -9,31 +9,6 @@
 #include <clocale>
 #include <exception>
 #include <iostream>
-
-namespace r206::tools {
-
-namespace {
-std::vector<Command>& registry()
-{
-    static std::vector<Command> all;
-    return all;
-}
-} // namespace
-
-bool registerCommand(Command command)
-{
-    registry().push_back(std::move(command));
-    return true;
-}
-
-const std::vector<Command>& commands()
-{
-    auto& all = registry();
-    std::sort(all.begin(), all.end(), [](const Command& a, const Command& b) { return a.name < b.name; });
-    return all;
-}
-
-} // namespace r206::tools
 
 namespace {
 

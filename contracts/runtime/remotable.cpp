@@ -306,23 +306,27 @@ TRemotable* takeObject(Value&& in)
 
 namespace {
 
-const char* fieldAddress(const TRemotable& object, std::uint32_t offset)
+const char* fieldAddress(const TRemotable& object, FieldAddress address, std::uint32_t index)
 {
-    return reinterpret_cast<const char*>(&object) + offset;
+    // The accessor only computes an address; reading through it keeps the object const.
+    return static_cast<const char*>(address(const_cast<TRemotable&>(object), index));
 }
 
-char* fieldAddress(TRemotable& object, std::uint32_t offset) { return reinterpret_cast<char*>(&object) + offset; }
-
-template <class T>
-const T& fieldAt(const TRemotable& object, std::uint32_t offset)
+char* fieldAddress(TRemotable& object, FieldAddress address, std::uint32_t index)
 {
-    return *std::launder(reinterpret_cast<const T*>(fieldAddress(object, offset)));
+    return static_cast<char*>(address(object, index));
 }
 
 template <class T>
-T& fieldAt(TRemotable& object, std::uint32_t offset)
+const T& fieldAt(const TRemotable& object, FieldAddress address, std::uint32_t index)
 {
-    return *std::launder(reinterpret_cast<T*>(fieldAddress(object, offset)));
+    return *static_cast<const T*>(static_cast<const void*>(fieldAddress(object, address, index)));
+}
+
+template <class T>
+T& fieldAt(TRemotable& object, FieldAddress address, std::uint32_t index)
+{
+    return *static_cast<T*>(static_cast<void*>(fieldAddress(object, address, index)));
 }
 
 } // namespace
@@ -330,26 +334,26 @@ T& fieldAt(TRemotable& object, std::uint32_t offset)
 Value FieldAccess::operator()(const TRemotable& object) const
 {
     switch (kind) {
-    case Kind::Text: return detail::get(fieldAt<std::string>(object, offset));
-    case Kind::Int32: return detail::get(fieldAt<std::int32_t>(object, offset));
-    case Kind::Int16: return detail::get(fieldAt<std::int16_t>(object, offset));
-    case Kind::Int64: return detail::get(fieldAt<std::int64_t>(object, offset));
-    case Kind::Byte: return detail::get(fieldAt<std::uint8_t>(object, offset));
-    case Kind::Double: return detail::get(fieldAt<double>(object, offset));
-    case Kind::Boolean: return detail::get(fieldAt<bool>(object, offset));
-    case Kind::DateTime: return detail::get(fieldAt<TXSDateTime*>(object, offset));
-    case Kind::Decimal: return detail::get(fieldAt<TXSDecimal*>(object, offset));
-    case Kind::Variant: return detail::get(fieldAt<Variant>(object, offset));
-    case Kind::XmlDocument: return detail::get(fieldAt<IXMLDocumentRef>(object, offset));
-    case Kind::StreamBody: return detail::get(fieldAt<StreamBody>(object, offset));
+    case Kind::Text: return detail::get(fieldAt<std::string>(object, address, index));
+    case Kind::Int32: return detail::get(fieldAt<std::int32_t>(object, address, index));
+    case Kind::Int16: return detail::get(fieldAt<std::int16_t>(object, address, index));
+    case Kind::Int64: return detail::get(fieldAt<std::int64_t>(object, address, index));
+    case Kind::Byte: return detail::get(fieldAt<std::uint8_t>(object, address, index));
+    case Kind::Double: return detail::get(fieldAt<double>(object, address, index));
+    case Kind::Boolean: return detail::get(fieldAt<bool>(object, address, index));
+    case Kind::DateTime: return detail::get(fieldAt<TXSDateTime*>(object, address, index));
+    case Kind::Decimal: return detail::get(fieldAt<TXSDecimal*>(object, address, index));
+    case Kind::Variant: return detail::get(fieldAt<Variant>(object, address, index));
+    case Kind::XmlDocument: return detail::get(fieldAt<IXMLDocumentRef>(object, address, index));
+    case Kind::StreamBody: return detail::get(fieldAt<StreamBody>(object, address, index));
     case Kind::Enumeration: {
         // An enumeration field is a scoped enum over std::int32_t: its bytes are its ordinal.
         std::int32_t ordinal = 0;
-        std::memcpy(&ordinal, fieldAddress(object, offset), sizeof ordinal);
+        std::memcpy(&ordinal, fieldAddress(object, address, index), sizeof ordinal);
         return Value{std::int64_t{ordinal}};
     }
-    case Kind::Object: return Value{type().loadObject(fieldAddress(object, offset))};
-    case Kind::Array: return type().loadArray(fieldAddress(object, offset));
+    case Kind::Object: return Value{type().loadObject(fieldAddress(object, address, index))};
+    case Kind::Array: return type().loadArray(fieldAddress(object, address, index));
     }
     return {};
 }
@@ -357,38 +361,38 @@ Value FieldAccess::operator()(const TRemotable& object) const
 void FieldAccess::operator()(TRemotable& object, Value&& value) const
 {
     switch (kind) {
-    case Kind::Text: detail::set(fieldAt<std::string>(object, offset), std::move(value)); return;
-    case Kind::Int32: detail::set(fieldAt<std::int32_t>(object, offset), std::move(value)); return;
-    case Kind::Int16: detail::set(fieldAt<std::int16_t>(object, offset), std::move(value)); return;
-    case Kind::Int64: detail::set(fieldAt<std::int64_t>(object, offset), std::move(value)); return;
-    case Kind::Byte: detail::set(fieldAt<std::uint8_t>(object, offset), std::move(value)); return;
-    case Kind::Double: detail::set(fieldAt<double>(object, offset), std::move(value)); return;
-    case Kind::Boolean: detail::set(fieldAt<bool>(object, offset), std::move(value)); return;
-    case Kind::DateTime: detail::set(fieldAt<TXSDateTime*>(object, offset), std::move(value)); return;
-    case Kind::Decimal: detail::set(fieldAt<TXSDecimal*>(object, offset), std::move(value)); return;
-    case Kind::Variant: detail::set(fieldAt<Variant>(object, offset), std::move(value)); return;
-    case Kind::XmlDocument: detail::set(fieldAt<IXMLDocumentRef>(object, offset), std::move(value)); return;
-    case Kind::StreamBody: detail::set(fieldAt<StreamBody>(object, offset), std::move(value)); return;
+    case Kind::Text: detail::set(fieldAt<std::string>(object, address, index), std::move(value)); return;
+    case Kind::Int32: detail::set(fieldAt<std::int32_t>(object, address, index), std::move(value)); return;
+    case Kind::Int16: detail::set(fieldAt<std::int16_t>(object, address, index), std::move(value)); return;
+    case Kind::Int64: detail::set(fieldAt<std::int64_t>(object, address, index), std::move(value)); return;
+    case Kind::Byte: detail::set(fieldAt<std::uint8_t>(object, address, index), std::move(value)); return;
+    case Kind::Double: detail::set(fieldAt<double>(object, address, index), std::move(value)); return;
+    case Kind::Boolean: detail::set(fieldAt<bool>(object, address, index), std::move(value)); return;
+    case Kind::DateTime: detail::set(fieldAt<TXSDateTime*>(object, address, index), std::move(value)); return;
+    case Kind::Decimal: detail::set(fieldAt<TXSDecimal*>(object, address, index), std::move(value)); return;
+    case Kind::Variant: detail::set(fieldAt<Variant>(object, address, index), std::move(value)); return;
+    case Kind::XmlDocument: detail::set(fieldAt<IXMLDocumentRef>(object, address, index), std::move(value)); return;
+    case Kind::StreamBody: detail::set(fieldAt<StreamBody>(object, address, index), std::move(value)); return;
     case Kind::Enumeration: {
         std::int32_t ordinal = 0;
         detail::set(ordinal, std::move(value));
-        std::memcpy(fieldAddress(object, offset), &ordinal, sizeof ordinal);
+        std::memcpy(fieldAddress(object, address, index), &ordinal, sizeof ordinal);
         return;
     }
-    case Kind::Object: type().storeObject(fieldAddress(object, offset), detail::takeObject(std::move(value))); return;
-    case Kind::Array: type().storeArray(fieldAddress(object, offset), std::move(value)); return;
+    case Kind::Object: type().storeObject(fieldAddress(object, address, index), detail::takeObject(std::move(value))); return;
+    case Kind::Array: type().storeArray(fieldAddress(object, address, index), std::move(value)); return;
     }
 }
 
 bool StorageTest::operator()(const TRemotable& object) const
 {
-    return offset < 0 || fieldAt<bool>(object, static_cast<std::uint32_t>(offset));
+    return !address || fieldAt<bool>(object, address, index);
 }
 
 void SpecifiedMark::operator()(TRemotable& object) const
 {
-    if (offset >= 0)
-        fieldAt<bool>(object, static_cast<std::uint32_t>(offset)) = true;
+    if (address)
+        fieldAt<bool>(object, address, index) = true;
 }
 
 } // namespace r206::ws

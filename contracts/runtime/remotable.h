@@ -89,26 +89,37 @@
 //   const ws::TypeInfo& wsTypeInfo(const Veiculo2*)
 //   {
 //       using C = Veiculo2;
+//       // The class's fields by number: each value field, then its _Specified boolean.
+//       static constexpr ws::FieldAddress fields = [](ws::TRemotable& object, std::uint32_t index) -> void* {
+//           auto& o = static_cast<C&>(object);
+//           switch (index) {
+//           case 0: return &o.FPlaca;
+//           case 1: return &o.FEixos;
+//           case 2: return &o.FEixos_Specified;
+//           case 3: return &o.FTipo;
+//           case 4: return &o.FTipo_Specified;
+//           // … Motoristas 5, 6; Titular 7, 8; Licenciamento 9, 10
+//           }
+//           return nullptr;
+//       };
 //       static constexpr ws::PropInfo props[] = {   // XML sequence order; inherited ones excluded
-//           // name, kind, flags, value type, offset of the field[, of its _Specified boolean]
-//           ws::field("Placa", ws::Kind::Text, ws::IS_NLBL, &ws::typeInfoOf<std::string>, offsetof(C, FPlaca)),
-//           ws::field("Eixos", ws::Kind::Int32, ws::IS_OPTN, &ws::typeInfoOf<std::int32_t>,
-//                     offsetof(C, FEixos), offsetof(C, FEixos_Specified)),
-//           ws::field("Tipo", ws::Kind::Enumeration, ws::IS_OPTN, &ws::typeInfoOf<TipoVeiculo>,
-//                     offsetof(C, FTipo), offsetof(C, FTipo_Specified)),
+//           // name, kind, flags, value type, accessor, number of the field[, of its _Specified]
+//           ws::field("Placa", ws::Kind::Text, ws::IS_NLBL, &ws::typeInfoOf<std::string>, fields, 0),
+//           ws::field("Eixos", ws::Kind::Int32, ws::IS_OPTN, &ws::typeInfoOf<std::int32_t>, fields, 1, 2),
+//           ws::field("Tipo", ws::Kind::Enumeration, ws::IS_OPTN, &ws::typeInfoOf<TipoVeiculo>, fields, 3, 4),
 //           ws::field("Motoristas", ws::Kind::Array, ws::IS_OPTN | ws::IS_NLBL, &ws::typeInfoOf<ArrayOfMotorista>,
-//                     offsetof(C, FMotoristas), offsetof(C, FMotoristas_Specified)),
+//                     fields, 5, 6),
 //           ws::field("Titular", ws::Kind::Object, ws::IS_OPTN | ws::IS_NLBL, &ws::typeInfoOf<Motorista>,
-//                     offsetof(C, FTitular), offsetof(C, FTitular_Specified)),
+//                     fields, 7, 8),
 //           ws::field("Licenciamento", ws::Kind::DateTime, ws::IS_OPTN, &ws::typeInfoOf<ws::TXSDateTime>,
-//                     offsetof(C, FLicenciamento), offsetof(C, FLicenciamento_Specified)),
+//                     fields, 9, 10),
 //       };
 //       static constexpr ws::TypeInfo info = ws::classType<C>("Veiculo2", props);
 //       // a derived contract class passes its parent: ws::classType<C, Parent>("Name", props)
 //       return info;
 //   }
 //   // (hand-written code may list ws::prop<&C::FPlaca>("Placa", ws::IS_NLBL) instead: the
-//   //  offsets and the kind are then taken from the member pointers)
+//   //  accessor and the kind are then taken from the member pointers)
 //   const ws::TypeInfo& wsTypeInfo(const Veiculo*)
 //   {
 //       static constexpr ws::TypeInfo info = ws::elementType<Veiculo, Veiculo2>("Veiculo");
@@ -307,13 +318,19 @@ struct Value {
 
 using TypeInfoFn = const TypeInfo& (*)();
 
-/// Reads and writes a property's value field, found at its offset inside the object, by the
+/// The address of field number `index` of a contract object: the class's own accessor (a
+/// switch over its members, or one member pointer), so no offsets are taken of polymorphic
+/// classes.
+using FieldAddress = void* (*)(TRemotable& object, std::uint32_t index);
+
+/// Reads and writes a property's value field, found by its class's accessor, by the
 /// property's kind: PropInfo::get(object) and PropInfo::set(object, value). Objects and arrays
 /// go through their type's description (TypeInfo::loadObject, loadArray, …), so one generic
 /// accessor serves every property of the catalogue.
 struct FieldAccess {
     Kind kind = Kind::Text;
-    std::uint32_t offset = 0;
+    FieldAddress address = nullptr;
+    std::uint32_t index = 0;
     TypeInfoFn type = nullptr;
     /// The value of the field (objects borrowed).
     Value operator()(const TRemotable& object) const;
@@ -323,16 +340,18 @@ struct FieldAccess {
 
 /// The storage test of a property: its _Specified boolean; always true when not optional.
 struct StorageTest {
-    std::int32_t offset = -1;  ///< of the _Specified boolean; -1 when not optional
+    FieldAddress address = nullptr;  ///< null when not optional
+    std::uint32_t index = 0;         ///< of the _Specified boolean
     bool operator()(const TRemotable& object) const;
 };
 
 /// Marks a property specified, as its setter does; equal to nullptr when not optional.
 struct SpecifiedMark {
-    std::int32_t offset = -1;
+    FieldAddress address = nullptr;
+    std::uint32_t index = 0;
     void operator()(TRemotable& object) const;
-    explicit operator bool() const { return offset >= 0; }
-    friend bool operator==(const SpecifiedMark& mark, std::nullptr_t) { return mark.offset < 0; }
+    explicit operator bool() const { return address != nullptr; }
+    friend bool operator==(const SpecifiedMark& mark, std::nullptr_t) { return mark.address == nullptr; }
 };
 
 /// One published property: its XML name, what it holds, its flags, and the accessors of its
@@ -348,14 +367,15 @@ struct PropInfo {
     SpecifiedMark markSpecified;  ///< markSpecified(object); null when not optional
 };
 
-/// A property described by data: the offsets of its value field and of its _Specified boolean
-/// (none: not optional) inside a contract object, whose TRemotable base is at its address.
-constexpr PropInfo field(std::string_view name, Kind kind, ParamFlags flags, TypeInfoFn type, std::size_t offset,
-                         std::ptrdiff_t specifiedOffset = -1)
+/// A property described by data: its class's field accessor with the numbers of its value
+/// field and of its _Specified boolean (none, -1: not optional).
+constexpr PropInfo field(std::string_view name, Kind kind, ParamFlags flags, TypeInfoFn type, FieldAddress address,
+                         std::uint32_t index, std::int32_t specifiedIndex = -1)
 {
-    const FieldAccess access{kind, static_cast<std::uint32_t>(offset), type};
-    return PropInfo{name, kind, flags, type, access, access, StorageTest{static_cast<std::int32_t>(specifiedOffset)},
-                    SpecifiedMark{static_cast<std::int32_t>(specifiedOffset)}};
+    const FieldAccess access{kind, address, index, type};
+    const FieldAddress specified = specifiedIndex < 0 ? nullptr : address;
+    const auto at = static_cast<std::uint32_t>(specifiedIndex < 0 ? 0 : specifiedIndex);
+    return PropInfo{name, kind, flags, type, access, access, StorageTest{specified, at}, SpecifiedMark{specified, at}};
 }
 
 /// Description of a type: a built-in scalar, an enumeration (its XML values), a named array
@@ -523,28 +543,28 @@ const TypeInfo& typeInfoOf()
 }
 
 namespace detail {
-/// The offset of a member inside its class, measured on an instance.
-template <auto Member>
-std::size_t offsetOf()
+/// The accessor of a property over member pointers: field 0 is `Field`, 1 its `Specified`.
+template <auto Field, auto Specified>
+void* memberAddress(TRemotable& object, std::uint32_t index)
 {
-    using C = typename MemberOf<Member>::Class;
-    static const C probe{};
-    return static_cast<std::size_t>(reinterpret_cast<const char*>(&(probe.*Member))
-                                    - reinterpret_cast<const char*>(static_cast<const TRemotable*>(&probe)));
+    auto& o = static_cast<typename MemberOf<Field>::Class&>(object);
+    if constexpr (!std::is_same_v<decltype(Specified), std::nullptr_t>)
+        if (index == 1)
+            return &(o.*Specified);
+    return &(o.*Field);
 }
 } // namespace detail
 
 /// A property over the value field `Field` and, for an optional property, its _Specified
-/// boolean `Specified` (hand-written contract code; generated code gives the offsets to
-/// field()). The kind and the value's type follow from the field's C++ type.
+/// boolean `Specified` (hand-written contract code; generated code gives field() one accessor
+/// per class). The kind and the value's type follow from the field's C++ type.
 template <auto Field, auto Specified = nullptr>
-PropInfo prop(std::string_view name, ParamFlags flags)
+constexpr PropInfo prop(std::string_view name, ParamFlags flags)
 {
     using T = typename detail::MemberOf<Field>::Type;
-    std::ptrdiff_t specified = -1;
-    if constexpr (!std::is_same_v<decltype(Specified), std::nullptr_t>)
-        specified = static_cast<std::ptrdiff_t>(detail::offsetOf<Specified>());
-    return field(name, detail::kindOf<T>(), flags, &typeInfoOf<T>, detail::offsetOf<Field>(), specified);
+    const std::int32_t specified = std::is_same_v<decltype(Specified), std::nullptr_t> ? -1 : 1;
+    return field(name, detail::kindOf<T>(), flags, &typeInfoOf<T>, &detail::memberAddress<Field, Specified>, 0,
+                 specified);
 }
 
 /// Description of an enumeration; `values` are its XML values in ordinal order.

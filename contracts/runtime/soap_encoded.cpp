@@ -4,7 +4,9 @@
 // writer writes every value in place (no multi-ref: the registrations keep the default
 // option); the reader also follows href/id references, within bounds.
 
-#include "contracts/runtime/soap_internal.h"
+#include "contracts/runtime/soap_encoded.h"
+
+#include "contracts/runtime/messageparts.h"
 
 #include <deque>
 #include <limits>
@@ -537,13 +539,6 @@ private:
     std::size_t budget_ = 0;    ///< elements that may be read
     std::size_t read_ = 0;
 };
-
-void checkArgumentCount(const MethodDecl& m, const std::vector<Value>& args)
-{
-    if (args.size() > m.params.size())
-        throw SoapError({}, "the operation " + std::string(m.name) + " takes " + std::to_string(m.params.size())
-                                + " parameters");
-}
 
 } // namespace
 

@@ -1,7 +1,7 @@
 #include "contracts/runtime/wsdl.h"
 
 #include "contracts/runtime/soap.h"
-#include "contracts/runtime/soap_internal.h"
+#include "contracts/runtime/messageparts.h"
 
 #include <pugixml.hpp>
 

@@ -1,8 +1,8 @@
 // r206 report: report R206 without a window.
 
+#include "common/command.h"
 #include "common/errors.h"
 #include "reports/r206/reportcommand.h"
-#include "tools/command.h"
 
 #include <unistd.h>
 

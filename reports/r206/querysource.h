@@ -3,7 +3,8 @@
 // moves the query's current row as it prints, so code that reads the query during printing
 // sees the row being printed — a group footer's handler the group's last row, as the engine
 // steps the query back one row while the footer prints (a forward-only query keeps that one
-// row for it). The pipeline never opens or closes the query.
+// row for it). The pipeline never opens or closes the query, except that a forward-only
+// query is run again when a new pass asks for its first row once it has moved past it.
 
 #include "dbaccess/query.h"
 #include "reportengine/datasource.h"

@@ -42,7 +42,9 @@ traceability report of one load manifest (romaneio) of one company, with the sam
 layouts and product numbering as the report window.
 
 Options:
-  --db PATH               the database file (it must exist; see 'r206 demo-db')
+  --db PATH|URI           the database file (it must exist; see 'r206 demo-db'), or a PostgreSQL
+                          server's URI postgresql://[user@]host[:port]/dbname[?...] (password
+                          from PGPASSWORD, ~/.pgpass or a service file, never here)
   --company N             company code (CODIGO_EMPRESA)
   --manifest N            load manifest number (SEQUENCIAL_ROMANEIO)
   --layout sif            the SIF layout, headed "ANEXO V" with the title lines and the
@@ -321,6 +323,8 @@ ReportRequest parseReportArguments(const std::vector<std::string>& args)
     }
     if (r.database.empty())
         throw Error("--db PATH é obrigatório");
+    if (const std::string problem = dbapi::commandLineProblem(r.database); !problem.empty())
+        throw Error(problem);
     if (!haveCompany)
         throw Error("--company N é obrigatório");
     if (!haveManifest)
@@ -342,7 +346,7 @@ int runReport(const ReportRequest& request, std::ostream& standardOut, std::ostr
     std::ostream& out = streamed ? err : standardOut;
     try {
         std::error_code missing;
-        if (!std::filesystem::exists(request.database, missing)) {
+        if (!dbapi::isServerDatabase(request.database) && !std::filesystem::exists(request.database, missing)) {
             err << "r206 report: o banco de dados " << request.database << " não existe"
                 << (missing && missing != std::errc::no_such_file_or_directory ? " (" + missing.message() + ")" : "")
                 << '\n';
@@ -357,7 +361,8 @@ int runReport(const ReportRequest& request, std::ostream& standardOut, std::ostr
         if (!request.pdf.empty())
             pdfSettings.signing.key = report::signingKeyFor(pdfSettings);
         ensureGuiApplication();
-        std::unique_ptr<db::Connection> connection = dbapi::openUri("sqlite:" + request.database);
+        std::unique_ptr<db::Connection> connection = dbapi::openUri(dbapi::uriOf(request.database));
+        const auto interrupt = dbapi::cancelOnInterrupt(connection.get());
         db::Database database;
         database.setDatabaseName("Data_Base");
         database.setHandle(connection.get());

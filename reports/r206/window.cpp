@@ -203,6 +203,18 @@ void TF_RRelatorioEmbarqueRastreabilidade_v2::B_ImprimeClick(QObject* Sender)
         throw Abort();
     }
     Relatorio = rbOpcaoSIF->isChecked() ? Relatorios.RB_Relatorio.get() : Relatorios.rb_conferencia.get();
+    // The data set is read once, forward-only, as the pages are laid out (its rows fetched on
+    // a second thread): memory does not grow with the rows. It is closed when the run ends,
+    // which frees the connection for the window's other queries also when the preview
+    // closes before its last page.
+    db::Query& dados = Relatorios.Q_RelatorioEmbarque;
+    dados.Close();
+    dados.UniDirectional = true;
+    dados.ReadAhead = true;
+    struct Fecha {
+        db::Query& q;
+        ~Fecha() { q.Close(); }
+    } fecha{dados};
     bool temDados = false;
     {
         app::WaitCursor wait;

@@ -350,13 +350,20 @@ TEST_F(Layouts, ProductSpillingOntoTheNextPageRepeatsItsBarAndTheHeadings)
 
 TEST_F(Layouts, EveryGenerationNumbersFromOne)
 {
-    TRelatorioEmbarqueRastreabilidade r;
-    ASSERT_TRUE(r.abrir(1, demohost::kManifestDates));
-    const auto first = r.RB_Relatorio->generatePages();
-    EXPECT_EQ(r.vContadorProduto(), 4);
-    const auto again = r.RB_Relatorio->generatePages();   // printing from the preview
-    EXPECT_EQ(productBars(first), productBars(again));
-    EXPECT_EQ(productBars(again).front().second.rfind("Produto 1: ", 0), 0u);
+    // Two-way, and forward-only with the rows read ahead as the report window reads them: a
+    // second pass (printing from the preview) runs the data set again.
+    for (const bool forwardOnly : {false, true}) {
+        SCOPED_TRACE(forwardOnly ? "forward-only" : "two-way");
+        TRelatorioEmbarqueRastreabilidade r;
+        r.Q_RelatorioEmbarque.UniDirectional = forwardOnly;
+        r.Q_RelatorioEmbarque.ReadAhead = forwardOnly;
+        ASSERT_TRUE(r.abrir(1, demohost::kManifestDates));
+        const auto first = r.RB_Relatorio->generatePages();
+        EXPECT_EQ(r.vContadorProduto(), 4);
+        const auto again = r.RB_Relatorio->generatePages();   // printing from the preview
+        EXPECT_EQ(productBars(first), productBars(again));
+        EXPECT_EQ(productBars(again).front().second.rfind("Produto 1: ", 0), 0u);
+    }
 }
 
 /// The query's row number and product, as a handler finds them.

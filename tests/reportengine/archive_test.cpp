@@ -293,8 +293,19 @@ TEST_F(ArchiveFixture, DamagedOrNewerFilesAreRefusedWithAMessage)
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.name << ": " << e.what();
             EXPECT_NE(std::string(e.what()).find(file.toStdString()), std::string::npos) << c.name;
         }
+        // Opened page by page: refused when opened, or at the latest when the damaged page is read.
+        try {
+            const std::unique_ptr<PageFile> pages = PageFile::open(file, 1);
+            for (int n = 1; n <= pages->count(); ++n)
+                pages->page(n);
+            ADD_FAILURE() << c.name << " was read page by page";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.name << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(file.toStdString()), std::string::npos) << c.name;
+        }
     }
     EXPECT_THROW(readArchive(path("missing.raf")), Error);
+    EXPECT_THROW(PageFile::open(path("missing.raf")), Error);
 }
 
 TEST_F(ArchiveFixture, OpenedArchivePrintsTheSamePagesAsADirectPrint)
@@ -324,6 +335,17 @@ TEST_F(ArchiveFixture, OpenedArchivePrintsTheSamePagesAsADirectPrint)
     ASSERT_EQ(a.size(), directSheets);
     EXPECT_TRUE(a[0].contains(QStringLiteral("Cabeçalho")));
     EXPECT_EQ(a, b);
+
+    // The archive opened page by page prints the same.
+    ReportViewer onDemand;
+    onDemand.setPageFile(PageFile::open(path("r.raf"), 1));
+    EXPECT_EQ(onDemand.pageCount(), directSheets);
+    QPrinter fromPageFile(QPrinter::HighResolution);
+    setUpPrinter(fromPageFile, report->layout());
+    fromPageFile.setOutputFormat(QPrinter::PdfFormat);
+    fromPageFile.setOutputFileName(path("pagefile.pdf"));
+    EXPECT_EQ(onDemand.printHeldPages(fromPageFile), directSheets);
+    EXPECT_EQ(pdfPages(path("pagefile.pdf")), a);
 }
 
 } // namespace

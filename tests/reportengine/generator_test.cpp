@@ -212,14 +212,14 @@ TEST(Generator, PageCacheGeneratesOnlyWhatIsAskedFor)
     auto source = makeRows(4, 10, 50); // 2000 rows
     auto report = twoGroupReport(source.get());
     PageCache cache(report->newGeneration());
-    const Page* first = cache.page(1);
+    const std::shared_ptr<const Page> first = cache.page(1);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->number, 1);
     EXPECT_FALSE(cache.complete());
     EXPECT_LT(source->position(), 20u); // the source moved only over the first page's rows
-    const Page* third = cache.page(3);
+    const std::shared_ptr<const Page> third = cache.page(3);
     ASSERT_NE(third, nullptr);
-    EXPECT_EQ(cache.page(1), first); // kept, not generated again
+    EXPECT_EQ(cache.page(1), first); // kept in memory, not generated or read again
     cache.generateAll();
     EXPECT_TRUE(cache.complete());
     EXPECT_EQ(cache.page(cache.available() + 1), nullptr);

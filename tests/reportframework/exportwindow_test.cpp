@@ -8,7 +8,7 @@
 
 #include "appframework/application.h"
 #include "reportframework/printform.h"
-#include "reportframework/relatorioexportar.h"
+#include "search/relatorioexportar.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -4,8 +4,10 @@
 #include "fixture.h"
 
 #include "common/errors.h"
+#include "reportengine/archive.h"
 #include "reportengine/viewer.h"
 #include "reportframework/preview.h"
+#include "reportframework/viewcommand.h"
 
 #include <QAbstractPrintDialog>
 #include <QAction>
@@ -24,6 +26,7 @@
 #include <QTest>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -335,6 +338,38 @@ TEST_F(Preview, AGenerationErrorReachesTheErrorEventAndTheWindowStaysOpen)
     });
     preview.Execute(report.get());
     EXPECT_TRUE(checked);
+}
+
+TEST_F(Preview, ViewCommandShowsAnArchiveReadAPageAtATime)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString archive = dir.filePath(QStringLiteral("embarque ção.raf"));
+    report->layout().output.allowArchive = true;
+    const std::vector<report::Page> generated = report->generatePages();
+    ASSERT_GT(generated.size(), 2u);
+    ASSERT_EQ(report->writeArchive(archive), static_cast<int>(generated.size()));
+    bool ran = false;
+    whenModal([&](QWidget* modal) {
+        auto* p = dynamic_cast<TF_Preview*>(modal);
+        if (!p)
+            return false;
+        ran = true;
+        EXPECT_EQ(p->ppViewer1->pageFilePath(), archive) << "the archive itself, not a copy";
+        EXPECT_EQ(p->ppViewer1->pageCount(), static_cast<int>(generated.size()));
+        EXPECT_TRUE(p->ppViewer1->generationComplete());
+        p->SpeedButton6->Click();
+        const report::Page* last = p->ppViewer1->currentPage();
+        EXPECT_TRUE(last && *last == generated.back());
+        p->SpeedButton3->Click();
+        const report::Page* first = p->ppViewer1->currentPage();
+        EXPECT_TRUE(first && *first == generated.front());
+        p->B_Sair->Click();
+        return true;
+    });
+    std::ostringstream out, err;
+    EXPECT_EQ(runView(parseViewArguments({archive.toStdString()}), out, err), 0) << err.str();
+    EXPECT_TRUE(ran);
 }
 
 } // namespace

@@ -5,12 +5,15 @@
 #include "fixture.h"
 
 #include "i18n/langcomponent.h"
+#include "reportengine/archive.h"
 #include "reportengine/pagethumbnails.h"
 #include "reportengine/textfinder.h"
 #include "reportengine/viewer.h"
 #include "reportframework/preview.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QPixmap>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -238,6 +241,37 @@ TEST_F(PreviewFind, ThumbnailsAreDrawnWhenShownAndAClickGoesToThePage)
         p.B_Miniaturas->click();
         EXPECT_FALSE(p.LV_Miniaturas->isVisible());
     });
+}
+
+TEST_F(PreviewFind, PagesKeptInThePageFileAreSearchedAndDrawnSmallAndTheFileGoesWithTheWindow)
+{
+    QString pageFile;
+    open(1000, [&](TF_Preview& p) {
+        p.ppViewer1->finishGeneration();
+        const int pages = p.ppViewer1->pageCount();
+        ASSERT_GE(pages, 2 * report::PageFile::kCachedPages);
+        pageFile = p.ppViewer1->pageFilePath();
+        EXPECT_TRUE(QFileInfo::exists(pageFile));
+        p.ppViewer1->lastPage();
+        p.ShowFindBar();
+        type(p, QStringLiteral("página"));  // the footer's "Página", once a page
+        EXPECT_EQ(static_cast<int>(p.finder().hits().size()), pages) << "every page searched, read back or not";
+        p.FindNext();  // from the last page's hit to the first page's, read back
+        ASSERT_EQ(p.ppViewer1->absolutePageNo(), 1);
+        const report::Page* first = p.ppViewer1->currentPage();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->number, 1);
+        const report::TextHit* hit = p.finder().currentHit();
+        ASSERT_TRUE(hit);
+        EXPECT_TRUE(std::get<report::PageText>(first->items[static_cast<std::size_t>(hit->item)])
+                        .text.startsWith(QStringLiteral("Página")));
+        // A thumbnail of a page that is no longer in memory.
+        const QVariant picture = p.thumbnails()->data(p.thumbnails()->index(2), Qt::DecorationRole);
+        ASSERT_TRUE(picture.canConvert<QPixmap>());
+        EXPECT_EQ(picture.value<QPixmap>().width(), p.thumbnails()->thumbnailWidth());
+    });
+    ASSERT_FALSE(pageFile.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(pageFile)) << "the page file goes with the window";
 }
 
 TEST_F(PreviewFind, ThumbnailRowsAndTheSearchFollowGeneration)

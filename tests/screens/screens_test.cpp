@@ -15,7 +15,6 @@
 #include "errors/inconsistencia.h"
 #include "reportframework/preview.h"
 #include "reportframework/printform.h"
-#include "reportframework/relatorioexportar.h"
 #include "reportframework/singleform.h"
 #include "reports/r206/window.h"
 #include "search/consultform5.h"
@@ -23,6 +22,7 @@
 #include "search/pesquisaglobal2.h"
 #include "search/pesquisaglobal5.h"
 #include "search/pesquisaglobal5report.h"
+#include "search/relatorioexportar.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -106,7 +106,9 @@ int main(int argc, char** argv)
     app.setQuitOnLastWindowClosed(false);
 
     char error[1024];
-    const std::string uri = "sqlite:" + path + "?user=" + user;
+    // A server's connection URI as it is (its login is the URI's); a path is an embedded database.
+    const bool server = path.rfind("postgresql://", 0) == 0 || path.rfind("postgres://", 0) == 0;
+    const std::string uri = server ? path : "sqlite:" + path + "?user=" + user;
     void* db = r206db_open(uri.c_str(), error, sizeof error);
     if (!db)
         return fail(error);
@@ -121,7 +123,7 @@ int main(int argc, char** argv)
     }
 
     const std::vector<std::pair<std::string, std::string>> rows = {
-        {"SERVER NAME", "sqlite:" + path}, {"USER NAME", user}, {"LANGUAGE", language}};
+        {"SERVER NAME", server ? path : "sqlite:" + path}, {"USER NAME", user}, {"LANGUAGE", language}};
     int position = 1;
     for (const auto& [name, value] : rows) {
         const std::string sql = "insert into norda.norda_session (name, c_value, n_value) values ("

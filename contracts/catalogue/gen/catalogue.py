@@ -330,11 +330,12 @@ class Catalogue:
         if occurrence == 'datacontract':
             if 'required' not in marks:
                 flags.add('optional')
-            objectish = tref.kind == 'array' or (tref.kind == 'named' and tref.name) and False
-            if tref.kind == 'array' or (tref.kind == 'scalar' and tref.name == 'text'):
-                objectish = True
+            # Text and array fields are nillable unless [not nillable]; a named type is decided
+            # once resolved: classes yes, enumerations no.
             if tref.kind == 'named':
-                objectish = None  # decided once resolved: classes yes, enumerations no
+                objectish = None
+            else:
+                objectish = tref.kind == 'array' or (tref.kind == 'scalar' and tref.name == 'text')
             if objectish and 'not nillable' not in marks:
                 flags.add('nillable')
             if objectish is None and 'not nillable' not in marks:

@@ -12,13 +12,12 @@ nothing. The catalogue is checked first; any inconsistency stops the build with 
 """
 
 import os
-import re
 import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import catalogue as cat_mod  # noqa: E402
-from catalogue import Class, Enum, Array, PLATFORM, UNITS  # noqa: E402
+from catalogue import Class, Enum, Array, UNITS  # noqa: E402
 
 CPP_KEYWORDS = set('''alignas alignof and and_eq asm auto bitand bitor bool break case catch char
 char8_t char16_t char32_t class compl concept const consteval constexpr constinit const_cast continue
@@ -282,11 +281,7 @@ class Gen:
         mine = [e for k, e in enumerate(ents) if k % parts == part]
         out = ['// Generated from the contract catalogue (contracts/catalogue/*.cat); do not edit.',
                '#include "%s"' % header_name, '',
-               '#include <cstddef>', '',
-               '// The properties are described by the offsets of their fields, read by the',
-               '// runtime\'s generic accessors; the classes are polymorphic, which offsetof',
-               '// supports in GCC and Clang.',
-               '#pragma GCC diagnostic ignored "-Winvalid-offsetof"', '',
+               '#include <cstdint>', '',
                'namespace r206::contracts::%s {' % fam]
         for e in mine:
             inner = self.inner_ns(e)
@@ -328,12 +323,29 @@ class Gen:
         out.append('{')
         if c.fields:
             out.append('    using C = %s;' % tn)
-            out.append('    static constexpr ws::PropInfo props[] = {')
+            # The class's fields by number, read by the runtime's generic accessors: each value
+            # field, followed by its _Specified boolean when optional.
+            members, props = [], []
             for f in c.fields:
-                spec = ', offsetof(C, F%s_Specified)' % f.name if 'optional' in f.flags else ''
-                out.append('        ws::field(%s, %s, %s, &ws::typeInfoOf<%s>, offsetof(C, F%s)%s),' % (
+                value = len(members)
+                members.append('F' + f.name)
+                spec = ''
+                if 'optional' in f.flags:
+                    spec = ', %d' % len(members)
+                    members.append('F%s_Specified' % f.name)
+                props.append('        ws::field(%s, %s, %s, &ws::typeInfoOf<%s>, fields, %d%s),' % (
                     cstr(f.name), self.kind_cpp(f.type), flags_cpp(f.flags), self.field_cpp(f.type, fam).rstrip('*'),
-                    f.name, spec))
+                    value, spec))
+            out.append('    static constexpr ws::FieldAddress fields = [](ws::TRemotable& object, std::uint32_t index) -> void* {')
+            out.append('        auto& o = static_cast<C&>(object);')
+            out.append('        switch (index) {')
+            for k, m in enumerate(members):
+                out.append('        case %d: return &o.%s;' % (k, m))
+            out.append('        }')
+            out.append('        return nullptr;')
+            out.append('    };')
+            out.append('    static constexpr ws::PropInfo props[] = {')
+            out.extend(props)
             out.append('    };')
             props = 'props'
         else:

@@ -5,6 +5,7 @@
 #include "contracts/inspect.h"
 #include "contracts/runtime/registry.h"
 #include "contracts/units.h"
+#include "tests/contracts/catalogue/unittable.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,17 @@
 namespace {
 
 using namespace r206;
+using namespace r206::contracts::table;
+
+/// Splits a tab-separated line.
+std::vector<std::string> fields(const std::string& line)
+{
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    for (std::string f; std::getline(in, f, '\t');)
+        out.push_back(f);
+    return out;
+}
 
 class Catalogue : public testing::Test {
 protected:
@@ -98,19 +110,32 @@ TEST_F(Catalogue, StatsPerUnitAndDistinctPlatformTypes)
     const auto names = unitNames();
     std::ostringstream out;
     contracts::writeStats(out, names, contracts::platformUnits());
-    EXPECT_EQ(out.str(),
-              "UNIT\tINTERFACES\tTYPE_CLASSES\tELEMENT_CLASSES\tARRAYS\tENUMERATIONS\tOPERATIONS\n"
-              "WSIntegracaoRavex\t3\t31\t4\t16\t0\t49\n"
-              "WS_CEP\t1\t1\t0\t1\t0\t9\n"
-              "WSCargas\t1\t234\t234\t89\t91\t101\n"
-              "WSNFe\t1\t87\t87\t30\t50\t34\n"
-              "WSCTe\t1\t119\t119\t49\t62\t42\n"
-              "WSMDFe\t1\t47\t47\t17\t32\t11\n"
-              "WS_MDE\t1\t1\t0\t1\t0\t9\n"
-              "ApisulLogProd\t1\t44\t44\t19\t0\t12\n"
-              "WS_PamCard\t1\t2\t0\t1\t0\t1\n"
-              "ApisulLog\t1\t44\t44\t19\t0\t12\n"
-              "DISTINCT_PLATFORM\t-\t295\t-\t118\t106\t-\n");
+    std::istringstream in(out.str());
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, "UNIT\tINTERFACES\tTYPE_CLASSES\tELEMENT_CLASSES\tARRAYS\tENUMERATIONS\tOPERATIONS");
+    std::vector<std::string> units;
+    while (std::getline(in, line)) {
+        const auto f = fields(line);
+        ASSERT_EQ(f.size(), 7u) << line;
+        if (f[0] == "DISTINCT_PLATFORM") {
+            EXPECT_EQ(f[2], std::to_string(kDistinctPlatformTypeClasses));
+            EXPECT_EQ(f[4], std::to_string(kDistinctPlatformArrays));
+            EXPECT_EQ(f[5], std::to_string(kDistinctPlatformEnumerations));
+            EXPECT_EQ(f[1] + f[3] + f[6], "---");
+            continue;
+        }
+        units.push_back(f[0]);
+        const UnitRow& row = rowOf(f[0]);
+        const std::vector<std::string> expected = {
+            std::to_string(row.interfaces),   std::to_string(row.typeClasses),  std::to_string(row.elementClasses),
+            std::to_string(row.arrays),       std::to_string(row.enumerations), std::to_string(row.operations)};
+        EXPECT_EQ(std::vector<std::string>(f.begin() + 1, f.end()), expected) << f[0];
+    }
+    std::vector<std::string> tableOrder;
+    for (const auto& row : kUnitTable)
+        tableOrder.push_back(row.unit);
+    EXPECT_EQ(units, tableOrder);  // one row per unit, in the order they register
 }
 
 TEST_F(Catalogue, OperationsPerInterface)
@@ -142,10 +167,10 @@ TEST_F(Catalogue, EveryPropertyTypeIsRegisteredInEachUnitOfItsClass)
 TEST_F(Catalogue, EveryOperationTypeIsRegisteredInTheUnitOfItsInterface)
 {
     std::vector<std::string> problems;
-    std::size_t operations = 0;
+    std::map<std::string, std::size_t> operations;  // per unit
     for (const auto& i : ws::InvRegistry().interfaces()) {
         for (const auto& m : i.info->methods) {
-            ++operations;
+            ++operations[i.unit];
             const std::string where = std::string(i.info->name) + "." + std::string(m.name);
             for (const auto& p : m.params)
                 checkReference(p.type(), i.unit, where + "(" + std::string(p.name) + ")", problems);
@@ -153,23 +178,29 @@ TEST_F(Catalogue, EveryOperationTypeIsRegisteredInTheUnitOfItsInterface)
                 checkReference(m.result(), i.unit, where + " result", problems);
         }
     }
-    EXPECT_EQ(operations, 268u + 12u);  // ISMP counted in both of its units
+    for (const auto& row : kUnitTable)  // ISMP in both of its units
+        EXPECT_EQ(operations[row.unit], row.operations) << row.unit;
     EXPECT_TRUE(problems.empty()) << testing::PrintToString(problems);
 }
 
 TEST_F(Catalogue, EveryArrayElementIsRegisteredWithItsArray)
 {
     std::vector<std::string> problems;
-    std::size_t arrays = 0;
+    std::map<std::string, std::size_t> arrays, streamBodies;  // per unit
     for (const auto& e : ws::RemClassRegistry().entries()) {
+        if (!e.isClass && e.type->kind == ws::Kind::StreamBody)
+            ++streamBodies[e.unit];
         if (e.isClass || e.type->kind != ws::Kind::Array)
             continue;
-        ++arrays;
+        ++arrays[e.unit];
         const auto& el = e.type->element();
         if (!isScalar(el) && !registeredIn(el, e.unit))
             problems.push_back(e.name + " in " + e.unit + ": element " + std::string(el.name));
     }
-    EXPECT_EQ(arrays, 16u + 1 + 89 + 29 + 48 + 16 + 1 + 19 + 1 + 19);  // StreamBody apart
+    for (const auto& row : kUnitTable) {  // the table counts StreamBody among the array types
+        EXPECT_LE(streamBodies[row.unit], 1u) << row.unit;
+        EXPECT_EQ(arrays[row.unit] + streamBodies[row.unit], row.arrays) << row.unit;
+    }
     EXPECT_TRUE(problems.empty()) << testing::PrintToString(problems);
 }
 
@@ -194,7 +225,7 @@ TEST_F(Catalogue, SharedTypesAreOneTypeInEveryUnit)
         if (n != 1 && std::get<2>(key) != "ReturnDataset")
             problems.push_back(std::get<0>(key) + " registers " + std::get<2>(key) + " twice");
     EXPECT_TRUE(problems.empty()) << testing::PrintToString(problems);
-    EXPECT_GT(byName.size(), 295u + 106 + 118);
+    EXPECT_GT(byName.size(), kDistinctPlatformTypeClasses + kDistinctPlatformEnumerations + kDistinctPlatformArrays);
     int returnDataset = 0;
     for (const auto& e : ws::RemClassRegistry().entries())
         returnDataset += e.isClass && e.xmlName() == "ReturnDataset" ? 1 : 0;
@@ -220,7 +251,7 @@ TEST_F(Catalogue, TheTwoSmpUnitsRegisterTheSameCallsInAnotherOrder)
     EXPECT_EQ(prod.count("RegisterMethodInfo\tISMP\tInsereSMP\t\t[ReturnName=\"InsereSMPResult\"]\tIS_OPTN|IS_NLBL"), 1u);
     EXPECT_EQ(std::count_if(prodOrder.begin(), prodOrder.end(),
                             [](const std::string& c) { return c.rfind("RegisterXSClass", 0) == 0; }),
-              88);
+              static_cast<std::ptrdiff_t>(rowOf("ApisulLogProd").typeClasses + rowOf("ApisulLogProd").elementClasses));
     EXPECT_EQ(prod, other);
     EXPECT_NE(prodOrder, otherOrder);
     // The interface comes first in both.
@@ -251,7 +282,7 @@ TEST_F(Catalogue, ItemNamesFollowEachClassRegistration)
     // has an item name, in property order.
     const auto& log = ws::registrationLog();
     const auto& types = ws::RemClassRegistry();
-    std::size_t checked = 0;
+    std::map<std::string, std::size_t> checked;  // class registrations per unit
     for (std::size_t i = 0; i < log.size(); ++i) {
         if (log[i].call != "RegisterXSClass")
             continue;
@@ -269,9 +300,10 @@ TEST_F(Catalogue, ItemNamesFollowEachClassRegistration)
                 if (p.kind == ws::Kind::Array && !types.itemName(*entry->type, p.name).empty())
                     expected.push_back(std::string(p.name));
         EXPECT_EQ(hinted, expected) << log[i].unit << " " << log[i].args.at(2);
-        ++checked;
+        ++checked[log[i].unit];
     }
-    EXPECT_EQ(checked, 31u + 4 + 1 + 468 + 174 + 238 + 94 + 1 + 88 + 2 + 88);
+    for (const auto& row : kUnitTable)
+        EXPECT_EQ(checked[row.unit], row.typeClasses + row.elementClasses) << row.unit;
 }
 
 } // namespace

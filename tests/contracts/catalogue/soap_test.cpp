@@ -4,6 +4,7 @@
 #include "contracts/runtime/registry.h"
 #include "contracts/runtime/soap.h"
 #include "contracts/units.h"
+#include "tests/contracts/catalogue/unittable.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -210,7 +211,7 @@ TEST_F(Messages, EveryContractClassPopulatedReadsBackAsWritten)
             EXPECT_NE(first.find(std::string(p->name)), std::string::npos) << p->name;
         ++classes;
     }
-    EXPECT_EQ(classes, 295u * 2 + 44 * 2 + 31 + 4 + 2 + 1 + 1);
+    EXPECT_EQ(classes, contracts::table::distinctClasses());
 }
 
 TEST_F(Messages, NewCargaIntegracaoWritesNothingAndOneFieldWritesOneElement)

@@ -1,4 +1,4 @@
-#include "reportframework/relatorioexportar.h"
+#include "search/relatorioexportar.h"
 
 #include "appframework/application.h"
 #include "appframework/guard.h"

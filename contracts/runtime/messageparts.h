@@ -1,9 +1,10 @@
 #pragma once
 // Pieces the message writers and readers share (document/literal, RPC/encoded and the HTTP
-// bindings): XML text, namespace scopes, the xsi attributes, scalar values. Internal to the
-// runtime; not part of its interface.
+// bindings): names and paths, XML text, namespace scopes, the xsi attributes, the variant and
+// subclass helpers, scalar values, the read limits. Defined in messageparts.cpp, which needs
+// neither message style. Internal to the runtime; not part of its interface.
 
-#include "contracts/runtime/soap.h"
+#include "contracts/runtime/message.h"
 #include "contracts/runtime/xmltext.h"
 
 #include <pugixml.hpp>
@@ -130,11 +131,7 @@ private:
 const InterfaceEntry& registeredInterface(const InterfaceInfo& iface);
 /// The operation's declaration; an unknown operation is an error.
 const MethodDecl& methodOf(const InterfaceInfo& iface, std::string_view operation);
-
-// RPC/encoded messages (soap_encoded.cpp).
-std::string buildEncodedRequest(const InterfaceInfo& iface, std::string_view operation, const std::vector<Value>& args);
-ReadResult readEncodedResponse(const InterfaceInfo& iface, std::string_view operation, std::string_view xml,
-                               const ReadLimits& limits);
-std::string buildEncodedResponse(const InterfaceInfo& iface, std::string_view operation, const Value& result);
+/// Refuses more arguments than the operation has parameters (fewer: the rest are empty).
+void checkArgumentCount(const MethodDecl& m, const std::vector<Value>& args);
 
 } // namespace r206::ws::internal

@@ -1,6 +1,7 @@
 #pragma once
-// The subcommands of the `r206` console program. Each subcommand lives in its own source
-// file and registers itself at start-up:
+// The subcommands of the `r206` console program: a registry every area that brings one
+// registers into, so it sits below them all (the program itself, tools/main.cpp, only reads
+// it). Each subcommand lives in its own source file and registers itself at start-up:
 //
 //   static const bool registered = r206::tools::registerCommand(
 //       {"sql", "Runs statements through the access layer", usageText, &runSql});
