@@ -1,6 +1,8 @@
 #include "errors/erro.h"
 
 #include "appframework/modal.h"
+#include "appframework/pictures.h"
+#include "ui_erro.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -8,13 +10,16 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QToolButton>
 
 #include <cstdio>
+
+static void initErrorPictures()
+{
+    Q_INIT_RESOURCE(errors_pictures);
+}
 
 namespace r206::errors {
 
@@ -22,8 +27,6 @@ constinit app::InstanceSlot<TF_Erro> F_Erro;
 
 namespace {
 
-const QColor kNavy(0, 0, 128);
-const QColor kBlue(0, 70, 160);
 
 InconsistencyReport& inconsistencyReport()
 {
@@ -31,115 +34,39 @@ InconsistencyReport& inconsistencyReport()
     return report;
 }
 
-// White panel framed in blue, a blue band down the left third carrying NORDA.
-QPixmap background(const QSize& size)
+// The pictures: the white panel framed in blue with the blue NORDA band down its left third
+// (a raster picture: its lettering must stay as the font draws it), and the blue round sign
+// with the white exclamation mark.
+QPixmap errorPicture(const char* name, QSize size)
 {
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::white);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const int band = size.width() / 3 - 8;
-    p.fillRect(0, 0, band, size.height(), kBlue);
-    p.setPen(QPen(kBlue, 3));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(1.5, 1.5, size.width() - 3, size.height() - 3));
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(30);
-    font.setBold(true);
-    font.setItalic(true);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(QRect(0, 0, band, size.height()), Qt::AlignCenter, QStringLiteral("NORDA"));
-    return pixmap;
-}
-
-// A blue round sign with a white exclamation mark.
-QPixmap exclamation(const QSize& size)
-{
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const int d = std::min(size.width(), size.height()) - 4;
-    const QRectF circle((size.width() - d) / 2.0, (size.height() - d) / 2.0, d, d);
-    p.setPen(Qt::NoPen);
-    p.setBrush(kBlue);
-    p.drawEllipse(circle);
-    p.setBrush(Qt::white);
-    const double cx = circle.center().x();
-    const double w = d * 0.14;
-    QPainterPath stroke;
-    stroke.addRoundedRect(QRectF(cx - w / 2, circle.top() + d * 0.18, w, d * 0.44), w / 2, w / 2);
-    p.drawPath(stroke);
-    p.drawEllipse(QPointF(cx, circle.top() + d * 0.78), w * 0.6, w * 0.6);
-    return pixmap;
+    static const bool loaded = [] {
+        initErrorPictures();
+        return true;
+    }();
+    (void)loaded;
+    return app::picture(QStringLiteral(":/errors/pictures/") + QLatin1String(name), size);
 }
 
 } // namespace
 
 TF_Erro::TF_Erro(QWidget* parent) : app::GuardedDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
-    setObjectName(QStringLiteral("F_Erro"));
-    setWindowTitle(QStringLiteral("Mensagem"));
-    setFixedSize(479, 208);
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-    setAutoFillBackground(true);
-    {
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, Qt::white);
-        setPalette(palette);
-    }
+    Ui::TF_Erro form;
+    form.setupUi(this);
+    Image1 = form.Image1;
+    Image2 = form.Image2;
+    Memo1 = form.Memo1;
+    SpeedButton1 = form.SpeedButton1;
+    Copiarinformaestcnicas1 = form.Copiarinformaestcnicas1;
+    Fechar1 = form.Fechar1;
+    Image1->setPixmap(errorPicture("background.png", Image1->size()));
+    Image2->setPixmap(errorPicture("exclamation.svg", Image2->size()));
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(0, 0, 479, 208);
-    Image1->setPixmap(background(QSize(479, 208)));
-
-    Image2 = new QLabel(this);
-    Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->setGeometry(164, 14, 53, 57);
-    Image2->setPixmap(exclamation(QSize(53, 57)));
-
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setGeometry(159, 71, 305, 90);
-    Memo1->setFrameShape(QFrame::NoFrame);
-    Memo1->setReadOnly(true);
-    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    {
-        QPalette palette = Memo1->palette();
-        palette.setColor(QPalette::Text, kNavy);
-        palette.setColor(QPalette::Base, Qt::white);
-        Memo1->setPalette(palette);
-    }
-
-    SpeedButton1 = new QToolButton(this);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setText(QStringLiteral("&OK"));
-    SpeedButton1->setGeometry(270, 169, 100, 25);
-    SpeedButton1->setAutoRaise(true);
-    SpeedButton1->setFocusPolicy(Qt::NoFocus);
-    SpeedButton1->setCursor(Qt::PointingHandCursor);
-    {
-        QFont font = SpeedButton1->font();
-        font.setBold(true);
-        SpeedButton1->setFont(font);
-        QPalette palette = SpeedButton1->palette();
-        palette.setColor(QPalette::ButtonText, kNavy);
-        SpeedButton1->setPalette(palette);
-    }
-
+    // Enter is handled by the text's key filter; the menu only shows it.
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Copiarinformaestcnicas1 = PopupMenu1->addAction(QStringLiteral("Copiar informações técnicas"));
-    Copiarinformaestcnicas1->setObjectName(QStringLiteral("Copiarinformaestcnicas1"));
-    // Enter is handled by the text's key filter; the menu only shows it.
-    Fechar1 = PopupMenu1->addAction(QStringLiteral("Fechar") + QLatin1Char('\t') + QStringLiteral("Enter"));
-    Fechar1->setObjectName(QStringLiteral("Fechar1"));
-    Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
+    PopupMenu1->addAction(Copiarinformaestcnicas1);
+    PopupMenu1->addAction(Fechar1);
     connect(Memo1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(Memo1->viewport()->mapToGlobal(at)); });
 

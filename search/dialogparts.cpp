@@ -4,7 +4,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QRadioButton>
 #include <QTableView>
@@ -80,12 +79,6 @@ void styleDataGrid(QTableView* grid)
     palette.setColor(QPalette::ButtonText, Qt::black);
     palette.setColor(QPalette::WindowText, Qt::black);
     grid->horizontalHeader()->setPalette(palette);
-}
-
-bool isEnter(const QKeyEvent* key)
-{
-    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-        && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
 CaseOption caseOptionOf(const QRadioButton* minusculas, const QRadioButton* identico)

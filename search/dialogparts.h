@@ -1,7 +1,7 @@
 #pragma once
 // Pieces the search dialogs build their windows from: the toolbar's text buttons, the
-// context-menu items whose keys the dialogs handle themselves, the white toolbar strip, the
-// data grid's look, and the Enter key test.
+// context-menu items whose keys the dialogs handle themselves (search/dialogkeys.h), the white
+// toolbar strip and the data grid's look.
 
 #include "search/wordsearch.h"
 
@@ -10,7 +10,6 @@
 class QAction;
 class QFrame;
 class QHBoxLayout;
-class QKeyEvent;
 class QRadioButton;
 class QMenu;
 class QTableView;
@@ -35,9 +34,6 @@ QFrame* divider(QWidget* parent, const char* name);
 /// The data grid's look: read-only, cell lines, Tab between cells, bold black clickable
 /// titles that follow the mouse, a narrow row indicator.
 void styleDataGrid(QTableView* grid);
-
-/// Enter or the keypad's Enter, without other modifiers.
-bool isEnter(const QKeyEvent* key);
 
 /// The case option the dialog's radio buttons choose: capitals unless one of the other two
 /// is checked.

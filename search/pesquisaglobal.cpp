@@ -4,7 +4,9 @@
 #include "appframework/modal.h"
 #include "appframework/waitcursor.h"
 #include "common/errors.h"
+#include "search/dialogkeys.h"
 #include "search/dialogparts.h"
+#include "ui_pesquisaglobal.h"
 #include "search/querymodel.h"
 
 #include <QAction>
@@ -29,69 +31,24 @@ constinit app::InstanceSlot<TF_PesquisaGlobal> F_PesquisaGlobal;
 
 TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : app::GuardedDialog(parent)
 {
-    setObjectName(QStringLiteral("F_PesquisaGlobal"));
-    setWindowTitle(QStringLiteral("Pesquisa "));
-    resize(426, 336);
-    setSizeGripEnabled(true);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    QHBoxLayout* bar = nullptr;
-    ToolBar1 = parts::toolbarStrip(this, bar);
-    B_OK = parts::toolButton(ToolBar1, "B_OK", QStringLiteral("&OK"));
-    B_Cancela = parts::toolButton(ToolBar1, "B_Cancela", QStringLiteral("&Cancela"));
-    ToolButton1 = parts::divider(ToolBar1, "ToolButton1");
-    bar->addWidget(B_OK);
-    bar->addWidget(B_Cancela);
-    bar->addWidget(ToolButton1);
-    bar->addStretch(1);
-    layout->addWidget(ToolBar1);
-
-    // Search panel: match mode, word, search button.
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameShape(QFrame::StyledPanel);
-    auto* panel = new QVBoxLayout(Panel1);
-    panel->setContentsMargins(6, 4, 6, 4);
-    panel->setSpacing(4);
-    auto* modes = new QHBoxLayout;
-    Label1 = new QLabel(QStringLiteral("Modo de Pesquisa:"), Panel1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    RadioButton1 = new QRadioButton(QStringLiteral("Conteúdo"), Panel1);
-    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
-    RadioButton1->setToolTip(QStringLiteral("Considera o conteúdo do campo para executar a pesquisa"));
-    RadioButton1->setChecked(true);
-    RadioButton2 = new QRadioButton(QStringLiteral("Iniciado por"), Panel1);
-    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
-    RadioButton2->setToolTip(QStringLiteral("Considera o início do campo para executar a pesquisa"));
-    RadioButton3 = new QRadioButton(QStringLiteral("Finalizado por"), Panel1);
-    RadioButton3->setObjectName(QStringLiteral("RadioButton3"));
-    RadioButton3->setToolTip(QStringLiteral("Considera o final do campo para executar a pesquisa"));
-    modes->addWidget(Label1);
-    modes->addWidget(RadioButton1);
-    modes->addWidget(RadioButton2);
-    modes->addWidget(RadioButton3);
-    modes->addStretch(1);
-    panel->addLayout(modes);
-    auto* word = new QHBoxLayout;
-    Word_Search = new QLineEdit(Panel1);
-    Word_Search->setObjectName(QStringLiteral("Word_Search"));
-    B_Pesquisa = parts::toolButton(Panel1, "B_Pesquisa", QStringLiteral("&Pesquisar"));
-    B_Pesquisa->setAutoRaise(false);
-    B_Pesquisa->setFocusPolicy(Qt::TabFocus);
-    word->addWidget(Word_Search, 1);
-    word->addWidget(B_Pesquisa);
-    panel->addLayout(word);
-    layout->addWidget(Panel1);
+    Ui::TF_PesquisaGlobal form;
+    form.setupUi(this);
+    ToolBar1 = form.ToolBar1;
+    B_OK = form.B_OK;
+    B_Cancela = form.B_Cancela;
+    ToolButton1 = form.ToolButton1;
+    Panel1 = form.Panel1;
+    Label1 = form.Label1;
+    RadioButton1 = form.RadioButton1;
+    RadioButton2 = form.RadioButton2;
+    RadioButton3 = form.RadioButton3;
+    Word_Search = form.Word_Search;
+    B_Pesquisa = form.B_Pesquisa;
+    DBGrid1 = form.DBGrid1;
 
     DS_Query = new QueryModel(this);
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setModel(DS_Query);
     parts::styleDataGrid(DBGrid1);
-    layout->addWidget(DBGrid1, 1);
 
     // Context menus: the grid's, and the search panel's.
     PopupMenu1 = new QMenu(this);
@@ -124,9 +81,14 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : app::GuardedDialog(paren
                         &TF_PesquisaGlobal::DBGrid1TitleClick);
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { DS_Query->setCurrentRow(current.isValid() ? current.row() : -1); });
-    for (QWidget* control : std::initializer_list<QWidget*>{Word_Search, RadioButton1, RadioButton2, RadioButton3, B_Pesquisa})
-        control->installEventFilter(this);
-    DBGrid1->installEventFilter(this);
+    // Enter searches from the search panel and confirms from the grid, nowhere else.
+    auto* keys = new DialogKeys(this);
+    keys->inControls(DialogKeys::Key::Enter, {Word_Search, RadioButton1, RadioButton2, RadioButton3, B_Pesquisa},
+                     [this] { Pesquisar2->trigger(); })
+        .inControls(DialogKeys::Key::Enter, {DBGrid1}, [this] { OK1->trigger(); })
+        .inControls(DialogKeys::Key::F3, {DBGrid1}, DialogKeys::triggerIfEnabled(Pesquisar1))
+        .inDialog(DialogKeys::Key::Enter, DialogKeys::swallow())
+        .inDialog(DialogKeys::Key::Escape, [this] { Cancela1->trigger(); });
 
     Query.AfterOpen = [this](db::Query& query) {
         DS_Query->attach(query);
@@ -297,48 +259,6 @@ void TF_PesquisaGlobal::showEvent(QShowEvent* event)
             move(screen->availableGeometry().center() - rect().center());
     }
     FormShow();
-}
-
-void TF_PesquisaGlobal::keyPressEvent(QKeyEvent* event)
-{
-    if (parts::isEnter(event)) {
-        event->accept();  // Enter confirms only from the grid
-        return;
-    }
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        Cancela1->trigger();
-        return;
-    }
-    app::GuardedDialog::keyPressEvent(event);
-}
-
-bool TF_PesquisaGlobal::eventFilter(QObject* watched, QEvent* event)
-{
-    bool handled = false;
-    const bool ok = app::runGuarded([&] {
-        if (event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            const bool inPanel = watched->isWidgetType() && Panel1->isAncestorOf(static_cast<QWidget*>(watched));
-            if (inPanel && parts::isEnter(key)) {
-                Pesquisar2->trigger();
-                handled = true;
-                return;
-            }
-            if (watched == DBGrid1 && parts::isEnter(key)) {
-                OK1->trigger();
-                handled = true;
-                return;
-            }
-            if (watched == DBGrid1 && key->key() == Qt::Key_F3 && key->modifiers() == Qt::NoModifier) {
-                if (Pesquisar1->isEnabled())
-                    Pesquisar1->trigger();
-                handled = true;
-                return;
-            }
-        }
-        handled = app::GuardedDialog::eventFilter(watched, event);
-    });
-    return ok ? handled : true;
 }
 
 } // namespace r206::search

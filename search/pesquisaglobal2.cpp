@@ -7,11 +7,7 @@ constinit app::InstanceSlot<TF_PesquisaGlobal2> F_PesquisaGlobal2;
 TF_PesquisaGlobal5::Variation TF_PesquisaGlobal2::variation()
 {
     Variation v = wordSearchVariation();
-    v.objectName = "F_PesquisaGlobal2";
-    v.size = QSize(705, 440);
     v.operators = &searchOperatorsContendoFirst();
-    v.searchButtonName = "B_Pesquisa";
-    v.searchButtonCaption = QStringLiteral("&Pesquisar");
     v.searchButtonInPanel = true;
     v.searchButtonFollowsWord = false;
     v.pesquisar1Caption = QStringLiteral("&Pesquisar");

@@ -3,7 +3,10 @@
 #include "appframework/modal.h"
 #include "appframework/waitcursor.h"
 #include "common/errors.h"
+#include "search/dialogkeys.h"
 #include "search/dialogparts.h"
+#include "ui_pesquisaglobal2.h"
+#include "ui_pesquisaglobal5.h"
 #include "search/querymodel.h"
 
 #include <QAction>
@@ -25,17 +28,12 @@ namespace r206::search {
 
 constinit app::InstanceSlot<TF_PesquisaGlobal5> F_PesquisaGlobal5;
 
-using parts::isEnter;
 using parts::menuItem;
 using parts::toolButton;
 
 TF_PesquisaGlobal5::Variation TF_PesquisaGlobal5::wordSearchVariation()
 {
-    return {"F_PesquisaGlobal5",
-            QSize(540, 438),
-            &searchOperators(),
-            "B_Localiza",
-            QStringLiteral("&Localizar"),
+    return {&searchOperators(),
             false,
             true,
             QStringLiteral("&Localizar"),
@@ -51,83 +49,38 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent) : TF_PesquisaGlobal5(wor
 TF_PesquisaGlobal5::TF_PesquisaGlobal5(const Variation& variation, QWidget* parent)
     : app::GuardedDialog(parent), variation_(variation)
 {
-    setObjectName(QString::fromLatin1(variation_.objectName));
-    setWindowTitle(QStringLiteral("Pesquisa "));
-    resize(variation_.size);
-    setSizeGripEnabled(true);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    // Toolbar strip.
-    QHBoxLayout* bar = nullptr;
-    ToolBar1 = parts::toolbarStrip(this, bar);
-    B_OK = toolButton(ToolBar1, "B_OK", QStringLiteral("&OK"));
-    B_Cancela = toolButton(ToolBar1, "B_Cancela", QStringLiteral("&Cancela"));
-    ToolButton1 = parts::divider(ToolBar1, "ToolButton1");
-    B_Localiza = toolButton(ToolBar1, variation_.searchButtonName, variation_.searchButtonCaption);
-    if (variation_.searchButtonFollowsWord) {
-        B_Localiza->setToolTip(QStringLiteral("Localiza um registro"));
-        B_Localiza->setEnabled(false);
+    // The form of the variation: the search button on the toolbar, or at the end of the
+    // search panel's first row.
+    const auto take = [this](auto& form) {
+        form.setupUi(this);
+        ToolBar1 = form.ToolBar1;
+        B_OK = form.B_OK;
+        B_Cancela = form.B_Cancela;
+        ToolButton1 = form.ToolButton1;
+        Panel1 = form.Panel1;
+        ComboBox1 = form.ComboBox1;
+        ComboBox2 = form.ComboBox2;
+        Word_Search = form.Word_Search;
+        RadioMaiuscula = form.RadioMaiuscula;
+        RadioMinuscula = form.RadioMinuscula;
+        RadioIdentico = form.RadioIdentico;
+        DBGrid1 = form.DBGrid1;
+    };
+    if (variation_.searchButtonInPanel) {
+        Ui::TF_PesquisaGlobal2 form;
+        take(form);
+        B_Localiza = form.B_Pesquisa;
+    } else {
+        Ui::TF_PesquisaGlobal5 form;
+        take(form);
+        B_Localiza = form.B_Localiza;
     }
-    bar->addWidget(B_OK);
-    bar->addWidget(B_Cancela);
-    bar->addWidget(ToolButton1);
-    if (!variation_.searchButtonInPanel)
-        bar->addWidget(B_Localiza);
-    bar->addStretch(1);
-    layout->addWidget(ToolBar1);
-
-    // Search panel: field, operator, word, case.
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameShape(QFrame::StyledPanel);
-    auto* panel = new QVBoxLayout(Panel1);
-    panel->setContentsMargins(6, 4, 6, 4);
-    panel->setSpacing(4);
-    auto* row1 = new QHBoxLayout;
-    ComboBox1 = new QComboBox(Panel1);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setMinimumWidth(150);
-    ComboBox2 = new QComboBox(Panel1);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
     for (const auto& item : *variation_.operators)
         ComboBox2->addItem(QString::fromStdString(item));
-    Word_Search = new QLineEdit(Panel1);
-    Word_Search->setObjectName(QStringLiteral("Word_Search"));
-    row1->addWidget(ComboBox1, 2);
-    row1->addWidget(ComboBox2, 1);
-    row1->addWidget(Word_Search, 3);
-    if (variation_.searchButtonInPanel) {
-        B_Localiza->setParent(Panel1);
-        B_Localiza->setAutoRaise(false);
-        B_Localiza->setFocusPolicy(Qt::TabFocus);
-        row1->addWidget(B_Localiza);
-    }
-    panel->addLayout(row1);
-    auto* row2 = new QHBoxLayout;
-    RadioMaiuscula = new QRadioButton(QStringLiteral("&Maiúsculas"), Panel1);
-    RadioMaiuscula->setObjectName(QStringLiteral("RadioMaiuscula"));
-    RadioMaiuscula->setChecked(true);
-    RadioMinuscula = new QRadioButton(QStringLiteral("Mi&núsculas"), Panel1);
-    RadioMinuscula->setObjectName(QStringLiteral("RadioMinuscula"));
-    RadioIdentico = new QRadioButton(QStringLiteral("&Idêntico"), Panel1);
-    RadioIdentico->setObjectName(QStringLiteral("RadioIdentico"));
-    row2->addWidget(RadioMaiuscula);
-    row2->addWidget(RadioMinuscula);
-    row2->addWidget(RadioIdentico);
-    row2->addStretch(1);
-    panel->addLayout(row2);
-    layout->addWidget(Panel1);
 
-    // Grid.
     DS_Query = new QueryModel(this);
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setModel(DS_Query);
     parts::styleDataGrid(DBGrid1);
-    layout->addWidget(DBGrid1, 1);
 
     // Context menus.
     PopupMenu1 = new QMenu(this);
@@ -168,12 +121,18 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(const Variation& variation, QWidget* pare
                         &TF_PesquisaGlobal5::DBGrid1TitleClick);
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { DS_Query->setCurrentRow(current.isValid() ? current.row() : -1); });
-    Word_Search->installEventFilter(this);
+    // Enter searches from the word (and, in this variation, from the whole search panel);
+    // elsewhere it confirms.
+    auto* keys = new DialogKeys(this);
+    const auto search = [this] { Localizar1->trigger(); };
+    keys->inControls(DialogKeys::Key::Enter, {Word_Search}, search);
     if (variation_.enterSearchesInPanel)
-        for (QWidget* control : std::initializer_list<QWidget*>{ComboBox1, ComboBox2, RadioMaiuscula, RadioMinuscula,
-                                                                RadioIdentico, B_Localiza})
-            control->installEventFilter(this);
-    DBGrid1->viewport()->installEventFilter(this);
+        keys->inControls(DialogKeys::Key::Enter,
+                         {ComboBox1, ComboBox2, RadioMaiuscula, RadioMinuscula, RadioIdentico}, search);
+    keys->onDoubleClick(DBGrid1, [this] { DBGrid1DblClick(); })
+        .inDialog(DialogKeys::Key::Enter, [this] { OK1->trigger(); })
+        .inDialog(DialogKeys::Key::Escape, [this] { Cancela1->trigger(); })
+        .inDialog(DialogKeys::Key::F3, DialogKeys::triggerIfEnabled(Pesquisar1));
 
     Query.AfterOpen = [this](db::Query&) { QueryAfterOpen(); };
 }
@@ -345,50 +304,6 @@ void TF_PesquisaGlobal5::showEvent(QShowEvent* event)
 {
     app::GuardedDialog::showEvent(event);
     FormShow();
-}
-
-void TF_PesquisaGlobal5::keyPressEvent(QKeyEvent* event)
-{
-    if (isEnter(event)) {
-        OK1->trigger();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        Cancela1->trigger();
-        return;
-    }
-    if (event->key() == Qt::Key_F3 && event->modifiers() == Qt::NoModifier) {
-        if (Pesquisar1->isEnabled())
-            Pesquisar1->trigger();
-        return;
-    }
-    app::GuardedDialog::keyPressEvent(event);
-}
-
-bool TF_PesquisaGlobal5::inSearchPanel(const QObject* watched) const
-{
-    if (watched == Word_Search)
-        return true;
-    return variation_.enterSearchesInPanel && watched != DBGrid1->viewport() && watched->isWidgetType()
-        && Panel1->isAncestorOf(static_cast<const QWidget*>(watched));
-}
-
-bool TF_PesquisaGlobal5::eventFilter(QObject* watched, QEvent* event)
-{
-    bool handled = false;
-    const bool ok = app::runGuarded([&] {
-        if (inSearchPanel(watched) && event->type() == QEvent::KeyPress
-            && isEnter(static_cast<QKeyEvent*>(event))) {
-            Localizar1->trigger();
-            handled = true;
-        } else if (watched == DBGrid1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-            DBGrid1DblClick();
-            handled = true;
-        } else {
-            handled = app::GuardedDialog::eventFilter(watched, event);
-        }
-    });
-    return ok ? handled : true;
 }
 
 } // namespace r206::search

@@ -105,13 +105,9 @@ public:
 protected:
     /// What tells the dialogs of this family apart; each is a plain flag or text.
     struct Variation {
-        const char* objectName;
-        QSize size;
         const std::vector<std::string>* operators;
-        /// The search button: on the toolbar (after a divider), or at the end of the search
-        /// panel's first row.
-        const char* searchButtonName;
-        QString searchButtonCaption;
+        /// The search button: on the toolbar (after a divider; form pesquisaglobal5.ui), or at
+        /// the end of the search panel's first row (form pesquisaglobal2.ui).
         bool searchButtonInPanel;
         /// The button is enabled only while the search word is not empty.
         bool searchButtonFollowsWord;
@@ -131,13 +127,10 @@ protected:
     TF_PesquisaGlobal5(const Variation& variation, QWidget* parent);
 
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void openQuery();
     void closeQuery();
-    bool inSearchPanel(const QObject* watched) const;
 
     Variation variation_;
 };

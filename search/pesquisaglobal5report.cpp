@@ -5,7 +5,9 @@
 #include "appframework/waitcursor.h"
 #include "common/errors.h"
 #include "controls/gridtexts.h"
+#include "search/dialogkeys.h"
 #include "search/dialogparts.h"
+#include "ui_pesquisaglobal5report.h"
 #include "search/markgrid.h"
 #include "search/querymodel.h"
 
@@ -32,102 +34,39 @@ namespace {
 
 enum MarkAction { SelectAll, ClearAll, Invert };
 
-QToolButton* smallButton(QWidget* parent, const char* name, const QString& glyph, const QString& hint)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setText(glyph);
-    button->setToolTip(hint);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setFixedSize(26, 22);
-    return button;
-}
-
 } // namespace
 
 TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent) : app::GuardedDialog(parent)
 {
-    setObjectName(QStringLiteral("F_PesquisaGlobal5Report"));
-    setWindowTitle(QStringLiteral("Pesquisa "));
-    resize(526, 380);
-    setSizeGripEnabled(true);
+    Ui::TF_PesquisaGlobal5Report form;
+    form.setupUi(this);
+    ToolBar1 = form.ToolBar1;
+    B_OK = form.B_OK;
+    B_Cancela = form.B_Cancela;
+    ToolButton1 = form.ToolButton1;
+    B_Localiza = form.B_Localiza;
+    Panel1 = form.Panel1;
+    ComboBox1 = form.ComboBox1;
+    ComboBox2 = form.ComboBox2;
+    Word_Search = form.Word_Search;
+    RadioMaiuscula = form.RadioMaiuscula;
+    RadioMinuscula = form.RadioMinuscula;
+    RadioIdentico = form.RadioIdentico;
+    pnlAtivo = form.pnlAtivo;
+    chkAtivos = form.chkAtivos;
+    chkInativos = form.chkInativos;
+    cxGrid1 = form.cxGrid1;
+    pnlMultiplasSelecao = form.pnlMultiplasSelecao;
+    b_SelecionarTodos = form.b_SelecionarTodos;
+    b_DesmarcarTodos = form.b_DesmarcarTodos;
+    b_InverterSelecao = form.b_InverterSelecao;
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    QHBoxLayout* bar = nullptr;
-    ToolBar1 = parts::toolbarStrip(this, bar);
-    B_OK = parts::toolButton(ToolBar1, "B_OK", QStringLiteral("&OK"));
-    B_Cancela = parts::toolButton(ToolBar1, "B_Cancela", QStringLiteral("&Cancela"));
-    ToolButton1 = parts::divider(ToolBar1, "ToolButton1");
-    B_Localiza = parts::toolButton(ToolBar1, "B_Localiza", QStringLiteral("&Localizar"));
-    B_Localiza->setToolTip(QStringLiteral("Localiza um registro"));
-    B_Localiza->setEnabled(false);
-    bar->addWidget(B_OK);
-    bar->addWidget(B_Cancela);
-    bar->addWidget(ToolButton1);
-    bar->addWidget(B_Localiza);
-    bar->addStretch(1);
-    layout->addWidget(ToolBar1);
-
-    // Search panel: field, operator and word on the left, the case options on the right.
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameShape(QFrame::StyledPanel);
-    auto* panel = new QHBoxLayout(Panel1);
-    panel->setContentsMargins(6, 4, 6, 4);
-    auto* fields = new QVBoxLayout;
-    auto* choice = new QHBoxLayout;
-    ComboBox1 = new QComboBox(Panel1);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setMinimumWidth(140);
-    ComboBox2 = new QComboBox(Panel1);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
     for (const auto& item : searchOperators())
         ComboBox2->addItem(QString::fromStdString(item));
-    choice->addWidget(ComboBox1, 2);
-    choice->addWidget(ComboBox2, 1);
-    fields->addLayout(choice);
-    Word_Search = new QLineEdit(Panel1);
-    Word_Search->setObjectName(QStringLiteral("Word_Search"));
-    fields->addWidget(Word_Search);
-    panel->addLayout(fields, 1);
-    auto* cases = new QVBoxLayout;
-    cases->setSpacing(0);
-    RadioMaiuscula = new QRadioButton(QStringLiteral("&Maiúsculas"), Panel1);
-    RadioMaiuscula->setObjectName(QStringLiteral("RadioMaiuscula"));
-    RadioMaiuscula->setChecked(true);
-    RadioMinuscula = new QRadioButton(QStringLiteral("Mi&núsculas"), Panel1);
-    RadioMinuscula->setObjectName(QStringLiteral("RadioMinuscula"));
-    RadioIdentico = new QRadioButton(QStringLiteral("&Idêntico"), Panel1);
-    RadioIdentico->setObjectName(QStringLiteral("RadioIdentico"));
-    cases->addWidget(RadioMaiuscula);
-    cases->addWidget(RadioMinuscula);
-    cases->addWidget(RadioIdentico);
-    panel->addLayout(cases);
-    layout->addWidget(Panel1);
-
-    pnlAtivo = new QFrame(this);
-    pnlAtivo->setObjectName(QStringLiteral("pnlAtivo"));
-    pnlAtivo->setFrameShape(QFrame::StyledPanel);
-    auto* situation = new QHBoxLayout(pnlAtivo);
-    situation->setContentsMargins(6, 2, 6, 2);
-    chkAtivos = new QCheckBox(QStringLiteral("Ativos"), pnlAtivo);
-    chkAtivos->setObjectName(QStringLiteral("chkAtivos"));
-    chkAtivos->setChecked(true);
-    chkInativos = new QCheckBox(QStringLiteral("Inativos"), pnlAtivo);
-    chkInativos->setObjectName(QStringLiteral("chkInativos"));
-    situation->addWidget(chkAtivos);
-    situation->addWidget(chkInativos);
-    situation->addStretch(1);
-    layout->addWidget(pnlAtivo);
 
     // The grid: eleven fixed columns over the local copy of the rows.
     DS_Query = new QueryModel(this);
     cxGrid1DBTableView1 = new MarkGridModel(DS_Query, this);
-    cxGrid1 = new QTableView(this);
-    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     cxGrid1->setModel(cxGrid1DBTableView1);
     parts::styleDataGrid(cxGrid1);
     cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -146,23 +85,6 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent) : app::Guard
     }
     cxGrid1->setColumnWidth(kCheckColumn, 41);
     cxGrid1->setColumnHidden(kActiveColumn, true);
-    layout->addWidget(cxGrid1, 1);
-
-    pnlMultiplasSelecao = new QFrame(this);
-    pnlMultiplasSelecao->setObjectName(QStringLiteral("pnlMultiplasSelecao"));
-    auto* marks = new QHBoxLayout(pnlMultiplasSelecao);
-    marks->setContentsMargins(4, 2, 4, 2);
-    b_SelecionarTodos = smallButton(pnlMultiplasSelecao, "b_SelecionarTodos", QStringLiteral("\u2611"),
-                                    QStringLiteral("Selecionar Todos"));
-    b_DesmarcarTodos = smallButton(pnlMultiplasSelecao, "b_DesmarcarTodos", QStringLiteral("\u2610"),
-                                   QStringLiteral("Desmarcar Todos"));
-    b_InverterSelecao = smallButton(pnlMultiplasSelecao, "b_InverterSelecao", QStringLiteral("\u21C4"),
-                                    QStringLiteral("Inverter Seleção"));
-    marks->addWidget(b_SelecionarTodos);
-    marks->addWidget(b_DesmarcarTodos);
-    marks->addWidget(b_InverterSelecao);
-    marks->addStretch(1);
-    layout->addWidget(pnlMultiplasSelecao);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -199,8 +121,12 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent) : app::Guard
     app::connectGuarded(b_InverterSelecao, &QToolButton::clicked, this, &Self::b_InverterSelecaoClick);
     connect(cxGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { DS_Query->setCurrentRow(current.isValid() ? current.row() : -1); });
-    Word_Search->installEventFilter(this);
-    cxGrid1->viewport()->installEventFilter(this);
+    (new DialogKeys(this))
+        ->inControls(DialogKeys::Key::Enter, {Word_Search}, [this] { Localizar1->trigger(); })
+        .onDoubleClick(cxGrid1, [this] { cxGrid1DBTableView1DblClick(); })
+        .inDialog(DialogKeys::Key::Enter, [this] { OK1->trigger(); })
+        .inDialog(DialogKeys::Key::Escape, [this] { Cancela1->trigger(); })
+        .inDialog(DialogKeys::Key::F3, DialogKeys::triggerIfEnabled(Pesquisar1));
 
     Query.AfterOpen = [this](db::Query& query) {
         DS_Query->attach(query);
@@ -456,42 +382,6 @@ void TF_PesquisaGlobal5Report::showEvent(QShowEvent* event)
 {
     app::GuardedDialog::showEvent(event);
     FormShow();
-}
-
-void TF_PesquisaGlobal5Report::keyPressEvent(QKeyEvent* event)
-{
-    if (parts::isEnter(event)) {
-        OK1->trigger();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        Cancela1->trigger();
-        return;
-    }
-    if (event->key() == Qt::Key_F3 && event->modifiers() == Qt::NoModifier) {
-        if (Pesquisar1->isEnabled())
-            Pesquisar1->trigger();
-        return;
-    }
-    app::GuardedDialog::keyPressEvent(event);
-}
-
-bool TF_PesquisaGlobal5Report::eventFilter(QObject* watched, QEvent* event)
-{
-    bool handled = false;
-    const bool ok = app::runGuarded([&] {
-        if (watched == Word_Search && event->type() == QEvent::KeyPress
-            && parts::isEnter(static_cast<QKeyEvent*>(event))) {
-            Localizar1->trigger();
-            handled = true;
-        } else if (watched == cxGrid1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-            cxGrid1DBTableView1DblClick();
-            handled = true;
-        } else {
-            handled = app::GuardedDialog::eventFilter(watched, event);
-        }
-    });
-    return ok ? handled : true;
 }
 
 } // namespace r206::search

@@ -5,6 +5,7 @@
 #include "appframework/messages.h"
 #include "appframework/modal.h"
 #include "reportframework/printform.h"
+#include "ui_relatorioexportar.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -32,35 +33,20 @@ private:
 
 TF_RelatorioExportar::TF_RelatorioExportar(QWidget* parent) : search::TF_Consult_Form5(parent)
 {
-    setObjectName(QStringLiteral("F_RelatorioExportar"));
-    setWindowTitle(QStringLiteral("Exportar"));
-    resize(489, 168);
-
     B_Localiza->setText(QStringLiteral("&Salvar"));
     B_Localiza->setToolTip(QStringLiteral("Salvar"));
     b_detalhe->setVisible(false);
     b_imprime->setVisible(false);
     b_grafico->setVisible(false);
 
-    Label1 = new QLabel(QStringLiteral("Formato"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(8, 48, 60, 13);
-    cxComboFormaExportar = new QComboBox(this);
-    cxComboFormaExportar->setObjectName(QStringLiteral("cxComboFormaExportar"));
-    cxComboFormaExportar->addItems({QStringLiteral("Excel"), QStringLiteral("PDF")});
-    cxComboFormaExportar->setGeometry(8, 64, 145, 21);
-    Label2 = new QLabel(QStringLiteral("Caminho"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(8, 96, 60, 13);
-    caminho = new QLineEdit(this);
-    caminho->setObjectName(QStringLiteral("caminho"));
-    caminho->setGeometry(8, 112, 449, 21);
-    b_arquivo = new QToolButton(this);
-    b_arquivo->setObjectName(QStringLiteral("b_arquivo"));
-    b_arquivo->setText(QStringLiteral("..."));
-    b_arquivo->setGeometry(460, 112, 21, 21);
-    setTabOrder(cxComboFormaExportar, caminho);
-    setTabOrder(caminho, b_arquivo);
+    setObjectName(QStringLiteral("F_RelatorioExportar"));
+    Ui::TF_RelatorioExportar form;
+    form.setupUi(this);
+    Label1 = form.Label1;
+    cxComboFormaExportar = form.cxComboFormaExportar;
+    Label2 = form.Label2;
+    caminho = form.caminho;
+    b_arquivo = form.b_arquivo;
 
     B_Localiza->OnClick = [this](QObject* sender) { B_LocalizaClick(sender); };
     app::connectGuarded(b_arquivo, &QToolButton::clicked, this, [this] { b_arquivoClick(b_arquivo); });

@@ -3,6 +3,7 @@
 #include "appframework/application.h"
 #include "appframework/guard.h"
 #include "appframework/messages.h"
+#include "appframework/pictures.h"
 #include "appframework/waitcursor.h"
 #include "common/errors.h"
 #include "common/formatsettings.h"
@@ -10,6 +11,7 @@
 #include "reports/r206/statements.h"
 #include "search/pesquisaglobal5.h"
 #include "session/queryhelpers.h"
+#include "ui_window.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -17,41 +19,29 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPixmap>
 #include <QRadioButton>
 #include <QToolButton>
 
 #include <algorithm>
 
+static void initR206Pictures()
+{
+    Q_INIT_RESOURCE(r206_pictures);
+}
+
 namespace r206::reports {
 
 namespace {
 
-/// A field's caption at `left`, moved left only as far as needed to keep a few pixels
-/// between its text and the field that starts at `fieldLeft`.
-QLabel* label(QWidget* parent, const QString& text, int left, int top, int fieldLeft)
-{
-    constexpr int kGap = 5;
-    auto* l = new QLabel(text, parent);
-    const int width = l->fontMetrics().horizontalAdvance(text) + 1;
-    l->setGeometry(std::min(left, fieldLeft - kGap - width), top, width, 17);
-    return l;
-}
-
-/// The search button's picture: a magnifying glass.
+/// The search button's picture: a magnifying glass, drawn at twice the size it is shown.
 QIcon lupa()
 {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0, 0, 128), 3.5));
-    p.setBrush(QColor(200, 225, 255));
-    p.drawEllipse(QRectF(4, 4, 17, 17));
-    p.setPen(QPen(QColor(90, 60, 20), 5, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(20, 20), QPointF(28, 28));
-    return QIcon(pixmap);
+    static const bool loaded = [] {
+        initR206Pictures();
+        return true;
+    }();
+    (void)loaded;
+    return QIcon(app::picture(QStringLiteral(":/r206/pictures/lupa.svg"), QSize(32, 32)));
 }
 
 } // namespace
@@ -61,87 +51,25 @@ TF_RRelatorioEmbarqueRastreabilidade_v2::TF_RRelatorioEmbarqueRastreabilidade_v2
 {
     setObjectName(QStringLiteral("F_RRelatorioEmbarqueRastreabilidade_v2"));
     const QString caption = QString::fromUtf8(kCaption);
-    setWindowTitle(caption);
     siLang_F_Print_Form5->setItem({}, "windowTitle", {caption, caption, caption});
-    setFixedSize(490, 236);
+    Ui::TF_RRelatorioEmbarqueRastreabilidade_v2 form;
+    form.setupUi(this);
+    DBLookupComboBox1 = form.DBLookupComboBox1;
+    AdrockDateTimeEdit1 = form.AdrockDateTimeEdit1;
+    edRomaneio = form.edRomaneio;
+    EdtRastreabilidade = form.EdtRastreabilidade;
+    EdtDataEmissao = form.EdtDataEmissao;
+    EdtCertificado = form.EdtCertificado;
+    rbOpcaoSIF = form.rbOpcaoSIF;
+    rbOpcaoConferencia = form.rbOpcaoConferencia;
+    b_romaneio = form.b_romaneio;
+    lbRomaneio = form.lbRomaneio;
 
-    // The captions of the left column start together, as far left as the widest one needs.
-    int column = 12;
-    for (const char* text : {"Empresa", "Data Saída", "Romaneio", "Rastreabilidade nº:", "Certificado nº:",
-                                "Modelo Impressão"})
-        column = std::min(column, 107 - 6 - fontMetrics().horizontalAdvance(QString::fromUtf8(text)));
-    label(this, QStringLiteral("Empresa"), column, 73, 107);
-    DBLookupComboBox1 = new QComboBox(this);
-    DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
-    DBLookupComboBox1->setGeometry(107, 70, 309, 21);
-
-    label(this, QStringLiteral("Data Saída"), column, 98, 107);
-    AdrockDateTimeEdit1 = new QDateEdit(this);
-    AdrockDateTimeEdit1->setObjectName(QStringLiteral("AdrockDateTimeEdit1"));
-    AdrockDateTimeEdit1->setGeometry(107, 95, 140, 21);
-    AdrockDateTimeEdit1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     useCalendarPopup(AdrockDateTimeEdit1);  // calendar drop-down with the Today button
-
-    label(this, QStringLiteral("Romaneio"), column, 123, 107);
-    edRomaneio = new TNumEdit(this);
-    edRomaneio->setObjectName(QStringLiteral("edRomaneio"));
-    edRomaneio->setGeometry(107, 120, 70, 21);
     edRomaneio->SetDecimals(0);
     edRomaneio->SetShowSeparator(true);
     edRomaneio->SetAlignment(NumAlignment::Right);
-
-    b_romaneio = new QToolButton(this);
-    b_romaneio->setObjectName(QStringLiteral("b_romaneio"));
-    b_romaneio->setGeometry(179, 120, 21, 21);
-    b_romaneio->setAutoRaise(true);
-    b_romaneio->setFocusPolicy(Qt::NoFocus);
     b_romaneio->setIcon(lupa());
-    b_romaneio->setIconSize(QSize(16, 16));
-    b_romaneio->setToolTip(QStringLiteral("Pesquisar romaneios (F3)"));
-
-    lbRomaneio = new QLabel(QStringLiteral("< Todos >"), this);
-    lbRomaneio->setObjectName(QStringLiteral("lbRomaneio"));
-    lbRomaneio->setGeometry(203, 124, 295, 17);
-    QFont bold = lbRomaneio->font();
-    bold.setBold(true);
-    lbRomaneio->setFont(bold);
-    QPalette navy = lbRomaneio->palette();
-    navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
-    lbRomaneio->setPalette(navy);
-
-    label(this, QStringLiteral("Rastreabilidade nº:"), column, 146, 107);
-    EdtRastreabilidade = new QLineEdit(this);
-    EdtRastreabilidade->setObjectName(QStringLiteral("EdtRastreabilidade"));
-    EdtRastreabilidade->setGeometry(107, 143, 166, 21);
-    EdtRastreabilidade->setMaxLength(kMaxTituloLength);
-
-    label(this, QStringLiteral("Emitido em"), 279, 146, 335);
-    EdtDataEmissao = new TDateField(this);
-    EdtDataEmissao->setObjectName(QStringLiteral("EdtDataEmissao"));
-    EdtDataEmissao->setGeometry(335, 143, 85, 21);
-
-    label(this, QStringLiteral("Certificado nº:"), column, 171, 107);
-    EdtCertificado = new QLineEdit(this);
-    EdtCertificado->setObjectName(QStringLiteral("EdtCertificado"));
-    EdtCertificado->setGeometry(107, 168, 166, 21);
-    EdtCertificado->setMaxLength(kMaxTituloLength);
-
-    label(this, QStringLiteral("Modelo Impressão"), column, 200, 107);
-    rbOpcaoSIF = new QRadioButton(QStringLiteral("SIF"), this);
-    rbOpcaoSIF->setObjectName(QStringLiteral("rbOpcaoSIF"));
-    rbOpcaoSIF->setGeometry(107, 200, 47, 17);
-    rbOpcaoSIF->setChecked(true);
-    rbOpcaoConferencia = new QRadioButton(QStringLiteral("Conferência"), this);
-    rbOpcaoConferencia->setObjectName(QStringLiteral("rbOpcaoConferencia"));
-    rbOpcaoConferencia->setGeometry(180, 200, 110, 17);
-
-    setTabOrder(DBLookupComboBox1, AdrockDateTimeEdit1);
-    setTabOrder(AdrockDateTimeEdit1, edRomaneio);
-    setTabOrder(edRomaneio, EdtRastreabilidade);
-    setTabOrder(EdtRastreabilidade, EdtDataEmissao);
-    setTabOrder(EdtDataEmissao, EdtCertificado);
-    setTabOrder(EdtCertificado, rbOpcaoSIF);
-    setTabOrder(rbOpcaoSIF, rbOpcaoConferencia);
 
     prepareEmpresa(Q_Empresa);
 
