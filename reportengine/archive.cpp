@@ -300,6 +300,26 @@ std::uint32_t crcOf(std::string_view bytes)
     throw Error("O arquivo \"" + path.toStdString() + "\" não pode ser aberto: " + why);
 }
 
+// A page record: tag, sizes and checksum of the encoded page, then the page deflated. The text
+// names the file when the page is larger than a record may hold.
+std::string pageRecord(libdeflate_compressor* compressor, const Page& page, const char* tooLarge)
+{
+    const std::string raw = encodePage(page);
+    if (raw.size() > kMaxPageBytes)
+        throw Error(tooLarge);
+    std::string packed(libdeflate_deflate_compress_bound(compressor, raw.size()), '\0');
+    packed.resize(libdeflate_deflate_compress(compressor, raw.data(), raw.size(), packed.data(), packed.size()));
+    if (packed.empty())
+        throw Error(tooLarge);
+    Out o;
+    o.u8(static_cast<std::uint8_t>(kPageRecord));
+    o.u32(static_cast<std::uint32_t>(raw.size()));
+    o.u32(static_cast<std::uint32_t>(packed.size()));
+    o.u32(crcOf(raw));
+    o.bytes += packed;
+    return std::move(o.bytes);
+}
+
 } // namespace
 
 std::string encodePage(const Page& page)
@@ -379,18 +399,7 @@ ArchiveWriter::~ArchiveWriter() = default;
 
 void ArchiveWriter::addPage(const Page& page)
 {
-    const std::string raw = encodePage(page);
-    std::string packed(libdeflate_deflate_compress_bound(state_->compressor, raw.size()), '\0');
-    packed.resize(libdeflate_deflate_compress(state_->compressor, raw.data(), raw.size(), packed.data(), packed.size()));
-    if (packed.empty() || raw.size() > kMaxPageBytes)
-        throw Error("Página grande demais para o arquivo de relatório");
-    Out o;
-    o.u8(static_cast<std::uint8_t>(kPageRecord));
-    o.u32(static_cast<std::uint32_t>(raw.size()));
-    o.u32(static_cast<std::uint32_t>(packed.size()));
-    o.u32(crcOf(raw));
-    o.bytes += packed;
-    state_->file.write(o.bytes);
+    state_->file.write(pageRecord(state_->compressor, page, "Página grande demais para o arquivo de relatório"));
     ++state_->pages;
 }
 
@@ -779,21 +788,9 @@ void PageFile::append(Page page)
     State& s = *state_;
     if (!s.writable)
         throw Error("O arquivo \"" + s.name.toStdString() + "\" é somente leitura");
-    const std::string raw = encodePage(page);
-    if (raw.size() > kMaxPageBytes)
-        throw Error("Página grande demais para o arquivo de páginas do relatório");
-    std::string packed(libdeflate_deflate_compress_bound(s.compressor, raw.size()), '\0');
-    packed.resize(libdeflate_deflate_compress(s.compressor, raw.data(), raw.size(), packed.data(), packed.size()));
-    if (packed.empty())
-        throw Error("Página grande demais para o arquivo de páginas do relatório");
-    Out o;
-    o.u8(static_cast<std::uint8_t>(kPageRecord));
-    o.u32(static_cast<std::uint32_t>(raw.size()));
-    o.u32(static_cast<std::uint32_t>(packed.size()));
-    o.u32(crcOf(raw));
-    o.bytes += packed;
+    const std::string record = pageRecord(s.compressor, page, "Página grande demais para o arquivo de páginas do relatório");
     const qint64 at = s.end;
-    s.write(o.bytes);
+    s.write(record);
     s.offsets.push_back(at);
     s.keep(count(), std::make_shared<const Page>(std::move(page)));
 }
