@@ -81,9 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Routines other than the one registered on the checking database are not resolvable.
         if (sqlite3_prepare_v2(world.db, t.sql.c_str(), -1, &prepared, nullptr) != SQLITE_OK) {
             std::string msg = sqlite3_errmsg(world.db);
-            // Deeper than SQLite's parser takes: the engine must refuse it as too deep.
+            // Deeper or wider than SQLite takes: the engine must refuse it as too deep.
             if (msg == "parser stack overflow" || msg.rfind("Expression tree is too large", 0) == 0
-                || msg.rfind("too many terms in compound SELECT", 0) == 0) {
+                || msg.rfind("too many terms in compound SELECT", 0) == 0
+                || msg.rfind("at most 64 tables in a join", 0) == 0) {
                 std::string engineError;
                 int engineCode = 0;
                 try {
