@@ -6,6 +6,7 @@
 #include "common/datetime.h"
 #include "dbapi/embedded.h"
 #include "oradb/engine.h"
+#include "oradb/engine_fixture.h"
 #include "support/pgserver.h"
 
 #include <gtest/gtest.h>
@@ -17,28 +18,6 @@
 namespace r206 {
 namespace {
 
-std::string render(const Variant& v)
-{
-    switch (v.type()) {
-    case Variant::Type::Null: return "";
-    case Variant::Type::Integer: return std::to_string(*v.integer());
-    case Variant::Type::Double: {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.10g", *v.real());
-        return buf;
-    }
-    case Variant::Type::Text: return *v.text();
-    case Variant::Type::DateTime: {
-        const DateParts p = v.dateTime()->parts();
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
-                      p.second);
-        return buf;
-    }
-    }
-    return "?";
-}
-
 /// Rows as lines, values joined by "|"; an error as its text.
 std::string answer(db::Connection& c, const std::string& sql)
 {
@@ -48,7 +27,7 @@ std::string answer(db::Connection& c, const std::string& sql)
         std::vector<Variant> row;
         while (cursor->fetch(row)) {
             if (!out.empty()) out += '\n';
-            for (std::size_t i = 0; i < row.size(); ++i) out += (i ? "|" : "") + render(row[i]);
+            for (std::size_t i = 0; i < row.size(); ++i) out += (i ? "|" : "") + oradb::test::render(row[i]);
         }
         return out;
     } catch (const std::exception& e) {
@@ -75,8 +54,8 @@ const Case kSame[] = {
     {"SELECT ROUND(2.5), ROUND(-2.5), TRUNC(-2.7), MOD(-7, 3), ROUND(1234.5678, 2) FROM DUAL", "3|-3|-2|-1|1234.57"},
     {"SELECT CODIGO FROM NORDA_VEN.CLIENTE WHERE CADASTRO < TO_DATE('01/01/2024', 'DD/MM/YYYY')", "2"},
     {"SELECT TO_CHAR(CADASTRO, 'DD/MM/YYYY HH24:MI') FROM NORDA_VEN.CLIENTE WHERE CODIGO = 1", "10/01/2024 08:00"},
-    {"SELECT ADD_MONTHS(TO_DATE('31/01/2024', 'DD/MM/YYYY'), 1) FROM DUAL", "2024-02-29 00:00:00"},
-    {"SELECT LAST_DAY(TO_DATE('15/02/2023', 'DD/MM/YYYY')) FROM DUAL", "2023-02-28 00:00:00"},
+    {"SELECT ADD_MONTHS(TO_DATE('31/01/2024', 'DD/MM/YYYY'), 1) FROM DUAL", "2024-02-29"},
+    {"SELECT LAST_DAY(TO_DATE('15/02/2023', 'DD/MM/YYYY')) FROM DUAL", "2023-02-28"},
     {"SELECT CODIGO, NOME FROM NORDA_VEN.CLIENTE WHERE CODIGO IN (SELECT CODIGO_CLIENTE FROM NORDA_VEN.PEDIDO) "
      "ORDER BY CODIGO",
      "1|Ana\n2|bruno"},
