@@ -38,7 +38,7 @@ bool startedWithoutDisplay = false;
 bool processHasNoDisplay()
 {
     return qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+           && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 // The platforms the library's own QApplication tries in turn when the host names none: the
@@ -104,7 +104,7 @@ Application::Application(QtStart start) : messages_(std::make_unique<QtMessageSe
 void Application::ensureQt()
 {
     if (QCoreApplication::instance()) {
-        loadQtTranslations();  // a host's QApplication: once, before the library's first window
+        loadQtTranslations(); // a host's QApplication: once, before the library's first window
     } else {
         ensureRuntimeDirectory();
         // Qt keeps the argument count and list for the application's life: static ones.
@@ -122,7 +122,7 @@ void Application::ensureQt()
         qtApp_ = new LibraryQApplication(qtArgc, qtArgv);
         hosts.restore();
         startedWithoutDisplay = chosen && QGuiApplication::platformName() == QLatin1String("offscreen");
-        loadQtTranslations();  // Qt's stock dialogs speak the windows' language
+        loadQtTranslations(); // Qt's stock dialogs speak the windows' language
     }
 }
 
@@ -166,8 +166,8 @@ void Application::adopt(QObject* object)
 
 bool Application::owns(const QObject* object) const
 {
-    return object && std::any_of(owned_.begin(), owned_.end(),
-                                 [&](const QPointer<QObject>& p) { return p.data() == object; });
+    return object
+           && std::any_of(owned_.begin(), owned_.end(), [&](const QPointer<QObject>& p) { return p.data() == object; });
 }
 
 std::size_t Application::ownedCount() const
@@ -209,7 +209,7 @@ QWidget* Application::ensureHandle()
         window->setObjectName(QStringLiteral("Application"));
         window->setAttribute(Qt::WA_QuitOnClose, false);
         window->setAttribute(Qt::WA_DontShowOnScreen, true);
-        window->winId();  // the native window exists from now on, never shown
+        window->winId(); // the native window exists from now on, never shown
         handle_ = window;
     }
     return handle_.data();
@@ -256,8 +256,8 @@ void Application::handleException(std::exception_ptr error) noexcept
 
 void Application::showException(const std::exception& error)
 {
-    messageBox(QString::fromUtf8(error.what()), standardText(StandardText::Error),
-               MessageKind::Error, MessageButton::Ok);
+    messageBox(QString::fromUtf8(error.what()), standardText(StandardText::Error), MessageKind::Error,
+               MessageButton::Ok);
 }
 
 std::unique_ptr<MessageService> Application::setMessageService(std::unique_ptr<MessageService> service)
@@ -309,7 +309,7 @@ bool offscreenPlatform()
     // What QGuiApplication will choose: the platform name before any ':' options, or the
     // offscreen platform when there is no display.
     return processHasNoDisplay()
-        || qEnvironmentVariable("QT_QPA_PLATFORM").section(QLatin1Char(':'), 0, 0) == QLatin1String("offscreen");
+           || qEnvironmentVariable("QT_QPA_PLATFORM").section(QLatin1Char(':'), 0, 0) == QLatin1String("offscreen");
 }
 
 bool noDisplay()
@@ -326,7 +326,7 @@ bool applicationExists()
 
 void processMessages()
 {
-    if (QCoreApplication::instance())  // no QApplication yet: no window, nothing pending
+    if (QCoreApplication::instance()) // no QApplication yet: no window, nothing pending
         QCoreApplication::processEvents();
 }
 

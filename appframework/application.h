@@ -34,8 +34,8 @@ namespace r206::app {
 
 /// When the application object makes sure the process has a QApplication.
 enum class QtStart {
-    Now,            ///< when the application object is created
-    OnFirstWindow,  ///< with the first window, message box or hidden application window
+    Now,           ///< when the application object is created
+    OnFirstWindow, ///< with the first window, message box or hidden application window
 };
 
 class Application {
@@ -65,8 +65,7 @@ public:
 
     // --- Ownership ---------------------------------------------------------------------
     /// Creates an object owned by the application object (the QApplication first, if needed).
-    template <class T, class... Args>
-    T* create(Args&&... args)
+    template <class T, class... Args> T* create(Args&&... args)
     {
         ensureQt();
         auto* object = new T(std::forward<Args>(args)...);

@@ -53,8 +53,7 @@ void ComponentPack::finalize()
         std::rethrow_exception(first);
 }
 
-ComponentPackUnit::ComponentPackUnit(ComponentPack::Step initialization,
-                                     ComponentPack::Step finalization)
+ComponentPackUnit::ComponentPackUnit(ComponentPack::Step initialization, ComponentPack::Step finalization)
 {
     auto& pack = ComponentPack::instance();
     pack.addInitialization(std::move(initialization));

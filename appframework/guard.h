@@ -25,8 +25,7 @@ namespace r206::app {
 void handleCurrentException() noexcept;
 
 /// Runs f; an escaping exception goes to the application object. True when f returned.
-template <class F>
-bool runGuarded(F&& f) noexcept
+template <class F> bool runGuarded(F&& f) noexcept
 {
     try {
         std::forward<F>(f)();
@@ -41,15 +40,14 @@ namespace detail {
 
 inline constexpr std::size_t noPrefix = static_cast<std::size_t>(-1);
 
-template <class F, class Tuple, class Seq>
-struct InvocableWithPrefix;
+template <class F, class Tuple, class Seq> struct InvocableWithPrefix;
 template <class F, class Tuple, std::size_t... I>
 struct InvocableWithPrefix<F, Tuple, std::index_sequence<I...>>
-    : std::is_invocable<F, std::tuple_element_t<I, Tuple>...> {};
+    : std::is_invocable<F, std::tuple_element_t<I, Tuple>...> {
+};
 
 // The largest N such that F can be called with the first N arguments.
-template <class F, class Tuple, std::size_t N>
-constexpr std::size_t prefixArity()
+template <class F, class Tuple, std::size_t N> constexpr std::size_t prefixArity()
 {
     if constexpr (InvocableWithPrefix<F, Tuple, std::make_index_sequence<N>>::value)
         return N;
@@ -59,42 +57,34 @@ constexpr std::size_t prefixArity()
         return prefixArity<F, Tuple, N - 1>();
 }
 
-template <class F, class Tuple, std::size_t... I>
-void invokePrefix(F& f, Tuple&& args, std::index_sequence<I...>)
+template <class F, class Tuple, std::size_t... I> void invokePrefix(F& f, Tuple&& args, std::index_sequence<I...>)
 {
     std::invoke(f, std::get<I>(std::forward<Tuple>(args))...);
 }
 
 // A member function bound to its object, callable only with arguments the member accepts.
-template <class Object, class Method>
-struct MemberSlot {
+template <class Object, class Method> struct MemberSlot {
     Object* object;
     Method method;
     template <class... Args>
-        requires std::is_invocable_v<Method, Object*, Args...>
-    void operator()(Args&&... args) const
-    {
-        std::invoke(method, object, std::forward<Args>(args)...);
-    }
+    requires std::is_invocable_v<Method, Object*, Args...>
+    void operator()(Args&&... args) const { std::invoke(method, object, std::forward<Args>(args)...); }
 };
 
 } // namespace detail
 
 /// A callable that runs f inside the guard.
-template <class F>
-class Guarded {
+template <class F> class Guarded {
 public:
     explicit Guarded(F f) : f_(std::move(f)) {}
 
-    template <class... Args>
-    void operator()(Args&&... args) const
+    template <class... Args> void operator()(Args&&... args) const
     {
         using Tuple = std::tuple<Args&&...>;
         constexpr std::size_t n = detail::prefixArity<F&, Tuple, sizeof...(Args)>();
         static_assert(n != detail::noPrefix, "the slot cannot be called with these arguments");
         runGuarded([&] {
-            detail::invokePrefix(f_, std::forward_as_tuple(std::forward<Args>(args)...),
-                                 std::make_index_sequence<n>{});
+            detail::invokePrefix(f_, std::forward_as_tuple(std::forward<Args>(args)...), std::make_index_sequence<n>{});
         });
     }
 
@@ -102,36 +92,34 @@ private:
     mutable F f_;
 };
 
-template <class F>
-Guarded<std::decay_t<F>> guarded(F&& f)
+template <class F> Guarded<std::decay_t<F>> guarded(F&& f)
 {
     return Guarded<std::decay_t<F>>(std::forward<F>(f));
 }
 
 /// QObject::connect with the slot run inside the guard; context ends the connection.
 template <class Sender, class Signal, class Slot>
-    requires(!std::is_member_function_pointer_v<std::decay_t<Slot>>)
-QMetaObject::Connection connectGuarded(const Sender* sender, Signal signal, const QObject* context,
-                                       Slot&& slot, Qt::ConnectionType type = Qt::AutoConnection)
+requires(!std::is_member_function_pointer_v<std::decay_t<Slot>>) QMetaObject::Connection
+    connectGuarded(const Sender* sender, Signal signal, const QObject* context, Slot&& slot,
+                   Qt::ConnectionType type = Qt::AutoConnection)
 {
     return QObject::connect(sender, signal, context, guarded(std::forward<Slot>(slot)), type);
 }
 
 /// The same for a member function of the receiver.
 template <class Sender, class Signal, class Receiver, class Method>
-    requires std::is_member_function_pointer_v<Method>
-QMetaObject::Connection connectGuarded(const Sender* sender, Signal signal, Receiver* receiver,
-                                       Method method, Qt::ConnectionType type = Qt::AutoConnection)
+requires std::is_member_function_pointer_v<Method> QMetaObject::Connection
+connectGuarded(const Sender* sender, Signal signal, Receiver* receiver, Method method,
+               Qt::ConnectionType type = Qt::AutoConnection)
 {
-    return QObject::connect(sender, signal, receiver,
-                            guarded(detail::MemberSlot<Receiver, Method>{receiver, method}), type);
+    return QObject::connect(sender, signal, receiver, guarded(detail::MemberSlot<Receiver, Method>{receiver, method}),
+                            type);
 }
 
 /// Base for library windows: every event handler (keyPressEvent, showEvent, closeEvent,
 /// focus events, ...) and event filter runs inside the guard. A close whose handler failed is refused, so the
 /// window stays open.
-template <class Base>
-class GuardedWindow : public Base {
+template <class Base> class GuardedWindow : public Base {
 public:
     using Base::Base;
 
@@ -151,7 +139,7 @@ protected:
     {
         bool result = false;
         if (!runGuarded([&] { result = Base::eventFilter(watched, e); }))
-            return true;  // the failed handler consumed the event
+            return true; // the failed handler consumed the event
         return result;
     }
 };

@@ -21,8 +21,7 @@
 
 namespace r206::app {
 
-template <class T>
-class InstanceSlot {
+template <class T> class InstanceSlot {
 public:
     /// Runs once on the window just built, before anyone else uses it.
     using BuiltHook = void (*)(T&);

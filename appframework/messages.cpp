@@ -17,19 +17,24 @@ namespace r206::app {
 namespace {
 
 constexpr std::array<MessageButton, 11> layoutOrder{
-    MessageButton::Yes,   MessageButton::No,     MessageButton::Ok,      MessageButton::Cancel,
-    MessageButton::Abort, MessageButton::Retry,  MessageButton::Ignore,  MessageButton::All,
+    MessageButton::Yes,     MessageButton::No,       MessageButton::Ok,     MessageButton::Cancel,
+    MessageButton::Abort,   MessageButton::Retry,    MessageButton::Ignore, MessageButton::All,
     MessageButton::NoToAll, MessageButton::YesToAll, MessageButton::Help,
 };
 
 QMessageBox::Icon iconOf(MessageKind kind)
 {
     switch (kind) {
-    case MessageKind::Warning: return QMessageBox::Warning;
-    case MessageKind::Error: return QMessageBox::Critical;
-    case MessageKind::Information: return QMessageBox::Information;
-    case MessageKind::Confirmation: return QMessageBox::Question;
-    case MessageKind::Custom: break;
+    case MessageKind::Warning:
+        return QMessageBox::Warning;
+    case MessageKind::Error:
+        return QMessageBox::Critical;
+    case MessageKind::Information:
+        return QMessageBox::Information;
+    case MessageKind::Confirmation:
+        return QMessageBox::Question;
+    case MessageKind::Custom:
+        break;
     }
     return QMessageBox::NoIcon;
 }
@@ -39,16 +44,21 @@ QMessageBox::ButtonRole roleOf(MessageButton button)
     switch (button) {
     case MessageButton::Yes:
     case MessageButton::All:
-    case MessageButton::YesToAll: return QMessageBox::YesRole;
+    case MessageButton::YesToAll:
+        return QMessageBox::YesRole;
     case MessageButton::No:
-    case MessageButton::NoToAll: return QMessageBox::NoRole;
+    case MessageButton::NoToAll:
+        return QMessageBox::NoRole;
     case MessageButton::Cancel:
-    case MessageButton::Abort: return QMessageBox::RejectRole;
-    case MessageButton::Help: return QMessageBox::HelpRole;
+    case MessageButton::Abort:
+        return QMessageBox::RejectRole;
+    case MessageButton::Help:
+        return QMessageBox::HelpRole;
     case MessageButton::Ok:
     case MessageButton::Retry:
     case MessageButton::Ignore:
-    case MessageButton::None: break;
+    case MessageButton::None:
+        break;
     }
     return QMessageBox::AcceptRole;
 }
@@ -76,21 +86,36 @@ MessageButton escapeButtonOf(const MessageRequest& request)
 QString defaultStandardText(StandardText text)
 {
     switch (text) {
-    case StandardText::Warning: return QStringLiteral("Warning");
-    case StandardText::Error: return QStringLiteral("Error");
-    case StandardText::Information: return QStringLiteral("Information");
-    case StandardText::Confirm: return QStringLiteral("Confirm");
-    case StandardText::Yes: return QStringLiteral("&Yes");
-    case StandardText::No: return QStringLiteral("&No");
-    case StandardText::Ok: return QStringLiteral("OK");
-    case StandardText::Cancel: return QStringLiteral("Cancel");
-    case StandardText::Abort: return QStringLiteral("&Abort");
-    case StandardText::Retry: return QStringLiteral("&Retry");
-    case StandardText::Ignore: return QStringLiteral("&Ignore");
-    case StandardText::All: return QStringLiteral("&All");
-    case StandardText::NoToAll: return QStringLiteral("N&o to All");
-    case StandardText::YesToAll: return QStringLiteral("Yes to &All");
-    case StandardText::Help: return QStringLiteral("&Help");
+    case StandardText::Warning:
+        return QStringLiteral("Warning");
+    case StandardText::Error:
+        return QStringLiteral("Error");
+    case StandardText::Information:
+        return QStringLiteral("Information");
+    case StandardText::Confirm:
+        return QStringLiteral("Confirm");
+    case StandardText::Yes:
+        return QStringLiteral("&Yes");
+    case StandardText::No:
+        return QStringLiteral("&No");
+    case StandardText::Ok:
+        return QStringLiteral("OK");
+    case StandardText::Cancel:
+        return QStringLiteral("Cancel");
+    case StandardText::Abort:
+        return QStringLiteral("&Abort");
+    case StandardText::Retry:
+        return QStringLiteral("&Retry");
+    case StandardText::Ignore:
+        return QStringLiteral("&Ignore");
+    case StandardText::All:
+        return QStringLiteral("&All");
+    case StandardText::NoToAll:
+        return QStringLiteral("N&o to All");
+    case StandardText::YesToAll:
+        return QStringLiteral("Yes to &All");
+    case StandardText::Help:
+        return QStringLiteral("&Help");
     }
     return {};
 }
@@ -98,18 +123,29 @@ QString defaultStandardText(StandardText text)
 StandardText standardTextOf(MessageButton button)
 {
     switch (button) {
-    case MessageButton::Yes: return StandardText::Yes;
-    case MessageButton::No: return StandardText::No;
-    case MessageButton::Cancel: return StandardText::Cancel;
-    case MessageButton::Abort: return StandardText::Abort;
-    case MessageButton::Retry: return StandardText::Retry;
-    case MessageButton::Ignore: return StandardText::Ignore;
-    case MessageButton::All: return StandardText::All;
-    case MessageButton::NoToAll: return StandardText::NoToAll;
-    case MessageButton::YesToAll: return StandardText::YesToAll;
-    case MessageButton::Help: return StandardText::Help;
+    case MessageButton::Yes:
+        return StandardText::Yes;
+    case MessageButton::No:
+        return StandardText::No;
+    case MessageButton::Cancel:
+        return StandardText::Cancel;
+    case MessageButton::Abort:
+        return StandardText::Abort;
+    case MessageButton::Retry:
+        return StandardText::Retry;
+    case MessageButton::Ignore:
+        return StandardText::Ignore;
+    case MessageButton::All:
+        return StandardText::All;
+    case MessageButton::NoToAll:
+        return StandardText::NoToAll;
+    case MessageButton::YesToAll:
+        return StandardText::YesToAll;
+    case MessageButton::Help:
+        return StandardText::Help;
     case MessageButton::Ok:
-    case MessageButton::None: break;
+    case MessageButton::None:
+        break;
     }
     return StandardText::Ok;
 }
@@ -158,9 +194,9 @@ namespace {
 QString boxText(StandardText text)
 {
     static constexpr PackText packTexts[] = {
-        PackText::MsgDlgWarning, PackText::MsgDlgError,   PackText::MsgDlgInformation, PackText::MsgDlgConfirm,
-        PackText::MsgDlgYes,     PackText::MsgDlgNo,      PackText::MsgDlgOK,          PackText::MsgDlgCancel,
-        PackText::MsgDlgAbort,   PackText::MsgDlgRetry,   PackText::MsgDlgIgnore,      PackText::MsgDlgAll,
+        PackText::MsgDlgWarning, PackText::MsgDlgError,    PackText::MsgDlgInformation, PackText::MsgDlgConfirm,
+        PackText::MsgDlgYes,     PackText::MsgDlgNo,       PackText::MsgDlgOK,          PackText::MsgDlgCancel,
+        PackText::MsgDlgAbort,   PackText::MsgDlgRetry,    PackText::MsgDlgIgnore,      PackText::MsgDlgAll,
         PackText::MsgDlgNoToAll, PackText::MsgDlgYesToAll, PackText::MsgDlgHelp,
     };
     static_assert(std::size(packTexts) == static_cast<std::size_t>(StandardText::Help) + 1);
@@ -170,8 +206,8 @@ QString boxText(StandardText text)
 
 } // namespace
 
-MessageRequest makeRequest(const QString& text, const QString& caption, MessageKind kind,
-                           MessageButtons buttons, MessageButton defaultButton)
+MessageRequest makeRequest(const QString& text, const QString& caption, MessageKind kind, MessageButtons buttons,
+                           MessageButton defaultButton)
 {
     MessageRequest request;
     request.text = text;
@@ -188,24 +224,33 @@ MessageRequest makeRequest(const QString& text, const QString& caption, MessageK
     return request;
 }
 
-MessageButton messageBox(const QString& text, const QString& caption, MessageKind kind,
-                         MessageButtons buttons, MessageButton defaultButton)
+MessageButton messageBox(const QString& text, const QString& caption, MessageKind kind, MessageButtons buttons,
+                         MessageButton defaultButton)
 {
     auto request = makeRequest(text, caption, kind, buttons, defaultButton);
     return application().messageService().show(request);
 }
 
-MessageButton messageDlg(const QString& text, MessageKind kind, MessageButtons buttons,
-                         MessageButton defaultButton)
+MessageButton messageDlg(const QString& text, MessageKind kind, MessageButtons buttons, MessageButton defaultButton)
 {
     auto& app = application();
     QString caption;
     switch (kind) {
-    case MessageKind::Warning: caption = boxText(StandardText::Warning); break;
-    case MessageKind::Error: caption = boxText(StandardText::Error); break;
-    case MessageKind::Information: caption = boxText(StandardText::Information); break;
-    case MessageKind::Confirmation: caption = boxText(StandardText::Confirm); break;
-    case MessageKind::Custom: caption = app.title(); break;
+    case MessageKind::Warning:
+        caption = boxText(StandardText::Warning);
+        break;
+    case MessageKind::Error:
+        caption = boxText(StandardText::Error);
+        break;
+    case MessageKind::Information:
+        caption = boxText(StandardText::Information);
+        break;
+    case MessageKind::Confirmation:
+        caption = boxText(StandardText::Confirm);
+        break;
+    case MessageKind::Custom:
+        caption = app.title();
+        break;
     }
     return messageBox(text, caption, kind, buttons, defaultButton);
 }

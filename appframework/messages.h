@@ -35,8 +35,21 @@ using MessageButtons = QFlags<MessageButton>;
 
 /// The standard captions and button texts that the translated windows carry.
 enum class StandardText {
-    Warning, Error, Information, Confirm,
-    Yes, No, Ok, Cancel, Abort, Retry, Ignore, All, NoToAll, YesToAll, Help,
+    Warning,
+    Error,
+    Information,
+    Confirm,
+    Yes,
+    No,
+    Ok,
+    Cancel,
+    Abort,
+    Retry,
+    Ignore,
+    All,
+    NoToAll,
+    YesToAll,
+    Help,
 };
 
 /// Gives the text of a standard caption or button in the current language.
@@ -59,7 +72,7 @@ struct MessageRequest {
     QString text;
     QString caption;
     MessageKind kind = MessageKind::Information;
-    std::vector<MessageButtonText> buttons;  // in layout order
+    std::vector<MessageButtonText> buttons; // in layout order
     MessageButton defaultButton = MessageButton::None;
 };
 
@@ -85,7 +98,11 @@ public:
 
     void script(MessageButton answer) { answers_.push_back(answer); }
     const std::vector<MessageRequest>& shown() const { return shown_; }
-    void clear() { shown_.clear(); answers_.clear(); }
+    void clear()
+    {
+        shown_.clear();
+        answers_.clear();
+    }
 
 private:
     std::vector<MessageRequest> shown_;
@@ -93,15 +110,15 @@ private:
 };
 
 /// Builds the request for the given buttons with the current standard texts.
-MessageRequest makeRequest(const QString& text, const QString& caption, MessageKind kind,
-                           MessageButtons buttons, MessageButton defaultButton);
+MessageRequest makeRequest(const QString& text, const QString& caption, MessageKind kind, MessageButtons buttons,
+                           MessageButton defaultButton);
 
 /// A message box with the standard caption of its kind ("Warning", "Error", ...).
 MessageButton messageDlg(const QString& text, MessageKind kind, MessageButtons buttons,
                          MessageButton defaultButton = MessageButton::None);
 /// A message box with an explicit caption.
-MessageButton messageBox(const QString& text, const QString& caption, MessageKind kind,
-                         MessageButtons buttons, MessageButton defaultButton = MessageButton::None);
+MessageButton messageBox(const QString& text, const QString& caption, MessageKind kind, MessageButtons buttons,
+                         MessageButton defaultButton = MessageButton::None);
 /// A plain box (no icon) with the application's title and a single OK button.
 void showMessage(const QString& text);
 

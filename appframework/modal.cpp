@@ -32,7 +32,9 @@ private:
 
 } // namespace
 
-ModalOwner::ModalOwner() : owner_(QApplication::activeWindow()) {}
+ModalOwner::ModalOwner() : owner_(QApplication::activeWindow())
+{
+}
 
 ModalOwner::~ModalOwner()
 {
@@ -46,7 +48,7 @@ void ModalOwner::attach(QWidget* window) const
 {
     if (!owner_ || !window || window == owner_ || window->parentWidget())
         return;
-    window->winId();  // the window-system window exists from here on
+    window->winId(); // the window-system window exists from here on
     if (QWindow* handle = window->windowHandle())
         handle->setTransientParent(owner_->window()->windowHandle());
 }
@@ -67,7 +69,7 @@ int showModal(QWidget* window)
     QPointer<QWidget> alive(window);
     const Qt::WindowModality previous = window->windowModality();
     if (window->isVisible())
-        window->hide();  // modality only takes effect when the window is shown
+        window->hide(); // modality only takes effect when the window is shown
     window->setWindowModality(Qt::ApplicationModal);
 
     QEventLoop loop;

@@ -40,9 +40,12 @@ Attempt& lastAttempt()
 QString qtLanguageName(int languageNumber)
 {
     switch (languageNumber) {
-    case 2: return QStringLiteral("es");
-    case 3: return QStringLiteral("en");
-    default: return QStringLiteral("pt_BR");
+    case 2:
+        return QStringLiteral("es");
+    case 3:
+        return QStringLiteral("en");
+    default:
+        return QStringLiteral("pt_BR");
     }
 }
 

@@ -2,8 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <stdio.h> // renameat2
 #include <limits.h>
+#include <stdio.h> // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,8 +155,8 @@ int streamDescriptor(const std::string& path)
         return STDERR_FILENO;
     for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
         const std::size_t n = std::strlen(prefix);
-        if (path.size() > n && path.size() <= n + 6 && path.compare(0, n, prefix) == 0 &&
-            path.find_first_not_of("0123456789", n) == std::string::npos)
+        if (path.size() > n && path.size() <= n + 6 && path.compare(0, n, prefix) == 0
+            && path.find_first_not_of("0123456789", n) == std::string::npos)
             return std::stoi(path.substr(n));
     }
     return -1;
@@ -206,9 +206,10 @@ std::string randomSuffix()
 } // namespace
 
 FileWriteError::FileWriteError(std::string path, std::string reason, bool folder)
-    : Error(std::string(folder ? "Não foi possível gravar a pasta \"" : "Não foi possível gravar o arquivo \"") + path +
-            "\": " + reason),
-      path_(std::move(path)), reason_(std::move(reason))
+    : Error(std::string(folder ? "Não foi possível gravar a pasta \"" : "Não foi possível gravar o arquivo \"") + path
+            + "\": " + reason),
+      path_(std::move(path)),
+      reason_(std::move(reason))
 {
 }
 
@@ -478,7 +479,8 @@ bool sameFile(const std::string& a, const std::string& b)
     };
     if (named(a) != a || named(b) != b)
         return sameFile(named(a), named(b));
-    struct stat sa {}, sb {};
+    struct stat sa = {};
+    struct stat sb = {};
     const bool hasA = ::stat(a.c_str(), &sa) == 0;
     const bool hasB = ::stat(b.c_str(), &sb) == 0;
     if (hasA && hasB)

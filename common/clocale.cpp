@@ -10,11 +10,11 @@ namespace {
 // Every category glibc has; LC_ALL is set first, then each one, so that a mixed locale
 // ("LC_NUMERIC=pt_BR.UTF-8" over "C") comes back as it was.
 constexpr std::array<int, 12> kCategories = {
-    LC_CTYPE, LC_NUMERIC, LC_TIME, LC_COLLATE, LC_MONETARY, LC_MESSAGES,
+    LC_CTYPE, LC_NUMERIC, LC_TIME,    LC_COLLATE,   LC_MONETARY,    LC_MESSAGES,
 #ifdef LC_PAPER
-    LC_PAPER, LC_NAME, LC_ADDRESS, LC_TELEPHONE, LC_MEASUREMENT, LC_IDENTIFICATION,
+    LC_PAPER, LC_NAME,    LC_ADDRESS, LC_TELEPHONE, LC_MEASUREMENT, LC_IDENTIFICATION,
 #else
-    LC_CTYPE, LC_CTYPE, LC_CTYPE, LC_CTYPE, LC_CTYPE, LC_CTYPE,
+    LC_CTYPE, LC_CTYPE,   LC_CTYPE, LC_CTYPE,   LC_CTYPE,    LC_CTYPE,
 #endif
 };
 
@@ -31,7 +31,9 @@ locale_t cLocale()
     return c;
 }
 
-CNumericScope::CNumericScope() : previous_(::uselocale(cLocale())) {}
+CNumericScope::CNumericScope() : previous_(::uselocale(cLocale()))
+{
+}
 
 CNumericScope::~CNumericScope()
 {

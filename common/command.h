@@ -14,9 +14,9 @@ namespace r206::tools {
 
 struct Command {
     std::string name;
-    std::string summary;     ///< one line for the program's overview
-    std::string usage;       ///< the full help text, shown by `r206 NAME --help`
-    std::function<int(const std::vector<std::string>& args)> run;  ///< args after the name
+    std::string summary;                                          ///< one line for the program's overview
+    std::string usage;                                            ///< the full help text, shown by `r206 NAME --help`
+    std::function<int(const std::vector<std::string>& args)> run; ///< args after the name
 };
 
 bool registerCommand(Command command);

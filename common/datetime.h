@@ -27,9 +27,9 @@ public:
     static DateTime now();
 
     DateParts parts() const;
-    DateTime date() const;          ///< the same day at midnight
-    bool hasTime() const;           ///< false at exactly midnight
-    int dayOfWeek() const;          ///< 1 = Sunday … 7 = Saturday
+    DateTime date() const; ///< the same day at midnight
+    bool hasTime() const;  ///< false at exactly midnight
+    int dayOfWeek() const; ///< 1 = Sunday … 7 = Saturday
 
     friend constexpr bool operator==(DateTime a, DateTime b) { return a.days_ == b.days_; }
     friend constexpr auto operator<=>(DateTime a, DateTime b) { return a.days_ <=> b.days_; }

@@ -29,10 +29,12 @@ public:
     /// The number of a leading "ORA-nnnnn" (five digits), 0 when the text does not start so.
     static int leadingCode(const std::string& text) noexcept
     {
-        if (text.size() < 9 || text.compare(0, 4, "ORA-") != 0) return 0;
+        if (text.size() < 9 || text.compare(0, 4, "ORA-") != 0)
+            return 0;
         int code = 0;
         for (std::size_t i = 4; i < 9; ++i) {
-            if (text[i] < '0' || text[i] > '9') return 0;
+            if (text[i] < '0' || text[i] > '9')
+                return 0;
             code = code * 10 + (text[i] - '0');
         }
         return code;

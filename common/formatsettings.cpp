@@ -57,7 +57,7 @@ bool appendTimeFormat(std::string& out, std::string_view f, std::string_view amp
         const char c = f[i];
         if (c != '%') {
             if (std::isalpha(static_cast<unsigned char>(c)) || c == '"' || c == '\'')
-                out += std::string("\"") + c + "\"";  // a letter of the locale's own, kept as text
+                out += std::string("\"") + c + "\""; // a letter of the locale's own, kept as text
             else
                 out += c;
             continue;
@@ -65,27 +65,50 @@ bool appendTimeFormat(std::string& out, std::string_view f, std::string_view amp
         if (++i >= f.size())
             return false;
         char d = f[i];
-        if ((d == 'E' || d == 'O') && i + 1 < f.size())  // alternative digits or era: the plain form
+        if ((d == 'E' || d == 'O') && i + 1 < f.size()) // alternative digits or era: the plain form
             d = f[++i];
         switch (d) {
-        case 'H': out += "hh"; break;
-        case 'k': out += "h"; break;
-        case 'I': out += "hh"; break;
-        case 'l': out += "h"; break;
-        case 'M': out += "nn"; break;
-        case 'S': out += "ss"; break;
+        case 'H':
+            out += "hh";
+            break;
+        case 'k':
+            out += "h";
+            break;
+        case 'I':
+            out += "hh";
+            break;
+        case 'l':
+            out += "h";
+            break;
+        case 'M':
+            out += "nn";
+            break;
+        case 'S':
+            out += "ss";
+            break;
         case 'p':
-        case 'P': out += "ampm"; break;
-        case 'T': out += "hh:nn:ss"; break;
-        case 'R': out += "hh:nn"; break;
+        case 'P':
+            out += "ampm";
+            break;
+        case 'T':
+            out += "hh:nn:ss";
+            break;
+        case 'R':
+            out += "hh:nn";
+            break;
         case 'r':
             if (ampmFormat.empty() || !appendTimeFormat(out, ampmFormat, {}, depth + 1))
                 return false;
             break;
         case 'n':
-        case 't': out += ' '; break;
-        case '%': out += '%'; break;
-        default: return false;  // a date, a time zone…: not a time of day this module shows
+        case 't':
+            out += ' ';
+            break;
+        case '%':
+            out += '%';
+            break;
+        default:
+            return false; // a date, a time zone…: not a time of day this module shows
         }
     }
     return true;
@@ -202,8 +225,8 @@ std::optional<double> textToFloat(std::string_view text, const FormatSettings& f
     if (i != text.size())
         return std::nullopt;
     double result = 0;
-    const auto [ptr, ec] = std::from_chars(normal.data() + (normal[0] == '+' ? 1 : 0),
-                                           normal.data() + normal.size(), result);
+    const auto [ptr, ec] = std::from_chars(normal.data() + (normal[0] == '+' ? 1 : 0), normal.data() + normal.size(),
+                                           result);
     if (ec != std::errc() || ptr != normal.data() + normal.size())
         return std::nullopt;
     return result;

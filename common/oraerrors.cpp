@@ -9,11 +9,13 @@ namespace {
 constexpr bool ordered(const Message* begin, const Message* end)
 {
     for (const Message* m = begin; m + 1 < end; ++m)
-        if (m->code >= (m + 1)->code) return false;
+        if (m->code >= (m + 1)->code)
+            return false;
     return true;
 }
 static_assert(ordered(std::begin(kMessages), std::end(kMessages)), "ORA messages must be ordered by code, once each");
-static_assert(ordered(std::begin(kPlsMessages), std::end(kPlsMessages)), "PLS messages must be ordered by code, once each");
+static_assert(ordered(std::begin(kPlsMessages), std::end(kPlsMessages)),
+              "PLS messages must be ordered by code, once each");
 
 } // namespace
 
@@ -25,7 +27,8 @@ std::string fill(std::string_view templ, std::initializer_list<std::string_view>
     std::size_t i = 0;
     while (i < templ.size()) {
         if (templ[i] == '{' && i + 1 < templ.size() && templ[i + 1] == '}') {
-            if (arg != args.end()) out += *arg++;
+            if (arg != args.end())
+                out += *arg++;
             i += 2;
         } else {
             out += templ[i++];
@@ -41,7 +44,8 @@ std::string text(int code, std::initializer_list<std::string_view> args)
     if (const Message* m = find(code)) {
         out += fill(m->text, args);
     } else {
-        for (auto a : args) out += a;
+        for (auto a : args)
+            out += a;
     }
     return out;
 }

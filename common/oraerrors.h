@@ -178,9 +178,11 @@ inline constexpr Message kPlsMessages[] = {
 /// The position of an ORA code in kMessages (20000–20999 share 20000's); -1 when it has none.
 constexpr int indexOf(int code)
 {
-    if (code > 20000 && code <= 20999) code = 20000;
+    if (code > 20000 && code <= 20999)
+        code = 20000;
     for (std::size_t i = 0; i < std::size(kMessages); ++i)
-        if (kMessages[i].code == code) return static_cast<int>(i);
+        if (kMessages[i].code == code)
+            return static_cast<int>(i);
     return -1;
 }
 
@@ -188,7 +190,8 @@ constexpr int indexOf(int code)
 constexpr int plsIndexOf(int code)
 {
     for (std::size_t i = 0; i < std::size(kPlsMessages); ++i)
-        if (kPlsMessages[i].code == code) return static_cast<int>(i);
+        if (kPlsMessages[i].code == code)
+            return static_cast<int>(i);
     return -1;
 }
 
@@ -201,22 +204,21 @@ struct SqlStateCode {
 };
 
 inline constexpr SqlStateCode kSqlStateCodes[] = {
-    {"08", 3113},    {"21000", 1427}, {"22", 1722},    {"22001", 12899}, {"22003", 1426},
-    {"22007", 1861}, {"22008", 1841}, {"22012", 1476}, {"22023", 1428},  {"22P02", 1722},
-    {"23", 1},       {"23502", 1400}, {"23503", 2291}, {"23505", 1},     {"23514", 2290},
-    {"25006", 16000}, {"28", 1017},   {"3D000", 12514}, {"40001", 8177}, {"40P01", 60},
-    {"42", 900},     {"42501", 1031}, {"42601", 900},  {"42602", 911},   {"42622", 972},
-    {"42701", 957},  {"42702", 918},  {"42703", 904},  {"42704", 942},   {"42710", 955},
-    {"42803", 979},  {"42804", 932},  {"42809", 942},  {"42830", 2291},  {"42846", 932},
-    {"42883", 904},  {"42P01", 942},  {"42P07", 955},  {"42P10", 1785},  {"42P18", 932},
-    {"53", 4030},    {"54001", 3095}, {"55P03", 54},   {"57", 3113},     {"57014", 1013},
-    {"P0001", 20000},
+    {"08", 3113},    {"21000", 1427}, {"22", 1722},    {"22001", 12899}, {"22003", 1426}, {"22007", 1861},
+    {"22008", 1841}, {"22012", 1476}, {"22023", 1428}, {"22P02", 1722},  {"23", 1},       {"23502", 1400},
+    {"23503", 2291}, {"23505", 1},    {"23514", 2290}, {"25006", 16000}, {"28", 1017},    {"3D000", 12514},
+    {"40001", 8177}, {"40P01", 60},   {"42", 900},     {"42501", 1031},  {"42601", 900},  {"42602", 911},
+    {"42622", 972},  {"42701", 957},  {"42702", 918},  {"42703", 904},   {"42704", 942},  {"42710", 955},
+    {"42803", 979},  {"42804", 932},  {"42809", 942},  {"42830", 2291},  {"42846", 932},  {"42883", 904},
+    {"42P01", 942},  {"42P07", 955},  {"42P10", 1785}, {"42P18", 932},   {"53", 4030},    {"54001", 3095},
+    {"55P03", 54},   {"57", 3113},    {"57014", 1013}, {"P0001", 20000},
 };
 
 constexpr bool sqlStateCodesCatalogued()
 {
     for (const auto& entry : kSqlStateCodes)
-        if (indexOf(entry.code) < 0) return false;
+        if (indexOf(entry.code) < 0)
+            return false;
     return true;
 }
 static_assert(sqlStateCodesCatalogued(), "a SQLSTATE maps to an ORA code without a message");
@@ -225,10 +227,12 @@ static_assert(sqlStateCodesCatalogued(), "a SQLSTATE maps to an ORA code without
 constexpr int codeOfSqlState(std::string_view sqlstate)
 {
     for (const auto& entry : kSqlStateCodes)
-        if (entry.sqlstate == sqlstate) return entry.code;
+        if (entry.sqlstate == sqlstate)
+            return entry.code;
     if (sqlstate.size() >= 2)
         for (const auto& entry : kSqlStateCodes)
-            if (entry.sqlstate.size() == 2 && entry.sqlstate == sqlstate.substr(0, 2)) return entry.code;
+            if (entry.sqlstate.size() == 2 && entry.sqlstate == sqlstate.substr(0, 2))
+                return entry.code;
     return 600;
 }
 
@@ -244,7 +248,8 @@ constexpr std::size_t placeholders(std::string_view text)
 {
     std::size_t n = 0;
     for (std::size_t i = 0; i + 1 < text.size(); ++i)
-        if (text[i] == '{' && text[i + 1] == '}') ++n;
+        if (text[i] == '{' && text[i + 1] == '}')
+            ++n;
     return n;
 }
 
@@ -266,36 +271,35 @@ std::string text(int code, std::initializer_list<std::string_view> args = {});
 /// The error of `code`: what() is text(code, args), code() is `code`.
 DatabaseError error(int code, std::initializer_list<std::string_view> args = {});
 
-template <int Code, typename... Args>
-DatabaseError error(const Args&... args)
+template <int Code, typename... Args> DatabaseError error(const Args&... args)
 {
     static_assert(indexOf(Code) >= 0, "this ORA code has no message in the catalogue");
     static_assert(fits(kMessages[indexOf(Code)].text, sizeof...(Args)), "wrong number of arguments for the message");
     return error(Code, {std::string_view(args)...});
 }
 
-template <int Code, typename... Args>
-[[noreturn]] void raise(const Args&... args)
+template <int Code, typename... Args> [[noreturn]] void raise(const Args&... args)
 {
     throw error<Code>(args...);
 }
 
 /// A PLS message with its code as PL/SQL prints it: "PLS-00201: identifier 'X' must be declared".
-template <int Code, typename... Args>
-std::string pls(const Args&... args)
+template <int Code, typename... Args> std::string pls(const Args&... args)
 {
     static_assert(plsIndexOf(Code) >= 0, "this PLS code has no message in the catalogue");
-    static_assert(fits(kPlsMessages[plsIndexOf(Code)].text, sizeof...(Args)), "wrong number of arguments for the message");
+    static_assert(fits(kPlsMessages[plsIndexOf(Code)].text, sizeof...(Args)),
+                  "wrong number of arguments for the message");
     std::string code = std::to_string(Code);
-    return "PLS-" + std::string(5 - code.size(), '0') + code + ": " + fill(kPlsMessages[plsIndexOf(Code)].text, {std::string_view(args)...});
+    return "PLS-" + std::string(5 - code.size(), '0') + code + ": "
+           + fill(kPlsMessages[plsIndexOf(Code)].text, {std::string_view(args)...});
 }
 
 /// The message of a PLS code without its code: "identifier 'X' must be declared".
-template <int Code, typename... Args>
-std::string plsText(const Args&... args)
+template <int Code, typename... Args> std::string plsText(const Args&... args)
 {
     static_assert(plsIndexOf(Code) >= 0, "this PLS code has no message in the catalogue");
-    static_assert(fits(kPlsMessages[plsIndexOf(Code)].text, sizeof...(Args)), "wrong number of arguments for the message");
+    static_assert(fits(kPlsMessages[plsIndexOf(Code)].text, sizeof...(Args)),
+                  "wrong number of arguments for the message");
     return fill(kPlsMessages[plsIndexOf(Code)].text, {std::string_view(args)...});
 }
 

@@ -23,17 +23,17 @@ bool inside(const std::string& path, const std::string& folder)
 {
     const std::string f = resolved(folder).string();
     const std::string p = resolved(path).string();
-    return !f.empty() && p.size() > f.size() + 1 && p.compare(0, f.size(), f) == 0 &&
-           (f.back() == '/' || p[f.size()] == '/');
+    return !f.empty() && p.size() > f.size() + 1 && p.compare(0, f.size(), f) == 0
+           && (f.back() == '/' || p[f.size()] == '/');
 }
 
 } // namespace
 
 std::string refusedOutputs(const std::vector<CommandInput>& inputs, const std::vector<CommandOutput>& outputs)
 {
-    static const char* const kDatabaseFiles[][2] = {
-        {"-journal", "o diário (-journal)"}, {"-wal", "o registro de escrita antecipada (-wal)"},
-        {"-shm", "a memória compartilhada (-shm)"}};
+    static const char* const kDatabaseFiles[][2] = {{"-journal", "o diário (-journal)"},
+                                                    {"-wal", "o registro de escrita antecipada (-wal)"},
+                                                    {"-shm", "a memória compartilhada (-shm)"}};
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const CommandOutput& out = outputs[i];
         if (out.path.empty())
@@ -46,22 +46,22 @@ std::string refusedOutputs(const std::vector<CommandInput>& inputs, const std::v
             if (in.database)
                 for (const auto& [suffix, name] : kDatabaseFiles)
                     if (sameFile(out.path, in.path + suffix))
-                        return out.option + " " + out.path + " é " + name + " do banco de dados " + in.path +
-                               "; escolha outro arquivo";
+                        return out.option + " " + out.path + " é " + name + " do banco de dados " + in.path
+                               + "; escolha outro arquivo";
             if (out.folder && inside(in.path, out.path))
-                return out.option + " " + out.path + " contém " + in.path +
-                       ", que seria apagado com a pasta; escolha outra pasta";
+                return out.option + " " + out.path + " contém " + in.path
+                       + ", que seria apagado com a pasta; escolha outra pasta";
         }
         for (std::size_t j = 0; j < outputs.size(); ++j) {
             const CommandOutput& other = outputs[j];
             if (j == i || other.path.empty())
                 continue;
             if (j > i && sameFile(out.path, other.path))
-                return out.option + " e " + other.option + " indicam o mesmo arquivo " + out.path +
-                       "; dê a cada saída o seu";
+                return out.option + " e " + other.option + " indicam o mesmo arquivo " + out.path
+                       + "; dê a cada saída o seu";
             if (out.folder && inside(other.path, out.path))
-                return other.option + " " + other.path + " fica dentro da pasta de " + out.option + " " + out.path +
-                       ", que a execução substitui por inteiro; escolha um arquivo fora dela";
+                return other.option + " " + other.path + " fica dentro da pasta de " + out.option + " " + out.path
+                       + ", que a execução substitui por inteiro; escolha um arquivo fora dela";
         }
     }
     return "";

@@ -15,15 +15,15 @@
 namespace r206 {
 
 struct CommandInput {
-    std::string what;       ///< how the message names it: "o próprio banco de dados"
-    std::string path;       ///< "" when not given
-    bool database = false;  ///< a database: also its "-journal", "-wal" and "-shm" files
+    std::string what;      ///< how the message names it: "o próprio banco de dados"
+    std::string path;      ///< "" when not given
+    bool database = false; ///< a database: also its "-journal", "-wal" and "-shm" files
 };
 
 struct CommandOutput {
-    std::string option;   ///< "--pdf"
-    std::string path;     ///< "" when not given
-    bool folder = false;  ///< replaced as a whole at the end of the run
+    std::string option;  ///< "--pdf"
+    std::string path;    ///< "" when not given
+    bool folder = false; ///< replaced as a whole at the end of the run
 };
 
 /// Why the outputs cannot be written as given, "" when they can. The first conflict found,

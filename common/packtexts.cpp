@@ -14,8 +14,10 @@ namespace {
 // the component shows already (a message box's text in the translated windows' language,
 // the print dialog's own text).
 const std::vector<PackTextEntry> kTable = {
-    {PackText::DatePopupToday, "cxSDatePopupToday", "Today", "date field's calendar pop-up: the button that picks today"},
-    {PackText::GridNoDataInfo, "scxGridNoDataInfoText", "<No data to display>", "grids of the multi-selection search and the inconsistency report: the text of an empty grid"},
+    {PackText::DatePopupToday, "cxSDatePopupToday", "Today",
+     "date field's calendar pop-up: the button that picks today"},
+    {PackText::GridNoDataInfo, "scxGridNoDataInfoText", "<No data to display>",
+     "grids of the multi-selection search and the inconsistency report: the text of an empty grid"},
     {PackText::MsgDlgWarning, "SMsgDlgWarning", "", "message box: caption of a warning"},
     {PackText::MsgDlgError, "SMsgDlgError", "", "message box: caption of an error"},
     {PackText::MsgDlgInformation, "SMsgDlgInformation", "", "message box: caption of an information"},
@@ -33,7 +35,8 @@ const std::vector<PackTextEntry> kTable = {
     {PackText::MsgDlgHelp, "SMsgDlgHelp", "", "message box: Help button"},
     {PackText::PrintDialogCaption, "r206PrintDialogCaption", "", "print dialog (report windows, preview): its caption"},
     {PackText::PrintDialogPrint, "r206PrintDialogPrint", "", "print dialog: the button that prints"},
-    {PackText::PrintDialogCancel, "r206PrintDialogCancel", "", "print dialog: the button that closes it without printing"},
+    {PackText::PrintDialogCancel, "r206PrintDialogCancel", "",
+     "print dialog: the button that closes it without printing"},
 };
 
 std::atomic<const TextLocalizer*> installed{nullptr};

@@ -37,9 +37,9 @@ enum class PackText {
 
 struct PackTextEntry {
     PackText id;
-    const char* name;     ///< the entry's name in the translation file
-    const char* builtIn;  ///< the component's own text; empty when it is what the component shows already
-    const char* shownIn;  ///< where the user sees it
+    const char* name;    ///< the entry's name in the translation file
+    const char* builtIn; ///< the component's own text; empty when it is what the component shows already
+    const char* shownIn; ///< where the user sees it
 };
 
 /// Every row of the table, in the order of PackText.

@@ -11,11 +11,16 @@ namespace r206 {
 std::string Variant::toString() const
 {
     switch (type()) {
-    case Type::Null: return {};
-    case Type::Integer: return std::to_string(*integer());
-    case Type::Double: return floatToText(*real());
-    case Type::Text: return *text();
-    case Type::DateTime: return dateTimeToText(*dateTime());
+    case Type::Null:
+        return {};
+    case Type::Integer:
+        return std::to_string(*integer());
+    case Type::Double:
+        return floatToText(*real());
+    case Type::Text:
+        return *text();
+    case Type::DateTime:
+        return dateTimeToText(*dateTime());
     }
     return {};
 }
@@ -23,10 +28,14 @@ std::string Variant::toString() const
 double Variant::toDouble() const
 {
     switch (type()) {
-    case Type::Null: return 0.0;
-    case Type::Integer: return static_cast<double>(*integer());
-    case Type::Double: return *real();
-    case Type::DateTime: return dateTime()->days();
+    case Type::Null:
+        return 0.0;
+    case Type::Integer:
+        return static_cast<double>(*integer());
+    case Type::Double:
+        return *real();
+    case Type::DateTime:
+        return dateTime()->days();
     case Type::Text:
         if (const auto v = textToFloat(*text()))
             return *v;
@@ -68,10 +77,14 @@ std::int64_t Variant::toInt() const
 DateTime Variant::toDateTime() const
 {
     switch (type()) {
-    case Type::Null: return DateTime{};
-    case Type::Integer: return DateTime(static_cast<double>(*integer()));
-    case Type::Double: return DateTime(*real());
-    case Type::DateTime: return *dateTime();
+    case Type::Null:
+        return DateTime{};
+    case Type::Integer:
+        return DateTime(static_cast<double>(*integer()));
+    case Type::Double:
+        return DateTime(*real());
+    case Type::DateTime:
+        return *dateTime();
     case Type::Text:
         if (const auto v = textToDateTime(*text()))
             return *v;

@@ -6,10 +6,10 @@
 
 #include <array>
 #include <cmath>
-#include <typeinfo>
 #include <ostream>
 #include <set>
 #include <stdexcept>
+#include <typeinfo>
 #include <utility>
 
 namespace r206::contracts {
@@ -22,11 +22,20 @@ std::string tsv(std::string_view text)
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\\': out += "\\\\"; break;
-        default: out += c;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -63,7 +72,7 @@ void writeStats(std::ostream& out, std::span<const std::string_view> unitNames,
             if (e.isClass)
                 ++(e.type->elementClass ? c.elementClasses : c.typeClasses);
             else if (e.type->kind == ws::Kind::Array || e.type->kind == ws::Kind::StreamBody)
-                ++c.arrays;  // StreamBody, the byte array of raw content, is one of the array types
+                ++c.arrays; // StreamBody, the byte array of raw content, is one of the array types
             else if (e.type->kind == ws::Kind::Enumeration)
                 ++c.enumerations;
         }
@@ -136,9 +145,11 @@ public:
             if (!j.is_number_integer())
                 throw bad("an integer");
             const auto limits = integerRange(type.kind);
-            if (j.is_number_unsigned() ? j.get<std::uint64_t>() > static_cast<std::uint64_t>(limits.second)
-                                       : (j.get<std::int64_t>() < limits.first || j.get<std::int64_t>() > limits.second))
-                throw std::runtime_error(path + ": " + j.dump() + " is outside the range of " + std::string(ws::kindName(type.kind)));
+            if (j.is_number_unsigned()
+                    ? j.get<std::uint64_t>() > static_cast<std::uint64_t>(limits.second)
+                    : (j.get<std::int64_t>() < limits.first || j.get<std::int64_t>() > limits.second))
+                throw std::runtime_error(path + ": " + j.dump() + " is outside the range of "
+                                         + std::string(ws::kindName(type.kind)));
             return ws::Value{j.get<std::int64_t>()};
         }
         case ws::Kind::Double:
@@ -224,10 +235,14 @@ private:
     static std::pair<std::int64_t, std::int64_t> integerRange(ws::Kind kind)
     {
         switch (kind) {
-        case ws::Kind::Int16: return {INT16_MIN, INT16_MAX};
-        case ws::Kind::Int32: return {INT32_MIN, INT32_MAX};
-        case ws::Kind::Byte: return {0, 255};
-        default: return {INT64_MIN, INT64_MAX};
+        case ws::Kind::Int16:
+            return {INT16_MIN, INT16_MAX};
+        case ws::Kind::Int32:
+            return {INT32_MIN, INT32_MAX};
+        case ws::Kind::Byte:
+            return {0, 255};
+        default:
+            return {INT64_MIN, INT64_MAX};
         }
     }
 
@@ -249,10 +264,10 @@ private:
             ws::Value v = value(item, prop->type(), p_path);
             prop->set(*obj, std::move(v));
             for (std::size_t i = mark; i < owned_.size(); ++i)
-                (void)owned_[i].release();  // now owned by obj
+                (void)owned_[i].release(); // now owned by obj
             owned_.resize(mark);
             if (prop->markSpecified)
-                prop->markSpecified(*obj);  // as the property's setter does
+                prop->markSpecified(*obj); // as the property's setter does
         }
         owned_.push_back(std::move(obj));
         return owned_.back().get();
@@ -569,7 +584,8 @@ const ws::MethodDecl& findMethod(const ws::InterfaceInfo& iface, std::string_vie
 {
     const ws::MethodDecl* m = iface.method(operation);
     if (!m)
-        throw std::runtime_error("the interface " + std::string(iface.name) + " has no operation '" + std::string(operation) + "'");
+        throw std::runtime_error("the interface " + std::string(iface.name) + " has no operation '"
+                                 + std::string(operation) + "'");
     return *m;
 }
 
@@ -693,7 +709,8 @@ int runContracts(const std::vector<std::string>& args, std::ostream& out, std::o
         const ws::ReadLimits limits;
         for (const auto& item : batch) {
             try {
-                if (!item.is_object() || !item.contains("interface") || !item.contains("operation") || !item.contains("file"))
+                if (!item.is_object() || !item.contains("interface") || !item.contains("operation")
+                    || !item.contains("file"))
                     throw std::runtime_error("each entry names its interface, operation and file");
                 const std::string op = item.at("operation").get<std::string>();
                 const ws::InterfaceInfo& iface = findInterface(item.at("interface").get<std::string>());
@@ -733,7 +750,8 @@ int runContracts(const std::vector<std::string>& args, std::ostream& out, std::o
     }
     if (sub == "call") {
         std::map<std::string, std::string> opts;
-        if (args.size() < 3 || !options(args, 3, {"--url", "--json", "--timeout", "--cacert"}, opts) || !opts.count("--url"))
+        if (args.size() < 3 || !options(args, 3, {"--url", "--json", "--timeout", "--cacert"}, opts)
+            || !opts.count("--url"))
             return usage(err, "call takes INTERFACE OPERATION --url URL [--json FILE] [--timeout S] [--cacert FILE]");
         const ws::InterfaceInfo& iface = findInterface(args[1]);
         const ws::MethodDecl& method = findMethod(iface, args[2]);

@@ -27,7 +27,10 @@ bool& registered()
 }
 } // namespace
 
-std::span<const Unit> units() { return kUnits; }
+std::span<const Unit> units()
+{
+    return kUnits;
+}
 
 void registerContracts()
 {
@@ -43,6 +46,9 @@ void registerContracts()
     }
 }
 
-bool contractsRegistered() { return registered(); }
+bool contractsRegistered()
+{
+    return registered();
+}
 
 } // namespace r206::contracts

@@ -3,15 +3,35 @@
 
 namespace r206::contracts {
 
-void register_WSIntegracaoRavex() {}
-void register_WS_CEP() {}
-void register_WSCargas() {}
-void register_WSNFe() {}
-void register_WSCTe() {}
-void register_WSMDFe() {}
-void register_WS_MDE() {}
-void register_ApisulLogProd() {}
-void register_WS_PamCard() {}
-void register_ApisulLog() {}
+void register_WSIntegracaoRavex()
+{
+}
+void register_WS_CEP()
+{
+}
+void register_WSCargas()
+{
+}
+void register_WSNFe()
+{
+}
+void register_WSCTe()
+{
+}
+void register_WSMDFe()
+{
+}
+void register_WS_MDE()
+{
+}
+void register_ApisulLogProd()
+{
+}
+void register_WS_PamCard()
+{
+}
+void register_ApisulLog()
+{
+}
 
 } // namespace r206::contracts

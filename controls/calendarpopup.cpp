@@ -18,7 +18,7 @@ TCalendarPopup::TCalendarPopup(QWidget* parent) : QCalendarWidget(parent)
     connect(today_, &QPushButton::clicked, this, [this] {
         const QDate today = QDate::currentDate();
         setSelectedDate(today);
-        emit activated(today);  // the date edit takes it and closes the pop-up
+        emit activated(today); // the date edit takes it and closes the pop-up
     });
     auto* row = new QHBoxLayout;
     row->setContentsMargins(4, 2, 4, 4);

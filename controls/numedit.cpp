@@ -202,9 +202,9 @@ void TNumEdit::applyState(const NumEditLogic::State& before, const NumEditLogic:
                && a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix])
             ++suffix;
         const QString current = text();
-        const QString middle = QString::fromLatin1(b.data() + prefix, static_cast<qsizetype>(b.size() - prefix - suffix));
-        setText(current.left(static_cast<qsizetype>(prefix)) + middle
-                + current.right(static_cast<qsizetype>(suffix)));
+        const QString middle = QString::fromLatin1(b.data() + prefix,
+                                                   static_cast<qsizetype>(b.size() - prefix - suffix));
+        setText(current.left(static_cast<qsizetype>(prefix)) + middle + current.right(static_cast<qsizetype>(suffix)));
     }
     if (after.selLength > 0)
         setSelection(after.selStart, after.selLength);
@@ -330,7 +330,8 @@ void TNumEdit::paintShown()
     initStyleOption(&opt);
     const QRect contents =
         style()->subElementRect(QStyle::SE_LineEditContents, &opt, this).marginsRemoved(textMargins());
-    const QRect line(contents.x() + kEditHorizontalMargin, contents.y() + (contents.height() - metrics.height() + 1) / 2,
+    const QRect line(contents.x() + kEditHorizontalMargin,
+                     contents.y() + (contents.height() - metrics.height() + 1) / 2,
                      contents.width() - 2 * kEditHorizontalMargin, metrics.height());
     int x = line.x();
     if (m_alignment == NumAlignment::Right)

@@ -13,7 +13,10 @@ namespace {
 
 constexpr int kSignificantDigits = 18;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // The digits of |value| * 10^decimals rounded to an integer, most significant first, at
 // least one digit; `negative` tells the value's sign.
@@ -28,8 +31,7 @@ std::string scaledDigits(long double value, unsigned decimals, bool& negative)
 
     // d.ddddddddddddddddde±x: the value rounded to 18 significant digits.
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific,
-                                   kSignificantDigits - 1);
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, kSignificantDigits - 1);
     const std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
     const auto ePos = sci.find('e');
     std::string mantissa;

@@ -137,7 +137,7 @@ Connection& Database::connection()
         beforeConnect(*this);
     own_ = connectDriver(driverName, params_);
     if (afterConnect)
-        afterConnect(*this);  // a failure here leaves the connection open, as it was made
+        afterConnect(*this); // a failure here leaves the connection open, as it was made
     return *own_;
 }
 

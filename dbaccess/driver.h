@@ -19,7 +19,7 @@ namespace r206::db {
 enum class ColumnType { Number, Text, Date };
 
 struct Column {
-    std::string name;   ///< as the statement names it (alias, or the column's name)
+    std::string name; ///< as the statement names it (alias, or the column's name)
     ColumnType type = ColumnType::Text;
 };
 

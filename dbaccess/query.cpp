@@ -1,15 +1,15 @@
 #include "query.h"
 
 #include "common/errors.h"
-#include "common/oraerrors.h"
 #include "common/formatsettings.h"
+#include "common/oraerrors.h"
 #include "dbaccess/database.h"
 #include "dbaccess/textutil.h"
 
-#include <cctype>
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cctype>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -29,7 +29,7 @@ const Variant& nullValue()
 bool isNameChar(char c)
 {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#'
-        || static_cast<unsigned char>(c) >= 0x80;
+           || static_cast<unsigned char>(c) >= 0x80;
 }
 
 } // namespace
@@ -175,25 +175,25 @@ void Query::KeptRows::append(std::vector<Variant>& row)
 /// reader reads several blocks at a go: a wake-up per few hundred rows, not per block.
 struct Query::Reader {
     static constexpr std::size_t kBlocks = 4;
-    static constexpr std::size_t kWakeReader = kBlocks / 2;   ///< free blocks that wake the reader
+    static constexpr std::size_t kWakeReader = kBlocks / 2; ///< free blocks that wake the reader
     struct Block {
-        std::vector<std::vector<Variant>> rows;   ///< buffers; the first `count` hold rows
+        std::vector<std::vector<Variant>> rows; ///< buffers; the first `count` hold rows
         std::size_t count = 0;
     };
     std::mutex mutex;
-    std::condition_variable rowsReady;   ///< the query waits for a block or the end
-    std::condition_variable roomFree;    ///< the reader waits for a block handed back
-    std::deque<Block> full;              ///< read, in order, not reached yet
-    std::vector<Block> free;             ///< handed back, to be read into
-    bool finished = false;               ///< the cursor gave its last row, or failed
-    std::exception_ptr error;            ///< its failure, after the rows in `full`
-    std::atomic<bool> stop = false;      ///< the query closes
-    bool readerSleeps = false;           ///< the reader waits on roomFree
-    bool querySleeps = false;            ///< the query waits on rowsReady
+    std::condition_variable rowsReady; ///< the query waits for a block or the end
+    std::condition_variable roomFree;  ///< the reader waits for a block handed back
+    std::deque<Block> full;            ///< read, in order, not reached yet
+    std::vector<Block> free;           ///< handed back, to be read into
+    bool finished = false;             ///< the cursor gave its last row, or failed
+    std::exception_ptr error;          ///< its failure, after the rows in `full`
+    std::atomic<bool> stop = false;    ///< the query closes
+    bool readerSleeps = false;         ///< the reader waits on roomFree
+    bool querySleeps = false;          ///< the query waits on rowsReady
     std::thread thread;
     // The query's side, touched by its thread only.
-    Block current;                       ///< the block it steps through
-    std::size_t next = 0;                ///< the next row of `current`
+    Block current;        ///< the block it steps through
+    std::size_t next = 0; ///< the next row of `current`
 };
 
 Query::Query(std::string databaseName) : DatabaseName(std::move(databaseName))
@@ -302,8 +302,8 @@ void Query::startReader()
 {
     reader_ = std::make_unique<Reader>();
     Reader& r = *reader_;
-    r.free.reserve(Reader::kBlocks);      // handing a block back never allocates
-    r.free.resize(Reader::kBlocks - 1);   // and `current`, empty until the first block comes
+    r.free.reserve(Reader::kBlocks);    // handing a block back never allocates
+    r.free.resize(Reader::kBlocks - 1); // and `current`, empty until the first block comes
     Cursor& cursor = *cursor_;
     r.thread = std::thread([&r, &cursor] {
         for (;;) {
@@ -376,7 +376,7 @@ void Query::Close()
             db->removeDataSet(this);
         openOn_ = nullptr;
     }
-    stopReader();   // before the cursor it reads goes
+    stopReader(); // before the cursor it reads goes
     cursor_.reset();
     rows_.clear();
     kept_.reset(0);
@@ -425,7 +425,7 @@ bool Query::fetchOne()
             }
         }
         if (r.next < r.current.count) {
-            spare_.swap(rows_[0]);  // the previous row, for one step back
+            spare_.swap(rows_[0]); // the previous row, for one step back
             rows_[0].swap(r.current.rows[r.next++]);
             spareIsPrevious_ = true;
             ++position_;
@@ -471,7 +471,7 @@ void Query::First()
     if (UniDirectional && position_ > 1)
         throw Error("Operation not allowed on a unidirectional dataset: its rows have been passed");
     if (UniDirectional && back_ != Back::None)
-        return;  // stepped back onto the first row: already there
+        return; // stepped back onto the first row: already there
     current_ = 0;
     eof_ = rowCount() == 0;
 }
@@ -495,13 +495,13 @@ void Query::Next()
         return;
     if (UniDirectional) {
         if (!fetchOne())
-            eof_ = true;  // the cursor stays on the last row
+            eof_ = true; // the cursor stays on the last row
         return;
     }
     if (current_ + 1 < kept_.size() || fetchOne())
         ++current_;
     else
-        eof_ = true;  // the cursor stays on the last row
+        eof_ = true; // the cursor stays on the last row
 }
 
 bool Query::Prior()

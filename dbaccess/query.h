@@ -53,8 +53,7 @@ private:
 /// A column of the query's current row.
 class Field {
 public:
-    Field(Query& owner, std::size_t index, Column column)
-        : owner_(&owner), index_(index), column_(std::move(column)) {}
+    Field(Query& owner, std::size_t index, Column column) : owner_(&owner), index_(index), column_(std::move(column)) {}
     const std::string& FieldName() const { return column_.name; }
     ColumnType type() const { return column_.type; }
     std::size_t index() const { return index_; }
@@ -179,15 +178,15 @@ private:
     std::vector<Param> params_;
     std::vector<Field> fields_;
     std::unique_ptr<Cursor> cursor_;
-    std::vector<std::vector<Variant>> rows_;   ///< unidirectional: the current row
-    KeptRows kept_;                            ///< two-way: every row read
-    std::vector<Variant> spare_;               ///< the row being read; unidirectional: after a
-                                               ///< read, the one before the current row
-    bool spareIsPrevious_ = false;             ///< unidirectional: spare_ holds the previous row
+    std::vector<std::vector<Variant>> rows_; ///< unidirectional: the current row
+    KeptRows kept_;                          ///< two-way: every row read
+    std::vector<Variant> spare_;             ///< the row being read; unidirectional: after a
+                                             ///< read, the one before the current row
+    bool spareIsPrevious_ = false;           ///< unidirectional: spare_ holds the previous row
     enum class Back { None, FromRow, FromEof };
-    Back back_ = Back::None;                   ///< unidirectional: where Prior stepped back from
+    Back back_ = Back::None; ///< unidirectional: where Prior stepped back from
     std::size_t current_ = 0;
-    std::size_t position_ = 0;                 ///< unidirectional: number of the current row
+    std::size_t position_ = 0; ///< unidirectional: number of the current row
     bool active_ = false;
     bool eof_ = true;
     bool exhausted_ = true;

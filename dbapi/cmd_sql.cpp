@@ -58,7 +58,9 @@ struct HandleCloser {
 /// Standard output could not take the rows (a full disk, /dev/full, a closed pipe).
 class OutputError : public Error {
 public:
-    OutputError() : Error(std::string("Não foi possível gravar na saída padrão: ") + std::strerror(errno ? errno : EIO)) {}
+    OutputError() : Error(std::string("Não foi possível gravar na saída padrão: ") + std::strerror(errno ? errno : EIO))
+    {
+    }
 };
 
 void checkOutput()
@@ -141,7 +143,8 @@ int runSql(const std::vector<std::string>& args)
             return 1;
         }
         std::cout << "Support functions installed in " << shownName(path) << ".\n";
-        if (statements.empty()) return 0;
+        if (statements.empty())
+            return 0;
     }
     if (statements.empty()) {
         const std::string script{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};

@@ -27,7 +27,8 @@ std::unique_ptr<db::Connection> openFromParams(const db::ParamList& params)
     }
     if (server.empty())
         ora::raise<12154>();
-    if (server.rfind("sqlite:", 0) == 0) server.erase(0, 7);
+    if (server.rfind("sqlite:", 0) == 0)
+        server.erase(0, 7);
     return openUri(uriOf(server, user));
 }
 
@@ -57,14 +58,17 @@ std::string uriOf(const std::string& database, const std::string& user)
         // The server's login: the URI's own when it names one.
         const auto query = database.find('?');
         const auto at = database.find('@');
-        const bool named = (at != std::string::npos && at < query) ||
-                           (query != std::string::npos && (database.find("?user=", query) != std::string::npos ||
-                                                           database.find("&user=", query) != std::string::npos));
-        if (user.empty() || named) return database;
+        const bool named = (at != std::string::npos && at < query)
+                           || (query != std::string::npos
+                               && (database.find("?user=", query) != std::string::npos
+                                   || database.find("&user=", query) != std::string::npos));
+        if (user.empty() || named)
+            return database;
         return database + (query == std::string::npos ? "?user=" : "&user=") + user;
     }
     std::string uri = database.rfind("sqlite:", 0) == 0 ? database : "sqlite:" + database;
-    if (!user.empty() && uri.find("?user=") == std::string::npos) uri += "?user=" + user;
+    if (!user.empty() && uri.find("?user=") == std::string::npos)
+        uri += "?user=" + user;
     return uri;
 }
 
@@ -82,7 +86,8 @@ std::string commandLineProblem(const std::string& database)
 {
     if (pgdb::isServerUri(database) && pgdb::withoutPassword(database) != database)
         return "a senha não vai na linha de comando (use PGPASSWORD, ~/.pgpass ou um arquivo de serviço "
-               "do PostgreSQL): " + pgdb::withoutPassword(database);
+               "do PostgreSQL): "
+               + pgdb::withoutPassword(database);
     return {};
 }
 

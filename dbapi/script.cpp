@@ -115,19 +115,31 @@ bool returnsRows(std::string_view statement)
 std::string consoleText(const Variant& value)
 {
     switch (value.type()) {
-    case Variant::Type::Null: return {};
-    case Variant::Type::Integer: return std::to_string(*value.integer());
-    case Variant::Type::Double: return oradb::fn::numberToText(*value.real());
-    case Variant::Type::DateTime: return isoText(*value.dateTime());
-    case Variant::Type::Text: break;
+    case Variant::Type::Null:
+        return {};
+    case Variant::Type::Integer:
+        return std::to_string(*value.integer());
+    case Variant::Type::Double:
+        return oradb::fn::numberToText(*value.real());
+    case Variant::Type::DateTime:
+        return isoText(*value.dateTime());
+    case Variant::Type::Text:
+        break;
     }
     std::string out;
     for (char c : *value.text()) {
         switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        default: out += c;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        default:
+            out += c;
         }
     }
     return out;

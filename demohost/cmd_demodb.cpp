@@ -44,9 +44,7 @@ int runDemoDb(const std::vector<std::string>& args)
         std::fprintf(stderr, "\n");
     std::cout << "Created " << request.path << ": " << summary.companies << " companies, " << summary.manifests
               << " manifests, " << summary.boxes << " boxes; role " << kRoleName << " with "
-              << (request.defaultPassword ? "the demo default password (see --help)"
-                                          : "the password given")
-              << ".\n";
+              << (request.defaultPassword ? "the demo default password (see --help)" : "the password given") << ".\n";
     return 0;
 }
 

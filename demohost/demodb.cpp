@@ -105,8 +105,7 @@ public:
                 if (v.text()->empty())
                     sqlite3_bind_null(stmt_, i);
                 else
-                    sqlite3_bind_text(stmt_, i, v.text()->data(), static_cast<int>(v.text()->size()),
-                                      SQLITE_TRANSIENT);
+                    sqlite3_bind_text(stmt_, i, v.text()->data(), static_cast<int>(v.text()->size()), SQLITE_TRANSIENT);
                 break;
             case Variant::Type::DateTime:
                 sqlite3_bind_double(stmt_, i, v.dateTime()->days());
@@ -148,9 +147,18 @@ private:
     std::uint64_t state_;
 };
 
-Variant opt(std::optional<std::int64_t> v) { return v ? Variant(*v) : Variant(); }
-Variant opt(std::optional<DateTime> v) { return v ? Variant(*v) : Variant(); }
-Variant kg(std::int64_t grams) { return Variant(static_cast<double>(grams) / 1000.0); }
+Variant opt(std::optional<std::int64_t> v)
+{
+    return v ? Variant(*v) : Variant();
+}
+Variant opt(std::optional<DateTime> v)
+{
+    return v ? Variant(*v) : Variant();
+}
+Variant kg(std::int64_t grams)
+{
+    return Variant(static_cast<double>(grams) / 1000.0);
+}
 
 /// The entry lot of one box; unset members are stored as NULL.
 struct Lot {
@@ -166,7 +174,9 @@ struct Lot {
 class Loader {
 public:
     Loader(sqlite3* db, const DemoOptions& options)
-        : db_(db), options_(options), today_(options.today.date()),
+        : db_(db),
+          options_(options),
+          today_(options.today.date()),
           romaneio_(db, "NORDA_VEN.ROMANEIO",
                     {"SEQUENCIAL_ROMANEIO", "CODIGO_EMPRESA", "DATA", "DATA_SAIDA", "CARREGAMENTO",
                      "SEQUENCIAL_REGIAO_VENDA", "PLACA_VEICULO"}),
@@ -185,8 +195,7 @@ public:
                     {"ID_RECEPCAO_PRODUTO", "CODIGO_EMPRESA", "ID_ENTIDADE", "DATA_RECEPCAO", "NUMERO_NOTA_ENTRADA",
                      "SERIE", "TIPO_CERTIFICADO", "CERTIFICADO_SANITARIO", "UTILIZA_RASTREABILIDADE_ABATE"}),
           rastreado_(db, "NORDA_PCP.RECEPCAO_ITEM_RASTREADO",
-                     {"ID_RECEPCAO_ITEM_RASTREADO", "ID_RECEPCAO_PRODUTO", "SIF", "DATA_PRODUCAO", "TIPO",
-                      "DOCUMENTO"})
+                     {"ID_RECEPCAO_ITEM_RASTREADO", "ID_RECEPCAO_PRODUTO", "SIF", "DATA_PRODUCAO", "TIPO", "DOCUMENTO"})
     {
     }
 
@@ -218,8 +227,8 @@ private:
         empresa.row({kCompanySaoJoao, "Frigorífico São João Comercialização de Carnes Ltda", "SÃO JOÃO", "2345",
                      "23.456.789/0001-01"});
         empresa.row({kCompanyVale, "Carnes do Vale S.A.", "VALE", "03456", "34.567.890/0001-12"});
-        empresa.row({kCompanyTresRios, "Cooperativa Agroindustrial Três Rios", "TRÊS RIOS", "4567",
-                     "45.678.901/0001-23"});
+        empresa.row(
+            {kCompanyTresRios, "Cooperativa Agroindustrial Três Rios", "TRÊS RIOS", "4567", "45.678.901/0001-23"});
         summary_.companies = 4;
 
         Inserter grant(db_, "NORDA.USUARIO_EMPRESA", {"USUARIO", "CODIGO_EMPRESA"});
@@ -288,7 +297,8 @@ private:
             produto.row({seq, code, name, cert, 100000 + seq, opt(line), especie, shelfDays});
             products_.push_back(seq);
         };
-        addProduct(1, 1010, "Contrafilé bovino congelado", "CARNE BOVINA SEM OSSO CONGELADA - CONTRAFILÉ", 1, "CAIXA", 730);
+        addProduct(1, 1010, "Contrafilé bovino congelado", "CARNE BOVINA SEM OSSO CONGELADA - CONTRAFILÉ", 1, "CAIXA",
+                   730);
         addProduct(2, 1020, "Alcatra bovina congelada", "CARNE BOVINA SEM OSSO CONGELADA - ALCATRA", 1, "CAIXA", 730);
         addProduct(3, 1030, "Picanha bovina congelada", "CARNE BOVINA SEM OSSO CONGELADA - PICANHA", 1, "CAIXA", 730);
         addProduct(4, 2010, "Fígado bovino congelado", "MIÚDO BOVINO CONGELADO - FÍGADO", 2, "CAIXA", 365);
@@ -300,19 +310,21 @@ private:
 
         // Generic catalogue: 20 cuts in 4 packings, sequences 101..180, codes 5001..5080.
         const std::array<std::pair<const char*, int>, 20> cuts = {{
-            {"Acém", 1}, {"Paleta", 1}, {"Músculo", 1}, {"Patinho", 1}, {"Coxão mole", 1},
-            {"Coxão duro", 1}, {"Lagarto", 1}, {"Maminha", 1}, {"Fraldinha", 1}, {"Cupim", 1},
-            {"Costela", 1}, {"Filé mignon", 1}, {"Rabo", 2}, {"Coração", 2}, {"Bucho", 2},
-            {"Carré suíno", 3}, {"Costela suína", 3}, {"Paleta suína", 3}, {"Barriga suína", 3}, {"Coxa e sobrecoxa", 4},
+            {"Acém", 1},          {"Paleta", 1},       {"Músculo", 1},       {"Patinho", 1},
+            {"Coxão mole", 1},    {"Coxão duro", 1},   {"Lagarto", 1},       {"Maminha", 1},
+            {"Fraldinha", 1},     {"Cupim", 1},        {"Costela", 1},       {"Filé mignon", 1},
+            {"Rabo", 2},          {"Coração", 2},      {"Bucho", 2},         {"Carré suíno", 3},
+            {"Costela suína", 3}, {"Paleta suína", 3}, {"Barriga suína", 3}, {"Coxa e sobrecoxa", 4},
         }};
         const std::array<const char*, 4> packs = {"caixa 20 kg", "caixa 10 kg", "vácuo 1 kg", "IQF 2 kg"};
         std::int64_t seq = 101;
         for (const auto& [cut, line] : cuts) {
             for (const char* pack : packs) {
                 const std::string name = std::string(cut) + " congelado " + pack;
-                std::string cert = line == 2 ? "MIÚDO CONGELADO - " : line == 3 ? "CARNE SUÍNA CONGELADA - "
-                                   : line == 4                    ? "CARNE DE AVE CONGELADA - "
-                                                                  : "CARNE BOVINA CONGELADA - ";
+                std::string cert = line == 2   ? "MIÚDO CONGELADO - "
+                                   : line == 3 ? "CARNE SUÍNA CONGELADA - "
+                                   : line == 4 ? "CARNE DE AVE CONGELADA - "
+                                               : "CARNE BOVINA CONGELADA - ";
                 cert += cut;
                 cert += " (";
                 cert += pack;
@@ -367,8 +379,9 @@ private:
                            r % 2 ? "CSN" : "CSI", "CS-" + std::to_string(60000 + id), r % 5 == 4 ? 0 : 1});
             for (std::int64_t k = 0; k < 3; ++k) {
                 const std::int64_t ri = 8001 + r * 3 + k;
-                rastreado_.row({ri, id, k == 2 ? Variant() : Variant(5200 + ri % 50), day(static_cast<int>(-31 - r - k)),
-                                k == 1 ? Variant() : Variant("GTA"), "GTA-" + std::to_string(ri)});
+                rastreado_.row({ri, id, k == 2 ? Variant() : Variant(5200 + ri % 50),
+                                day(static_cast<int>(-31 - r - k)), k == 1 ? Variant() : Variant("GTA"),
+                                "GTA-" + std::to_string(ri)});
                 if (r % 5 != 4)
                     tracedItems_.push_back(ri);
             }
@@ -465,11 +478,11 @@ private:
             const auto o = order(kManifestMixed, kCompanyNorda, 2, day(-2));
             const auto i1 = item(o, 1);
             Lot traced = lotOn(-21, 800, "CSI-1002-A");
-            traced.rastreioOrigem = 7003;     // reception 502 uses slaughter traceability
+            traced.rastreioOrigem = 7003; // reception 502 uses slaughter traceability
             traced.itemTabela = 1;
             box(i1, 1, 22000, traced);
             Lot notTraced = lotOn(-21, 800, "CSI-1002-B");
-            notTraced.rastreioOrigem = 7004;  // reception 503 does not: the box is left out
+            notTraced.rastreioOrigem = 7004; // reception 503 does not: the box is left out
             box(i1, 1, 23000, notTraced);
             const auto i2 = item(o, 3);
             Lot withReception = lotOn(-30, 500, "CSI-1002-C");
@@ -483,7 +496,7 @@ private:
             noReception.linhaProducao = 4;
             box(i3, 6, 25000, noReception);
             const auto i4 = item(o, 7);
-            box(i4, 7, 12000, std::nullopt);  // no entry lot at all
+            box(i4, 7, 12000, std::nullopt); // no entry lot at all
         }
 
         // 1003: slaughter dates that count as missing, origin 'M', certificates.
@@ -492,7 +505,7 @@ private:
             const auto o = order(kManifestDates, kCompanyNorda, 3, day(-1));
             const auto i1 = item(o, 2);
             Lot zero = lotOn(-12, 500, "CSI-1003-Z");
-            zero.dataAbate = DateTime(0.0);  // 30/12/1899
+            zero.dataAbate = DateTime(0.0); // 30/12/1899
             zero.dataProducao.reset();
             zero.dataImpressa = day(-12);
             zero.dataValidade = day(300);
@@ -551,7 +564,7 @@ private:
             l.recepcaoOrigem = 504;
             box(i1, 1, 20000, l);
             box(i1, 1, 20100, l);
-            box(i1, 1, 19900, std::nullopt);  // an empty lot: printed before the dated one
+            box(i1, 1, 19900, std::nullopt); // an empty lot: printed before the dated one
         }
 
         // 2001: company 2; a traced origin whose item and supplier have no SIF.
@@ -613,7 +626,8 @@ private:
         if (rng.chance(75))
             l.itemTabela = 1 + rng.below(4);
         if (kind < 35) {
-            l.rastreioOrigem = tracedItems_[static_cast<std::size_t>(rng.below(static_cast<std::int64_t>(tracedItems_.size())))];
+            l.rastreioOrigem =
+                tracedItems_[static_cast<std::size_t>(rng.below(static_cast<std::int64_t>(tracedItems_.size())))];
         } else if (kind < 80) {
             l.recepcaoOrigem = 601 + rng.below(20);
         }
@@ -632,15 +646,17 @@ private:
                 const auto count = rng.below(3);
                 for (std::int64_t m = 0; m < count; ++m) {
                     const std::int64_t n = number++;
-                    manifest(n, company, at(-d - 1, static_cast<int>(6 + rng.below(12)), static_cast<int>(rng.below(60))),
-                             day(-d), rng.chance(70) ? std::optional<std::int64_t>(1000 + rng.below(90000)) : std::nullopt,
+                    manifest(n, company,
+                             at(-d - 1, static_cast<int>(6 + rng.below(12)), static_cast<int>(rng.below(60))), day(-d),
+                             rng.chance(70) ? std::optional<std::int64_t>(1000 + rng.below(90000)) : std::nullopt,
                              1 + rng.below(6));
                     const auto orders = rng.between(1, 3);
                     for (std::int64_t o = 0; o < orders; ++o) {
                         const auto orderId = order(n, company, 1 + rng.below(12), day(-d - 2));
                         const auto items = rng.between(1, 4);
                         for (std::int64_t i = 0; i < items; ++i) {
-                            const auto product = products_[static_cast<std::size_t>(rng.below(static_cast<std::int64_t>(products_.size())))];
+                            const auto product = products_[static_cast<std::size_t>(
+                                rng.below(static_cast<std::int64_t>(products_.size())))];
                             const auto itemId = item(orderId, product);
                             const auto boxes = rng.between(1, 8);
                             for (std::int64_t b = 0; b < boxes; ++b)
@@ -691,15 +707,16 @@ private:
                       "Conta contábil não cadastrada para o CFOP 5101 na empresa 1."});
         pendente.row({++id, kCompanyNorda, day(-1), 4502, "NFE SAIDA", "000124/1",
                       "Centro de custo inativo no lançamento de receita."});
-        pendente.row({++id, kCompanyNorda, day(-2), 9301, "TITULO RECEBER", "TR-9301",
-                      "Histórico padrão 17 não encontrado."});
+        pendente.row(
+            {++id, kCompanyNorda, day(-2), 9301, "TITULO RECEBER", "TR-9301", "Histórico padrão 17 não encontrado."});
         std::string longText = "Lançamento sem contrapartida: ";
         while (longText.size() < 300)
             longText += "débito na conta 1.1.2.01.0003 sem crédito correspondente; ";
         pendente.row({++id, kCompanySaoJoao, day(-1), 5101, "NFE ENTRADA", "077005/U", longText});
         for (int i = 0; i < 1234; ++i)
             pendente.row({++id, kCompanyTresRios, day(-1 - i % 28), 100000 + i, i % 2 ? "NFE SAIDA" : "NFE ENTRADA",
-                          std::to_string(200000 + i) + "/1", "Produto sem conta de estoque (item " + std::to_string(i + 1) + ")."});
+                          std::to_string(200000 + i) + "/1",
+                          "Produto sem conta de estoque (item " + std::to_string(i + 1) + ")."});
     }
 
     sqlite3* db_;

@@ -11,12 +11,12 @@
 namespace r206::demohost {
 
 struct DemoOptions {
-    std::int64_t scale = 0;        ///< boxes of the extra load-test manifest (0: none)
-    std::uint64_t seed = 1;        ///< drives the background manifests and the scale manifest
-    DateTime today;                ///< reference date; sample manifests leave on it
-    bool empty = false;            ///< tables and role only, no rows
-    bool force = false;            ///< replace an existing file
-    std::string rolePassword;      ///< password of the role NORDA_USER; must not be empty
+    std::int64_t scale = 0;   ///< boxes of the extra load-test manifest (0: none)
+    std::uint64_t seed = 1;   ///< drives the background manifests and the scale manifest
+    DateTime today;           ///< reference date; sample manifests leave on it
+    bool empty = false;       ///< tables and role only, no rows
+    bool force = false;       ///< replace an existing file
+    std::string rolePassword; ///< password of the role NORDA_USER; must not be empty
     /// Called now and then during the scale manifest with the fraction done (0..1).
     std::function<void(double fraction)> progress;
 };
@@ -24,7 +24,7 @@ struct DemoOptions {
 struct DemoSummary {
     std::int64_t companies = 0;
     std::int64_t manifests = 0;
-    std::int64_t boxes = 0;        ///< rows of NORDA_VEN.ITEM_PEDIDO_LOTE
+    std::int64_t boxes = 0; ///< rows of NORDA_VEN.ITEM_PEDIDO_LOTE
 };
 
 /// Why the plug-in could not use `password` as the role password ("" when it can), as a

@@ -45,7 +45,8 @@ DateTime parseDate(const std::string& text)
         && digits(6, 4, y)) {
         if (auto date = DateTime::fromDate(y, m, d)) {
             if (y < kFirstTodayYear || y > kLastTodayYear)
-                throw Error("valor inválido para --today: '" + text + "' (a data de referência deve estar" + range + ")");
+                throw Error("valor inválido para --today: '" + text + "' (a data de referência deve estar" + range
+                            + ")");
             return *date;
         }
     }
@@ -127,48 +128,51 @@ DemoDbRequest parseDemoDbArguments(const std::vector<std::string>& args, const c
 
 const std::string& demoDbUsage()
 {
-    static const std::string text = std::string(
-        "Usage: r206 demo-db PATH [--scale N] [--seed S] [--today DD/MM/YYYY] [--empty] [--force]\n"
-        "                         [--role-password PASSWORD]\n"
-        "\n"
-        "Creates the demo host database at PATH: the tables of the NORDA, NORDA_VEN, NORDA_PCP,\n"
-        "NORDA_MAT, NORDA_FIN and NORDA_FIS schemas, the role NORDA_USER and the sample data\n"
-        "(companies, users and their grants, error messages, sample load manifests and\n"
-        "accounting inconsistencies). The host packages are not stored in the file: programs\n"
-        "that open it register them with the engine. demohost/SAMPLES.md lists the sample\n"
-        "manifests and what each one shows.\n"
-        "\n"
-        "The file is written under a temporary name beside PATH and renamed when complete, so a\n"
-        "failure or an interruption (Ctrl-C, SIGTERM) leaves nothing behind. A symbolic link at\n"
-        "PATH is kept and its target replaced; anything else but a regular file is refused.\n"
-        "\n"
-        "Options:\n"
-        "  --scale N        add manifest 900000 (company 1, leaving on the reference date) with N\n"
-        "                   boxes spread over many products and lots, for load tests (default 0)\n"
-        "  --seed S         seed of the background manifests and of the scale manifest\n"
-        "                   (default 1); the same seed and reference date give the same rows\n"
-        "  --today DATE     reference date as DD/MM/YYYY (default: today), from 01/01/1902 to\n"
-        "                   31/12/9997; the sample manifests leave on it, so the report\n"
-        "                   window's manifest search finds them\n"
-        "  --empty          create the tables and the role only, without rows\n"
-        "  --force          replace PATH if it exists (otherwise an existing file is refused);\n"
-        "                   a database another program has open is refused even so, and the\n"
-        "                   old file's journal and write-ahead log go with it\n"
-        "  --role-password P\n"
-        "                   password of the role NORDA_USER; stored only as a salted hash.\n"
-        "                   It may not hold a double quote or a line break, nor start or end\n"
-        "                   with a blank (the plug-in's settings file drops those).\n"
-        "                   Prefer the environment variable ") + kRolePasswordVariable + std::string(
-        ", as a command line is\n"
-        "                   visible to other users of the machine. When neither is given the\n"
-        "                   demo default \"") + kDefaultRolePassword + std::string("\" is used.\n"
-        "  --help           show this text\n"
-        "\n"
-        "Users: NORDA (the default connection user) sees companies 1, 2 and 12; CONSULTA sees\n"
-        "company 1; ADMIN sees all four.\n"
-        "\n"
-        "Exit status: 0 on success, 1 when the database could not be created, 2 on a bad\n"
-        "command line.\n");
+    static const std::string text =
+        std::string("Usage: r206 demo-db PATH [--scale N] [--seed S] [--today DD/MM/YYYY] [--empty] [--force]\n"
+                    "                         [--role-password PASSWORD]\n"
+                    "\n"
+                    "Creates the demo host database at PATH: the tables of the NORDA, NORDA_VEN, NORDA_PCP,\n"
+                    "NORDA_MAT, NORDA_FIN and NORDA_FIS schemas, the role NORDA_USER and the sample data\n"
+                    "(companies, users and their grants, error messages, sample load manifests and\n"
+                    "accounting inconsistencies). The host packages are not stored in the file: programs\n"
+                    "that open it register them with the engine. demohost/SAMPLES.md lists the sample\n"
+                    "manifests and what each one shows.\n"
+                    "\n"
+                    "The file is written under a temporary name beside PATH and renamed when complete, so a\n"
+                    "failure or an interruption (Ctrl-C, SIGTERM) leaves nothing behind. A symbolic link at\n"
+                    "PATH is kept and its target replaced; anything else but a regular file is refused.\n"
+                    "\n"
+                    "Options:\n"
+                    "  --scale N        add manifest 900000 (company 1, leaving on the reference date) with N\n"
+                    "                   boxes spread over many products and lots, for load tests (default 0)\n"
+                    "  --seed S         seed of the background manifests and of the scale manifest\n"
+                    "                   (default 1); the same seed and reference date give the same rows\n"
+                    "  --today DATE     reference date as DD/MM/YYYY (default: today), from 01/01/1902 to\n"
+                    "                   31/12/9997; the sample manifests leave on it, so the report\n"
+                    "                   window's manifest search finds them\n"
+                    "  --empty          create the tables and the role only, without rows\n"
+                    "  --force          replace PATH if it exists (otherwise an existing file is refused);\n"
+                    "                   a database another program has open is refused even so, and the\n"
+                    "                   old file's journal and write-ahead log go with it\n"
+                    "  --role-password P\n"
+                    "                   password of the role NORDA_USER; stored only as a salted hash.\n"
+                    "                   It may not hold a double quote or a line break, nor start or end\n"
+                    "                   with a blank (the plug-in's settings file drops those).\n"
+                    "                   Prefer the environment variable ")
+        + kRolePasswordVariable
+        + std::string(", as a command line is\n"
+                      "                   visible to other users of the machine. When neither is given the\n"
+                      "                   demo default \"")
+        + kDefaultRolePassword
+        + std::string("\" is used.\n"
+                      "  --help           show this text\n"
+                      "\n"
+                      "Users: NORDA (the default connection user) sees companies 1, 2 and 12; CONSULTA sees\n"
+                      "company 1; ADMIN sees all four.\n"
+                      "\n"
+                      "Exit status: 0 on success, 1 when the database could not be created, 2 on a bad\n"
+                      "command line.\n");
     return text;
 }
 

@@ -11,7 +11,7 @@ namespace r206::demohost {
 struct DemoDbRequest {
     std::string path;
     DemoOptions options;
-    bool defaultPassword = false;   ///< no password given: the documented demo default is used
+    bool defaultPassword = false; ///< no password given: the documented demo default is used
 };
 
 /// Parses the arguments after "demo-db". `environmentPassword` is the value of

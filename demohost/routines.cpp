@@ -95,11 +95,10 @@ Variant sessionCompany(CallContext& ctx)
 
 Variant gravaInconsistencia(CallContext& ctx, const std::vector<Variant>&)
 {
-    const std::string insert =
-        "INSERT INTO NORDA_FIS.INCONSISTENCIA_CONTABILIZACAO "
-        "(CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) "
-        "SELECT CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO "
-        "FROM NORDA_FIS.CONTABILIZACAO_PENDENTE";
+    const std::string insert = "INSERT INTO NORDA_FIS.INCONSISTENCIA_CONTABILIZACAO "
+                               "(CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) "
+                               "SELECT CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO "
+                               "FROM NORDA_FIS.CONTABILIZACAO_PENDENTE";
     const Variant company = sessionCompany(ctx);
     if (company.isNull())
         ctx.connection().execute(insert, {});

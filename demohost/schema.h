@@ -11,8 +11,8 @@ struct sqlite3;
 namespace r206::demohost {
 
 struct TableDef {
-    std::string name;   ///< "SCHEMA.NAME"
-    std::string ddl;    ///< CREATE TABLE statement for SQLite
+    std::string name; ///< "SCHEMA.NAME"
+    std::string ddl;  ///< CREATE TABLE statement for SQLite
     /// For a session-private table (Oracle's global temporary table): its declaration in the
     /// host's dialect, run through the embedded engine, which keeps the definition shared and
     /// each connection's rows its own. Empty for an ordinary table.

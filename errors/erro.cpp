@@ -27,7 +27,6 @@ constinit app::InstanceSlot<TF_Erro> F_Erro;
 
 namespace {
 
-
 InconsistencyReport& inconsistencyReport()
 {
     static InconsistencyReport report;

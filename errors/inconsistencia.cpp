@@ -6,8 +6,8 @@
 #include "controls/gridtexts.h"
 #include "errors/erro.h"
 #include "reportengine/report.h"
-#include "reportframework/formstyle.h"
 #include "reportframework/enterkey.h"
+#include "reportframework/formstyle.h"
 #include "session/queryhelpers.h"
 
 #include <QHeaderView>

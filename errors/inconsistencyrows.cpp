@@ -45,7 +45,9 @@ std::string periodoContabil(DateTime inicio, DateTime fim, const FormatSettings&
     return shortDate(inicio, fs) + " a " + shortDate(fim, fs);
 }
 
-InconsistencyModel::InconsistencyModel(QObject* parent) : QAbstractTableModel(parent) {}
+InconsistencyModel::InconsistencyModel(QObject* parent) : QAbstractTableModel(parent)
+{
+}
 
 void InconsistencyModel::load(db::Query& query)
 {

@@ -14,7 +14,7 @@ std::string gravaInconsistenciaBlock()
 std::string zeraInconsistenciaBlock()
 {
     return std::string("BEGIN") + "  NORDA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;"
-        + "  DELETE NORDA_FIS.INCONSISTENCIA_CONTABILIZACAO;" + "END;";
+           + "  DELETE NORDA_FIS.INCONSISTENCIA_CONTABILIZACAO;" + "END;";
 }
 
 bool isAccountingError(std::string_view message)

@@ -13,8 +13,7 @@ namespace r206::errors {
 inline constexpr std::string_view kAccountingMarker = "CTB_ONLINE";
 
 /// The lookup of the readable text; ":1" is the raw message.
-inline constexpr std::string_view kMensagemErroSql =
-    "select norda.pkg_erro.mensagem_erro(:1) mensagem from dual";
+inline constexpr std::string_view kMensagemErroSql = "select norda.pkg_erro.mensagem_erro(:1) mensagem from dual";
 
 /// The one-line blocks that record and clear the inconsistencies.
 std::string gravaInconsistenciaBlock();

@@ -7,8 +7,7 @@
 
 namespace r206::i18n {
 
-LangComponent::LangComponent(QWidget* window, const QString& objectName)
-    : QObject(window), window_(window)
+LangComponent::LangComponent(QWidget* window, const QString& objectName) : QObject(window), window_(window)
 {
     setObjectName(objectName);
 }
@@ -62,7 +61,7 @@ void LangComponent::apply()
                               ? window
                               : window->findChild<QObject*>(item.objectName);
         if (!target || target->metaObject()->indexOfProperty(item.property.constData()) < 0)
-            continue;  // never create dynamic properties by mistake
+            continue; // never create dynamic properties by mistake
         target->setProperty(item.property.constData(), LangTable::pick(item.texts, language_));
     }
 }

@@ -7,8 +7,7 @@
 namespace r206::i18n {
 
 LangDispatcher::LangDispatcher(QObject* parent)
-    : QObject(parent),
-      langNames_{QStringLiteral("Portuguese"), QStringLiteral("Spanish"), QStringLiteral("English")}
+    : QObject(parent), langNames_{QStringLiteral("Portuguese"), QStringLiteral("Spanish"), QStringLiteral("English")}
 {
 }
 

@@ -9,12 +9,11 @@ namespace r206::i18n {
 bool isUntranslatableProperty(const QByteArray& property)
 {
     static const std::array<QByteArray, 10> names{
-        "SQL", "DataField", "DisplayFormat", "FieldName", "DatabaseName",
-        "TableName", "KeyField", "ListField", "EditMask", "FileName",
+        "SQL",       "DataField", "DisplayFormat", "FieldName", "DatabaseName",
+        "TableName", "KeyField",  "ListField",     "EditMask",  "FileName",
     };
-    return std::any_of(names.begin(), names.end(), [&](const QByteArray& name) {
-        return name.compare(property, Qt::CaseInsensitive) == 0;
-    });
+    return std::any_of(names.begin(), names.end(),
+                       [&](const QByteArray& name) { return name.compare(property, Qt::CaseInsensitive) == 0; });
 }
 
 void LangTable::setItem(const QString& objectName, const QByteArray& property, LangTexts texts)

@@ -24,8 +24,8 @@ bool isUntranslatableProperty(const QByteArray& property);
 class LangTable {
 public:
     struct Item {
-        QString objectName;   // empty: the window itself
-        QByteArray property;  // a Qt property: "windowTitle", "text", "toolTip", "title", ...
+        QString objectName;  // empty: the window itself
+        QByteArray property; // a Qt property: "windowTitle", "text", "toolTip", "title", ...
         LangTexts texts;
     };
 

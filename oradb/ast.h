@@ -12,8 +12,8 @@ struct Query;
 using QueryP = std::shared_ptr<Query>;
 
 enum class ExprKind {
-    Number,     // text = literal as written
-    String,     // text = value ('' is turned into Null by the parser)
+    Number, // text = literal as written
+    String, // text = value ('' is turned into Null by the parser)
     Null,
     Name,       // names = identifier chain (upper case unless quoted); outer = (+)
     Bind,       // text = parameter name (upper case)
@@ -51,14 +51,14 @@ struct Expr {
     bool hasOperand = false;
     bool hasElse = false;
     bool all = false;
-    std::size_t begin = 0, end = 0;   // span in the statement text
+    std::size_t begin = 0, end = 0; // span in the statement text
 };
 
 struct SelectItem {
-    ExprP expr;                        // null for * and T.*
-    std::vector<std::string> starQualifier;  // T.* → {"T"}; * → {}
+    ExprP expr;                             // null for * and T.*
+    std::vector<std::string> starQualifier; // T.* → {"T"}; * → {}
     bool star = false;
-    std::string alias;                 // empty when none
+    std::string alias; // empty when none
     std::size_t begin = 0, end = 0;
 };
 
@@ -69,14 +69,14 @@ enum class JoinType { Inner, Left, Right, Full, Cross };
 
 struct FromItem {
     enum class Kind { Table, Derived, Join } kind = Kind::Table;
-    std::vector<std::string> name;    // table: {schema, name} or {name}
+    std::vector<std::string> name; // table: {schema, name} or {name}
     std::string alias;
-    QueryP query;                     // derived table
+    QueryP query; // derived table
     JoinType joinType = JoinType::Inner;
     FromItemP left, right;
     ExprP on;
     std::vector<std::string> usingColumns;
-    bool natural = false;             // NATURAL join: USING every column both sides name
+    bool natural = false; // NATURAL join: USING every column both sides name
 };
 
 struct QueryBlock {
@@ -91,7 +91,7 @@ struct QueryBlock {
 struct OrderItem {
     ExprP expr;
     bool descending = false;
-    int nulls = 0;                    // 0 default, 1 first, 2 last
+    int nulls = 0; // 0 default, 1 first, 2 last
 };
 
 enum class SetOp { None, UnionAll, Union, Minus, Intersect };
@@ -99,21 +99,21 @@ enum class SetOp { None, UnionAll, Union, Minus, Intersect };
 /// A named query of a WITH clause.
 struct NamedQuery {
     std::string name;
-    std::vector<std::string> columns;   // the optional column list
+    std::vector<std::string> columns; // the optional column list
     QueryP query;
 };
 
 struct Query {
-    std::vector<NamedQuery> with;       // WITH … (subquery factoring), in order
+    std::vector<NamedQuery> with; // WITH … (subquery factoring), in order
     SetOp op = SetOp::None;
-    std::shared_ptr<QueryBlock> block;  // when op == None
-    QueryP left, right;                 // when op != None
+    std::shared_ptr<QueryBlock> block; // when op == None
+    QueryP left, right;                // when op != None
     std::vector<OrderItem> orderBy;
 };
 
 struct ColumnDef {
     std::string name;
-    std::string type;                 // as declared, e.g. "NUMBER(10,2)"
+    std::string type; // as declared, e.g. "NUMBER(10,2)"
     bool notNull = false;
     bool primaryKey = false;
     bool unique = false;
@@ -129,8 +129,21 @@ struct Statement;
 using StatementP = std::shared_ptr<Statement>;
 
 enum class StatementKind {
-    Select, Insert, Update, Delete, CreateTable, CreateIndex, DropTable, CreateRole, SetRole,
-    AlterSession, Commit, Rollback, Block, Call, Null
+    Select,
+    Insert,
+    Update,
+    Delete,
+    CreateTable,
+    CreateIndex,
+    DropTable,
+    CreateRole,
+    SetRole,
+    AlterSession,
+    Commit,
+    Rollback,
+    Block,
+    Call,
+    Null
 };
 
 struct RoleClause {
@@ -141,23 +154,23 @@ struct RoleClause {
 
 struct Statement {
     StatementKind kind = StatementKind::Null;
-    QueryP query;                       // select; insert … select
-    std::vector<std::string> table;     // target table name parts
+    QueryP query;                   // select; insert … select
+    std::vector<std::string> table; // target table name parts
     std::string alias;
-    std::vector<std::string> columns;   // insert column list; index columns
-    std::vector<ExprP> values;          // insert values
-    std::vector<Assignment> assignments;  // update
+    std::vector<std::string> columns;    // insert column list; index columns
+    std::vector<ExprP> values;           // insert values
+    std::vector<Assignment> assignments; // update
     ExprP where;
-    std::vector<ColumnDef> columnDefs;  // create table
+    std::vector<ColumnDef> columnDefs; // create table
     std::vector<std::vector<std::string>> primaryKeys, uniques;
-    bool globalTemporary = false;       // create global temporary table … on commit preserve rows
-    std::string indexName;              // create index (name parts joined)
+    bool globalTemporary = false; // create global temporary table … on commit preserve rows
+    std::string indexName;        // create index (name parts joined)
     bool uniqueIndex = false;
-    std::vector<RoleClause> roles;      // set role / create role
+    std::vector<RoleClause> roles; // set role / create role
     bool roleNone = false;
-    std::string option, optionValue;    // alter session
-    std::vector<StatementP> body;       // block
-    std::vector<std::string> callName;  // procedure call in a block
+    std::string option, optionValue;   // alter session
+    std::vector<StatementP> body;      // block
+    std::vector<std::string> callName; // procedure call in a block
     std::vector<ExprP> callArgs;
 };
 

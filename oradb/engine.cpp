@@ -39,7 +39,6 @@ namespace {
 
 using ast::StatementKind;
 
-
 std::string upper(std::string s)
 {
     for (auto& c : s)
@@ -49,31 +48,47 @@ std::string upper(std::string s)
 
 std::string oracleText(const std::exception& e)
 {
-    if (const auto* error = dynamic_cast<const DatabaseError*>(&e); error && error->code() != 0) return e.what();
+    if (const auto* error = dynamic_cast<const DatabaseError*>(&e); error && error->code() != 0)
+        return e.what();
     return ora::text(20000, {e.what()});
 }
 
 Ty typeOfValue(const Variant& v)
 {
     switch (v.type()) {
-    case Variant::Type::Integer: case Variant::Type::Double: return Ty::Number;
-    case Variant::Type::Text: return Ty::Text;
-    case Variant::Type::DateTime: return Ty::Date;
-    default: return Ty::Null;
+    case Variant::Type::Integer:
+    case Variant::Type::Double:
+        return Ty::Number;
+    case Variant::Type::Text:
+        return Ty::Text;
+    case Variant::Type::DateTime:
+        return Ty::Date;
+    default:
+        return Ty::Null;
     }
 }
 
 void bindValue(sqlite3_stmt* st, int index, const Variant& v)
 {
     switch (v.type()) {
-    case Variant::Type::Integer: sqlite3_bind_int64(st, index, *v.integer()); break;
-    case Variant::Type::Double: sqlite3_bind_double(st, index, *v.real()); break;
-    case Variant::Type::Text:
-        if (v.text()->empty()) sqlite3_bind_null(st, index);
-        else sqlite3_bind_text(st, index, v.text()->data(), static_cast<int>(v.text()->size()), SQLITE_TRANSIENT);
+    case Variant::Type::Integer:
+        sqlite3_bind_int64(st, index, *v.integer());
         break;
-    case Variant::Type::DateTime: sqlite3_bind_double(st, index, v.dateTime()->days()); break;
-    default: sqlite3_bind_null(st, index); break;
+    case Variant::Type::Double:
+        sqlite3_bind_double(st, index, *v.real());
+        break;
+    case Variant::Type::Text:
+        if (v.text()->empty())
+            sqlite3_bind_null(st, index);
+        else
+            sqlite3_bind_text(st, index, v.text()->data(), static_cast<int>(v.text()->size()), SQLITE_TRANSIENT);
+        break;
+    case Variant::Type::DateTime:
+        sqlite3_bind_double(st, index, v.dateTime()->days());
+        break;
+    default:
+        sqlite3_bind_null(st, index);
+        break;
     }
 }
 
@@ -134,17 +149,21 @@ private:
 Variant sqlValue(sqlite3_value* v, Ty type)
 {
     switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL: return {};
+    case SQLITE_NULL:
+        return {};
     case SQLITE_INTEGER:
-        if (type == Ty::Date) return DateTime(static_cast<double>(sqlite3_value_int64(v)));
+        if (type == Ty::Date)
+            return DateTime(static_cast<double>(sqlite3_value_int64(v)));
         return static_cast<std::int64_t>(sqlite3_value_int64(v));
     case SQLITE_FLOAT:
-        if (type == Ty::Date) return DateTime(sqlite3_value_double(v));
+        if (type == Ty::Date)
+            return DateTime(sqlite3_value_double(v));
         return sqlite3_value_double(v);
     default: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
         std::string s(text ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(v)));
-        if (s.empty()) return {};
+        if (s.empty())
+            return {};
         return s;
     }
     }
@@ -153,14 +172,24 @@ Variant sqlValue(sqlite3_value* v, Ty type)
 void setResult(sqlite3_context* ctx, const Variant& v)
 {
     switch (v.type()) {
-    case Variant::Type::Integer: sqlite3_result_int64(ctx, *v.integer()); break;
-    case Variant::Type::Double: sqlite3_result_double(ctx, *v.real()); break;
-    case Variant::Type::Text:
-        if (v.text()->empty()) sqlite3_result_null(ctx);
-        else sqlite3_result_text(ctx, v.text()->data(), static_cast<int>(v.text()->size()), SQLITE_TRANSIENT);
+    case Variant::Type::Integer:
+        sqlite3_result_int64(ctx, *v.integer());
         break;
-    case Variant::Type::DateTime: sqlite3_result_double(ctx, v.dateTime()->days()); break;
-    default: sqlite3_result_null(ctx); break;
+    case Variant::Type::Double:
+        sqlite3_result_double(ctx, *v.real());
+        break;
+    case Variant::Type::Text:
+        if (v.text()->empty())
+            sqlite3_result_null(ctx);
+        else
+            sqlite3_result_text(ctx, v.text()->data(), static_cast<int>(v.text()->size()), SQLITE_TRANSIENT);
+        break;
+    case Variant::Type::DateTime:
+        sqlite3_result_double(ctx, v.dateTime()->days());
+        break;
+    default:
+        sqlite3_result_null(ctx);
+        break;
     }
 }
 
@@ -174,7 +203,8 @@ struct Prepared {
 
     ~Prepared()
     {
-        for (auto* st : pool) sqlite3_finalize(st);
+        for (auto* st : pool)
+            sqlite3_finalize(st);
     }
 };
 
@@ -184,7 +214,7 @@ struct RoutineBinding {
     EngineConnectionImpl* connection = nullptr;
     std::string routine;
     std::vector<Ty> argTypes;
-    const Routine* found = nullptr;   // the registry's entry, once found (entries stay in place)
+    const Routine* found = nullptr; // the registry's entry, once found (entries stay in place)
 };
 
 void callRoutine(sqlite3_context* ctx, int argc, sqlite3_value** argv);
@@ -196,9 +226,7 @@ class EngineCursor;
 /// which is then opened read-only. Throws ORA-12154 for anything that is not a database.
 bool checkDatabaseFile(const std::string& path)
 {
-    const auto refuse = [&](const std::string& why) {
-        ora::raise<12154>(" (" + why + ")");
-    };
+    const auto refuse = [&](const std::string& why) { ora::raise<12154>(" (" + why + ")"); };
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (ec && ec != std::errc::no_such_file_or_directory)
@@ -253,8 +281,10 @@ public:
         bindings_.clear();
         // This session no longer holds rows in any temporary table.
         if (!held_.empty())
-            sqlite3_exec(db_, (std::string("DELETE FROM main.") + quoteIdentifier(kHolders) + " WHERE HOLDER = " +
-                               quoteLiteral(holder_)).c_str(),
+            sqlite3_exec(db_,
+                         (std::string("DELETE FROM main.") + quoteIdentifier(kHolders)
+                          + " WHERE HOLDER = " + quoteLiteral(holder_))
+                             .c_str(),
                          nullptr, nullptr, nullptr);
         liveConnections().close(holder_);
         sqlite3_close_v2(db_);
@@ -279,15 +309,18 @@ public:
     {
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
-        if (prep->pool.size() < 4) prep->pool.push_back(st);
-        else sqlite3_finalize(st);
+        if (prep->pool.size() < 4)
+            prep->pool.push_back(st);
+        else
+            sqlite3_finalize(st);
     }
 
     [[noreturn]] void raise(bool isUpdate = false) const
     {
         const int code = sqlite3_extended_errcode(db_);
         std::string msg = sqlite3_errmsg(db_);
-        if (DatabaseError::leadingCode(msg) != 0) throw DatabaseError(msg);   // raised by a function of ours
+        if (DatabaseError::leadingCode(msg) != 0)
+            throw DatabaseError(msg); // raised by a function of ours
         if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) {
             std::string what = msg.substr(msg.find(':') == std::string::npos ? 0 : msg.find(':') + 2);
             ora::raise<1>(what);
@@ -302,11 +335,13 @@ public:
             while (start <= table.size() && !table.empty()) {
                 auto next = table.find('.', start);
                 target += "\"" + table.substr(start, next - start) + "\".";
-                if (next == std::string::npos) break;
+                if (next == std::string::npos)
+                    break;
                 start = next + 1;
             }
             target += "\"" + column + "\"";
-            if (isUpdate) ora::raise<1407>(target);
+            if (isUpdate)
+                ora::raise<1407>(target);
             ora::raise<1400>(target);
         }
         // A table or column dropped by another connection after this statement was
@@ -331,13 +366,15 @@ public:
             ora::raise<3095>(" for the embedded database (UNION, INTERSECT and MINUS in one query)");
         if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
             ora::raise<54>();
-        if ((code & 0xff) == SQLITE_READONLY) ora::raise<16000>();
+        if ((code & 0xff) == SQLITE_READONLY)
+            ora::raise<16000>();
         ora::raise<600>("sqlite", msg);
     }
 
     void registerRoutineFunction(const RoutineUse& use)
     {
-        if (!registeredRoutines_.insert(use.sqlName).second) return;
+        if (!registeredRoutines_.insert(use.sqlName).second)
+            return;
         auto binding = std::make_unique<RoutineBinding>();
         binding->connection = this;
         binding->routine = use.routine;
@@ -377,7 +414,8 @@ private:
     {
         sqlite3_stmt* st = nullptr;
         int v = 0;
-        if (sqlite3_prepare_v2(db_, "PRAGMA schema_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        if (sqlite3_prepare_v2(db_, "PRAGMA schema_version", -1, &st, nullptr) == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_ROW)
             v = sqlite3_column_int(st, 0);
         sqlite3_finalize(st);
         return v;
@@ -400,9 +438,9 @@ private:
     // copy is empty again or it closes. A holder whose process is gone (a killed program)
     // is not counted. A read-only connection cannot register: its rows do not hold the table.
     static constexpr const char* kHolders = "SYS.TEMPORARY_TABLE_HOLDERS";
-    std::string holder_;                    // "PID:N": this connection
-    std::set<std::string> temporaryNames_;  // the temporary tables defined in the file
-    std::set<std::string> held_;            // the ones this connection registered in
+    std::string holder_;                   // "PID:N": this connection
+    std::set<std::string> temporaryNames_; // the temporary tables defined in the file
+    std::set<std::string> held_;           // the ones this connection registered in
 
     /// The connections of this process that are open (a holder of this process is alive
     /// while its connection is).
@@ -439,25 +477,31 @@ private:
         const auto colon = holder.find(':');
         long long pid = 0;
         for (std::size_t i = 0; i < colon && colon != std::string::npos; ++i) {
-            if (holder[i] < '0' || holder[i] > '9') return false;
+            if (holder[i] < '0' || holder[i] > '9')
+                return false;
             pid = pid * 10 + (holder[i] - '0');
-            if (pid > INT32_MAX) return false;
+            if (pid > INT32_MAX)
+                return false;
         }
-        if (pid <= 0) return false;
-        if (pid == ::getpid()) return liveConnections().isOpen(holder);
+        if (pid <= 0)
+            return false;
+        if (pid == ::getpid())
+            return liveConnections().isOpen(holder);
         return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
     }
 
     bool hasHolders()
     {
-        return !texts(std::string("SELECT name FROM main.sqlite_master WHERE type = 'table' AND name = '") + kHolders +
-                      "'").empty();
+        return !texts(std::string("SELECT name FROM main.sqlite_master WHERE type = 'table' AND name = '") + kHolders
+                      + "'")
+                    .empty();
     }
 
     /// The temporary table a DML statement changes, or nullptr.
     const CatalogTable* temporaryTarget(const ast::Statement& st) const
     {
-        if (temporaryNames_.empty() || st.table.empty()) return nullptr;
+        if (temporaryNames_.empty() || st.table.empty())
+            return nullptr;
         const CatalogTable* table = findTable(st.table);
         return table && temporaryNames_.count(table->name) ? table : nullptr;
     }
@@ -465,17 +509,18 @@ private:
     /// Before rows go into a temporary table: this session holds it.
     void holdTemporary(const std::string& name)
     {
-        if (sqlite3_db_readonly(db_, "main") == 1) return;
+        if (sqlite3_db_readonly(db_, "main") == 1)
+            return;
         const std::string where = " WHERE NAME = " + quoteLiteral(name) + " AND HOLDER = " + quoteLiteral(holder_);
         if (!hasHolders())
-            run(std::string("CREATE TABLE IF NOT EXISTS main.") + quoteIdentifier(kHolders) +
-                " (NAME TEXT NOT NULL, HOLDER TEXT NOT NULL, PRIMARY KEY (NAME, HOLDER))");
+            run(std::string("CREATE TABLE IF NOT EXISTS main.") + quoteIdentifier(kHolders)
+                + " (NAME TEXT NOT NULL, HOLDER TEXT NOT NULL, PRIMARY KEY (NAME, HOLDER))");
         else if (!texts(std::string("SELECT HOLDER FROM main.") + quoteIdentifier(kHolders) + where).empty()) {
             held_.insert(name);
             return;
         }
-        run(std::string("INSERT OR IGNORE INTO main.") + quoteIdentifier(kHolders) + " (NAME, HOLDER) VALUES (" +
-            quoteLiteral(name) + ", " + quoteLiteral(holder_) + ")");
+        run(std::string("INSERT OR IGNORE INTO main.") + quoteIdentifier(kHolders) + " (NAME, HOLDER) VALUES ("
+            + quoteLiteral(name) + ", " + quoteLiteral(holder_) + ")");
         held_.insert(name);
     }
 
@@ -487,21 +532,26 @@ private:
     /// After a change to a temporary table: a session whose copy is empty again lets go of it.
     void releaseTemporaryIfEmpty(const std::string& name)
     {
-        if (!held_.count(name) || !temporaryCopyEmpty(name)) return;
-        run(std::string("DELETE FROM main.") + quoteIdentifier(kHolders) + " WHERE NAME = " + quoteLiteral(name) +
-            " AND HOLDER = " + quoteLiteral(holder_));
+        if (!held_.count(name) || !temporaryCopyEmpty(name))
+            return;
+        run(std::string("DELETE FROM main.") + quoteIdentifier(kHolders) + " WHERE NAME = " + quoteLiteral(name)
+            + " AND HOLDER = " + quoteLiteral(holder_));
         held_.erase(name);
     }
 
     /// ORA-14452 when a session (this one too) has rows in the temporary table `table`.
     void refuseTemporaryInUse(const CatalogTable& table)
     {
-        if (!temporaryNames_.count(table.name)) return;
-        if (!temporaryCopyEmpty(table.name)) ora::raise<14452>();
-        if (!hasHolders()) return;
-        for (const auto& holder : texts(std::string("SELECT HOLDER FROM main.") + quoteIdentifier(kHolders) +
-                                        " WHERE NAME = " + quoteLiteral(table.name)))
-            if (holder != holder_ && holderAlive(holder)) ora::raise<14452>();
+        if (!temporaryNames_.count(table.name))
+            return;
+        if (!temporaryCopyEmpty(table.name))
+            ora::raise<14452>();
+        if (!hasHolders())
+            return;
+        for (const auto& holder : texts(std::string("SELECT HOLDER FROM main.") + quoteIdentifier(kHolders)
+                                        + " WHERE NAME = " + quoteLiteral(table.name)))
+            if (holder != holder_ && holderAlive(holder))
+                ora::raise<14452>();
     }
 
     /// Runs a query of one text column and returns its values.
@@ -509,7 +559,8 @@ private:
     {
         std::vector<std::string> out;
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) raise();
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+            raise();
         while (sqlite3_step(st) == SQLITE_ROW) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
             out.emplace_back(text ? text : "");
@@ -521,7 +572,8 @@ private:
     bool hasTemporaryTables()
     {
         return !texts(std::string("SELECT name FROM main.sqlite_master WHERE type = 'table' AND name = '")
-                      + kTemporaryTables + "'").empty();
+                      + kTemporaryTables + "'")
+                    .empty();
     }
 
     /// The global temporary tables are defined in the database file (an empty table there
@@ -538,19 +590,25 @@ private:
         }
         temporaryNames_ = defined;
         std::set<std::string> present;
-        for (auto& name : texts("SELECT name FROM temp.sqlite_master WHERE type = 'table'")) present.insert(name);
+        for (auto& name : texts("SELECT name FROM temp.sqlite_master WHERE type = 'table'"))
+            present.insert(name);
         for (const auto& name : present)
-            if (!defined.count(name)) run("DROP TABLE temp." + quoteIdentifier(name));
+            if (!defined.count(name))
+                run("DROP TABLE temp." + quoteIdentifier(name));
         for (const auto& name : defined) {
-            if (present.count(name)) continue;
+            if (present.count(name))
+                continue;
             const auto ddl = texts("SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = "
                                    + quoteLiteral(name));
-            if (ddl.empty() || ddl[0].rfind("CREATE TABLE ", 0) != 0) continue;
+            if (ddl.empty() || ddl[0].rfind("CREATE TABLE ", 0) != 0)
+                continue;
             run("CREATE TEMP TABLE " + ddl[0].substr(13));
             for (auto& index : texts("SELECT sql FROM main.sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
-                                     "AND tbl_name = " + quoteLiteral(name))) {
+                                     "AND tbl_name = "
+                                     + quoteLiteral(name))) {
                 const auto at = index.find("INDEX ");
-                if (at != std::string::npos) run(index.insert(at + 6, "temp."));
+                if (at != std::string::npos)
+                    run(index.insert(at + 6, "temp."));
             }
         }
     }
@@ -558,8 +616,9 @@ private:
     bool isTemporary(const CatalogTable& table)
     {
         return hasTemporaryTables()
-               && !texts(std::string("SELECT NAME FROM ") + quoteIdentifier(kTemporaryTables) + " WHERE NAME = "
-                         + quoteLiteral(table.name)).empty();
+               && !texts(std::string("SELECT NAME FROM ") + quoteIdentifier(kTemporaryTables)
+                         + " WHERE NAME = " + quoteLiteral(table.name))
+                       .empty();
     }
 
     static std::string quoteLiteral(const std::string& text)
@@ -567,7 +626,8 @@ private:
         std::string out = "'";
         for (char c : text) {
             out += c;
-            if (c == '\'') out += c;
+            if (c == '\'')
+                out += c;
         }
         return out + "'";
     }
@@ -599,8 +659,10 @@ private:
     std::shared_ptr<Prepared> prepare(std::string_view sql, const db::Bindings& bindings)
     {
         std::string key = cacheKey(sql, bindings);
-        if (auto it = cache_.find(key); it != cache_.end()) return it->second;
-        if (schemaVersion() != catalogVersion_) schemaChanged();
+        if (auto it = cache_.find(key); it != cache_.end())
+            return it->second;
+        if (schemaVersion() != catalogVersion_)
+            schemaChanged();
         auto prep = std::make_shared<Prepared>();
         prep->db = db_;
         std::string text(sql);
@@ -612,13 +674,16 @@ private:
             ctx.catalog = &catalog_;
             ctx.user = session_.user;
             ctx.sqlText = &text;
-            for (const auto& b : bindings) ctx.bindTypes[bindingName(b.name)] = typeOfValue(b.value);
+            for (const auto& b : bindings)
+                ctx.bindTypes[bindingName(b.name)] = typeOfValue(b.value);
             prep->translation = kind == StatementKind::Select ? translateQuery(*prep->statement->query, ctx)
                                                               : translateDml(*prep->statement, ctx);
             prep->translated = true;
-            for (const auto& use : prep->translation.routines) registerRoutineFunction(use);
+            for (const auto& use : prep->translation.routines)
+                registerRoutineFunction(use);
         }
-        if (cache_.size() > 512) cache_.clear();
+        if (cache_.size() > 512)
+            cache_.clear();
         cache_[key] = prep;
         return prep;
     }
@@ -629,7 +694,8 @@ private:
         if (!prep->pool.empty()) {
             st = prep->pool.back();
             prep->pool.pop_back();
-        } else if (sqlite3_prepare_v3(db_, prep->translation.sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+        } else if (sqlite3_prepare_v3(db_, prep->translation.sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr)
+                   != SQLITE_OK) {
             raise();
         }
         const auto& params = prep->translation.params;
@@ -646,9 +712,11 @@ private:
 
     std::int64_t runDml(const std::shared_ptr<Prepared>& prep, const db::Bindings& bindings)
     {
-        const CatalogTable* temporary =
-            prep->statement->kind == StatementKind::Select ? nullptr : temporaryTarget(*prep->statement);
-        if (temporary && prep->statement->kind == StatementKind::Insert) holdTemporary(temporary->name);
+        const CatalogTable* temporary = prep->statement->kind == StatementKind::Select
+                                            ? nullptr
+                                            : temporaryTarget(*prep->statement);
+        if (temporary && prep->statement->kind == StatementKind::Insert)
+            holdTemporary(temporary->name);
         sqlite3_stmt* st = acquire(prep, bindings);
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
@@ -670,7 +738,8 @@ private:
         }
         std::int64_t changes = prep->statement->kind == StatementKind::Select ? 0 : sqlite3_changes64(db_);
         release(prep, st);
-        if (temporary) releaseTemporaryIfEmpty(temporary->name);
+        if (temporary)
+            releaseTemporaryIfEmpty(temporary->name);
         return changes;
     }
 
@@ -682,15 +751,19 @@ private:
     std::string tableKey(const std::vector<std::string>& name) const
     {
         std::string key;
-        for (const auto& part : name) key += (key.empty() ? "" : ".") + part;
+        for (const auto& part : name)
+            key += (key.empty() ? "" : ".") + part;
         return key;
     }
     // A table as statements name it: NAME is "NAME" or the user's "USER.NAME".
     const CatalogTable* findTable(const std::vector<std::string>& name) const
     {
-        if (const auto* t = catalog_.find(tableKey(name))) return t;
-        if (name.size() == 1) return catalog_.find(session_.user + "." + name[0]);
-        if (name.size() == 2 && name[0] == session_.user) return catalog_.find(name[1]);
+        if (const auto* t = catalog_.find(tableKey(name)))
+            return t;
+        if (name.size() == 1)
+            return catalog_.find(session_.user + "." + name[0]);
+        if (name.size() == 2 && name[0] == session_.user)
+            return catalog_.find(name[1]);
         return nullptr;
     }
 };
@@ -702,7 +775,8 @@ public:
     {
         columns_ = prep_->translation.columns;
         types_.reserve(columns_.size());
-        for (const auto& c : columns_) types_.push_back(c.type);
+        for (const auto& c : columns_)
+            types_.push_back(c.type);
         const ConnectionLock lock(connection_->db());
         advance();
     }
@@ -710,19 +784,23 @@ public:
 
     ~EngineCursor() override
     {
-        if (st_) connection_->release(prep_, st_);
+        if (st_)
+            connection_->release(prep_, st_);
     }
 
     const std::vector<db::Column>& columns() const override { return columns_; }
 
     bool fetch(std::vector<Variant>& row) override
     {
-        if (!st_) return false;
+        if (!st_)
+            return false;
         // One hold of the connection's mutex for the step and the whole row, rather than one
         // per value read; an error's code and text are read under it too.
         const ConnectionLock lock(connection_->db());
-        if (!pending_) advance();
-        if (!pending_) return false;
+        if (!pending_)
+            advance();
+        if (!pending_)
+            return false;
         pending_ = false;
         row.resize(types_.size());
         for (std::size_t i = 0; i < types_.size(); ++i)
@@ -735,7 +813,7 @@ private:
     std::shared_ptr<Prepared> prep_;
     sqlite3_stmt* st_ = nullptr;
     std::vector<db::Column> columns_;
-    std::vector<db::ColumnType> types_;   ///< the columns' types, read once per statement
+    std::vector<db::ColumnType> types_; ///< the columns' types, read once per statement
     bool pending_ = false;
 
     void advance()
@@ -767,7 +845,8 @@ void callRoutine(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     auto* binding = static_cast<RoutineBinding*>(sqlite3_user_data(ctx));
     try {
-        if (!binding->found) binding->found = findRoutine(binding->routine);
+        if (!binding->found)
+            binding->found = findRoutine(binding->routine);
         const Routine* routine = binding->found;
         if (!routine) {
             std::string msg = ora::text(6550, {"1", "7", ora::pls<201>(binding->routine)});
@@ -776,7 +855,8 @@ void callRoutine(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         }
         std::vector<Variant> args;
         for (int i = 0; i < argc; ++i)
-            args.push_back(sqlValue(argv[i], static_cast<std::size_t>(i) < binding->argTypes.size() ? binding->argTypes[i] : Ty::Null));
+            args.push_back(sqlValue(
+                argv[i], static_cast<std::size_t>(i) < binding->argTypes.size() ? binding->argTypes[i] : Ty::Null));
         Variant result = routine->body(*binding->connection, args);
         setResult(ctx, result);
     } catch (const std::exception& e) {
@@ -824,13 +904,14 @@ std::int64_t EngineConnectionImpl::runStatement(const std::shared_ptr<Prepared>&
     case StatementKind::Commit:
     case StatementKind::Rollback:
     case StatementKind::Null:
-        return 0;   // every statement commits on its own
+        return 0; // every statement commits on its own
     case StatementKind::CreateTable:
         createTable(st);
         return 0;
     case StatementKind::CreateIndex: {
         const CatalogTable* table = findTable(st.table);
-        if (!table) ora::raise<942>();
+        if (!table)
+            ora::raise<942>();
         refuseTemporaryInUse(*table);
         if (catalog_.hasIndex(upper(st.indexName)) || catalog_.find(upper(st.indexName)))
             ora::raise<955>();
@@ -842,8 +923,8 @@ std::int64_t EngineConnectionImpl::runStatement(const std::shared_ptr<Prepared>&
         }
         // Named in the file's schema: on a temporary table the index belongs to its shared
         // definition, and every connection's copy gets its own.
-        run(std::string("CREATE ") + (st.uniqueIndex ? "UNIQUE " : "") + "INDEX main." + quoteIdentifier(upper(st.indexName))
-            + " ON " + quoteIdentifier(table->name) + " (" + cols + ")");
+        run(std::string("CREATE ") + (st.uniqueIndex ? "UNIQUE " : "") + "INDEX main."
+            + quoteIdentifier(upper(st.indexName)) + " ON " + quoteIdentifier(table->name) + " (" + cols + ")");
         if (isTemporary(*table)) {
             run(std::string("CREATE ") + (st.uniqueIndex ? "UNIQUE " : "") + "INDEX temp."
                 + quoteIdentifier(upper(st.indexName)) + " ON " + quoteIdentifier(table->name) + " (" + cols + ")");
@@ -853,15 +934,17 @@ std::int64_t EngineConnectionImpl::runStatement(const std::shared_ptr<Prepared>&
     }
     case StatementKind::DropTable: {
         const CatalogTable* table = findTable(st.table);
-        if (!table) ora::raise<942>();
+        if (!table)
+            ora::raise<942>();
         refuseTemporaryInUse(*table);
         if (isTemporary(*table)) {
             run("DROP TABLE IF EXISTS temp." + quoteIdentifier(table->name));
-            run(std::string("DELETE FROM ") + quoteIdentifier(kTemporaryTables) + " WHERE NAME = " + quoteLiteral(table->name));
+            run(std::string("DELETE FROM ") + quoteIdentifier(kTemporaryTables)
+                + " WHERE NAME = " + quoteLiteral(table->name));
             // Holders whose process is gone.
             if (hasHolders())
-                run(std::string("DELETE FROM main.") + quoteIdentifier(kHolders) + " WHERE NAME = " +
-                    quoteLiteral(table->name));
+                run(std::string("DELETE FROM main.") + quoteIdentifier(kHolders)
+                    + " WHERE NAME = " + quoteLiteral(table->name));
         }
         run("DROP TABLE main." + quoteIdentifier(table->name));
         schemaChanged();
@@ -874,8 +957,10 @@ std::int64_t EngineConnectionImpl::runStatement(const std::shared_ptr<Prepared>&
         setRole(st);
         return 0;
     case StatementKind::AlterSession:
-        if (upper(st.option) == "NLS_DATE_FORMAT") session_.nlsDateFormat = st.optionValue;
-        else if (upper(st.option).rfind("NLS_", 0) != 0) ora::raise<2248>();
+        if (upper(st.option) == "NLS_DATE_FORMAT")
+            session_.nlsDateFormat = st.optionValue;
+        else if (upper(st.option).rfind("NLS_", 0) != 0)
+            ora::raise<2248>();
         return 0;
     case StatementKind::Block:
     case StatementKind::Call:
@@ -890,7 +975,8 @@ void EngineConnectionImpl::runBlock(const ast::Statement& block, std::string_vie
     run("SAVEPOINT " + savepoint);
     try {
         for (const auto& inner : block.body) {
-            if (inner->kind == StatementKind::Null) continue;
+            if (inner->kind == StatementKind::Null)
+                continue;
             // Statements outside a block commit on their own, so the block's work since it
             // began (or since its last COMMIT) is all that is pending: COMMIT keeps it even if
             // the block fails later, ROLLBACK undoes it.
@@ -905,9 +991,11 @@ void EngineConnectionImpl::runBlock(const ast::Statement& block, std::string_vie
             }
             if (inner->kind == StatementKind::Call) {
                 std::string name;
-                for (const auto& part : inner->callName) name += (name.empty() ? "" : ".") + part;
+                for (const auto& part : inner->callName)
+                    name += (name.empty() ? "" : ".") + part;
                 const Routine* routine = findRoutine(name);
-                if (!routine && inner->callName.size() < 3) routine = findRoutine(session_.user + "." + name);
+                if (!routine && inner->callName.size() < 3)
+                    routine = findRoutine(session_.user + "." + name);
                 if (!routine)
                     ora::raise<6550>("1", "7", ora::pls<201>(name));
                 if (routine->isFunction)
@@ -920,13 +1008,15 @@ void EngineConnectionImpl::runBlock(const ast::Statement& block, std::string_vie
                     TranslateContext ctx;
                     ctx.catalog = &catalog_;
                     ctx.user = session_.user;
-                    for (const auto& b : bindings) ctx.bindTypes[bindingName(b.name)] = typeOfValue(b.value);
+                    for (const auto& b : bindings)
+                        ctx.bindTypes[bindingName(b.name)] = typeOfValue(b.value);
                     auto prep = std::make_shared<Prepared>();
                     prep->db = db_;
                     prep->statement = std::make_shared<ast::Statement>();
                     prep->statement->kind = StatementKind::Select;
                     prep->translation = translateValues(inner->callArgs, ctx);
-                    for (const auto& use : prep->translation.routines) registerRoutineFunction(use);
+                    for (const auto& use : prep->translation.routines)
+                        registerRoutineFunction(use);
                     EngineCursor cursor(this, prep, acquire(prep, bindings));
                     cursor.fetch(args);
                 }
@@ -943,9 +1033,11 @@ void EngineConnectionImpl::runBlock(const ast::Statement& block, std::string_vie
                 TranslateContext ctx;
                 ctx.catalog = &catalog_;
                 ctx.user = session_.user;
-                for (const auto& b : bindings) ctx.bindTypes[bindingName(b.name)] = typeOfValue(b.value);
+                for (const auto& b : bindings)
+                    ctx.bindTypes[bindingName(b.name)] = typeOfValue(b.value);
                 prep->translation = translateDml(*inner, ctx);
-                for (const auto& use : prep->translation.routines) registerRoutineFunction(use);
+                for (const auto& use : prep->translation.routines)
+                    registerRoutineFunction(use);
             }
             runStatement(prep, bindings);
         }
@@ -969,34 +1061,43 @@ void EngineConnectionImpl::runBlock(const ast::Statement& block, std::string_vie
 void EngineConnectionImpl::createTable(const ast::Statement& st)
 {
     const std::string key = tableKey(st.table);
-    if (catalog_.find(key) || catalog_.hasIndex(key)) ora::raise<955>();
-    if (st.columnDefs.size() > kMaxColumns) ora::raise<1792>();
+    if (catalog_.find(key) || catalog_.hasIndex(key))
+        ora::raise<955>();
+    if (st.columnDefs.size() > kMaxColumns)
+        ora::raise<1792>();
     std::string sql = "CREATE TABLE " + quoteIdentifier(key) + " (";
     std::set<std::string> seen;
     for (std::size_t i = 0; i < st.columnDefs.size(); ++i) {
         const auto& c = st.columnDefs[i];
-        if (!seen.insert(c.name).second) ora::raise<957>();
+        if (!seen.insert(c.name).second)
+            ora::raise<957>();
         sql += (i ? ", " : "") + quoteIdentifier(c.name) + " " + c.type;
-        if (c.notNull) sql += " NOT NULL";
-        if (c.primaryKey) sql += " PRIMARY KEY";
-        if (c.unique) sql += " UNIQUE";
+        if (c.notNull)
+            sql += " NOT NULL";
+        if (c.primaryKey)
+            sql += " PRIMARY KEY";
+        if (c.unique)
+            sql += " UNIQUE";
         if (c.defaultValue) {
             const auto& d = *c.defaultValue;
             // The default is stored as the column stores any value: a NUMBER(p,s) rounds it,
             // a CHAR(n) pads it.
             CatalogColumn limits;
             limitsOfDeclared(c.type, limits);
-            if (d.kind == ast::ExprKind::Number || (d.kind == ast::ExprKind::Unary && d.args[0]->kind == ast::ExprKind::Number)) {
+            if (d.kind == ast::ExprKind::Number
+                || (d.kind == ast::ExprKind::Unary && d.args[0]->kind == ast::ExprKind::Number)) {
                 std::string number = d.kind == ast::ExprKind::Number ? d.text : d.text + d.args[0]->text;
                 if (limits.precision > 0)
                     number = fn::numberToText(fn::fitNumber(fn::toNumber(number), limits.precision, limits.scale));
-                if (number.rfind(".", 0) == 0 || number.rfind("-.", 0) == 0) number.insert(number.find('.'), "0");
+                if (number.rfind(".", 0) == 0 || number.rfind("-.", 0) == 0)
+                    number.insert(number.find('.'), "0");
                 sql += " DEFAULT " + number;
             } else if (d.kind == ast::ExprKind::String) {
                 std::string text = d.text;
                 std::size_t characters = 0;
                 for (char ch : text)
-                    if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++characters;
+                    if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80)
+                        ++characters;
                 if (limits.blankPadded && characters < static_cast<std::size_t>(limits.maxLength))
                     text.append(static_cast<std::size_t>(limits.maxLength) - characters, ' ');
                 sql += " DEFAULT " + std::string("'") + text + "'";
@@ -1009,13 +1110,16 @@ void EngineConnectionImpl::createTable(const ast::Statement& st)
     auto columnsOf = [&](const std::vector<std::string>& cols) {
         std::string s;
         for (const auto& c : cols) {
-            if (!seen.count(c)) ora::raise<904>("\"" + c + "\"");
+            if (!seen.count(c))
+                ora::raise<904>("\"" + c + "\"");
             s += (s.empty() ? "" : ", ") + quoteIdentifier(c);
         }
         return s;
     };
-    for (const auto& pk : st.primaryKeys) sql += ", PRIMARY KEY (" + columnsOf(pk) + ")";
-    for (const auto& u : st.uniques) sql += ", UNIQUE (" + columnsOf(u) + ")";
+    for (const auto& pk : st.primaryKeys)
+        sql += ", PRIMARY KEY (" + columnsOf(pk) + ")";
+    for (const auto& u : st.uniques)
+        sql += ", UNIQUE (" + columnsOf(u) + ")";
     sql += ")";
     if (!st.globalTemporary) {
         run(sql);
@@ -1025,11 +1129,13 @@ void EngineConnectionImpl::createTable(const ast::Statement& st)
     // The definition and its registration are one change: both or neither.
     run("SAVEPOINT create_temporary");
     try {
-        run(std::string("CREATE TABLE IF NOT EXISTS ") + quoteIdentifier(kTemporaryTables) + " (NAME TEXT PRIMARY KEY)");
-        run(std::string("CREATE TABLE IF NOT EXISTS main.") + quoteIdentifier(kHolders) +
-            " (NAME TEXT NOT NULL, HOLDER TEXT NOT NULL, PRIMARY KEY (NAME, HOLDER))");
+        run(std::string("CREATE TABLE IF NOT EXISTS ") + quoteIdentifier(kTemporaryTables)
+            + " (NAME TEXT PRIMARY KEY)");
+        run(std::string("CREATE TABLE IF NOT EXISTS main.") + quoteIdentifier(kHolders)
+            + " (NAME TEXT NOT NULL, HOLDER TEXT NOT NULL, PRIMARY KEY (NAME, HOLDER))");
         run(sql);
-        run(std::string("INSERT INTO ") + quoteIdentifier(kTemporaryTables) + " (NAME) VALUES (" + quoteLiteral(key) + ")");
+        run(std::string("INSERT INTO ") + quoteIdentifier(kTemporaryTables) + " (NAME) VALUES (" + quoteLiteral(key)
+            + ")");
         run("RELEASE create_temporary");
     } catch (...) {
         sqlite3_exec(db_, "ROLLBACK TO create_temporary; RELEASE create_temporary", nullptr, nullptr, nullptr);
@@ -1041,7 +1147,8 @@ void EngineConnectionImpl::createTable(const ast::Statement& st)
 void ensureSodium()
 {
     static const int ok = sodium_init();
-    if (ok < 0) ora::raise<28040>();
+    if (ok < 0)
+        ora::raise<28040>();
 }
 
 void EngineConnectionImpl::createRole(const ast::Statement& st)
@@ -1053,13 +1160,15 @@ void EngineConnectionImpl::createRole(const ast::Statement& st)
     char hash[crypto_pwhash_STRBYTES];
     if (r.hasPassword) {
         if (crypto_pwhash_str(hash, r.password.data(), r.password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                              crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+                              crypto_pwhash_MEMLIMIT_INTERACTIVE)
+            != 0)
             ora::raise<4030>("password hash");
     } else {
         hash[0] = '\0';
     }
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db_, "INSERT INTO \"SYS.ROLES\" (NAME, PASSWORD_HASH) VALUES (?, ?)", -1, &s, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db_, "INSERT INTO \"SYS.ROLES\" (NAME, PASSWORD_HASH) VALUES (?, ?)", -1, &s, nullptr)
+        != SQLITE_OK)
         raise();
     sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(s, 2, hash, -1, SQLITE_TRANSIENT);
@@ -1067,7 +1176,8 @@ void EngineConnectionImpl::createRole(const ast::Statement& st)
     int rc = sqlite3_step(s);
     sqlite3_finalize(s);
     if (rc != SQLITE_DONE) {
-        if (sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_PRIMARYKEY || sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_UNIQUE)
+        if (sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_PRIMARYKEY
+            || sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_UNIQUE)
             ora::raise<1921>(name);
         raise();
     }
@@ -1082,12 +1192,15 @@ void EngineConnectionImpl::setRole(const ast::Statement& st)
     }
     ensureSodium();
     std::set<std::string> enabled;
-    const bool hasTable = catalog_.find("SYS.ROLES") != nullptr || (loadCatalog(), catalog_.find("SYS.ROLES") != nullptr);
+    const bool hasTable = catalog_.find("SYS.ROLES") != nullptr
+                          || (loadCatalog(), catalog_.find("SYS.ROLES") != nullptr);
     for (const auto& r : st.roles) {
         const std::string name = upper(r.role);
-        if (!hasTable) ora::raise<1919>("'" + name + "' ");
+        if (!hasTable)
+            ora::raise<1919>("'" + name + "' ");
         sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db_, "SELECT PASSWORD_HASH FROM \"SYS.ROLES\" WHERE NAME = ?", -1, &s, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(db_, "SELECT PASSWORD_HASH FROM \"SYS.ROLES\" WHERE NAME = ?", -1, &s, nullptr)
+            != SQLITE_OK)
             raise();
         sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
         int rc = sqlite3_step(s);
@@ -1099,10 +1212,12 @@ void EngineConnectionImpl::setRole(const ast::Statement& st)
         std::string stored = hash ? hash : "";
         sqlite3_finalize(s);
         bool ok;
-        if (stored.empty()) ok = true;   // a role without password
-        else ok = r.hasPassword
-                  && crypto_pwhash_str_verify(stored.c_str(), r.password.data(), r.password.size()) == 0;
-        if (!ok) ora::raise<1979>(name);
+        if (stored.empty())
+            ok = true; // a role without password
+        else
+            ok = r.hasPassword && crypto_pwhash_str_verify(stored.c_str(), r.password.data(), r.password.size()) == 0;
+        if (!ok)
+            ora::raise<1979>(name);
         enabled.insert(name);
     }
     session_.enabledRoles = std::move(enabled);

@@ -15,8 +15,8 @@
 namespace r206::oradb {
 
 struct EngineOptions {
-    std::string user = "NORDA";     ///< the connected user (USER), stored in capitals
-    bool create = false;            ///< create an empty database file when there is none
+    std::string user = "NORDA"; ///< the connected user (USER), stored in capitals
+    bool create = false;        ///< create an empty database file when there is none
 };
 
 /// A connection of the engine; what openEngine returns.

@@ -21,9 +21,14 @@ namespace {
     return out;
 }
 
-
-bool isIdentStart(unsigned char c) { return std::isalpha(c) || c >= 0x80; }
-bool isIdentPart(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; }
+bool isIdentStart(unsigned char c)
+{
+    return std::isalpha(c) || c >= 0x80;
+}
+bool isIdentPart(unsigned char c)
+{
+    return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80;
+}
 
 std::string upper(std::string s)
 {
@@ -35,11 +40,11 @@ std::string upper(std::string s)
 const std::set<std::string>& reserved()
 {
     static const std::set<std::string> words = {
-        "SELECT", "FROM", "WHERE", "GROUP", "BY", "HAVING", "ORDER", "UNION", "MINUS", "INTERSECT",
-        "JOIN", "INNER", "LEFT", "RIGHT", "FULL", "OUTER", "CROSS", "ON", "USING", "AND", "OR",
-        "NOT", "IS", "NULL", "IN", "BETWEEN", "LIKE", "ESCAPE", "CASE", "WHEN", "THEN", "ELSE",
-        "END", "AS", "DISTINCT", "ALL", "EXISTS", "ASC", "DESC", "NULLS", "INTO", "VALUES", "SET",
-        "CONNECT", "START", "PRIOR", "WITH", "NATURAL", "FOR", "UNIQUE", "FETCH", "OFFSET"};
+        "SELECT", "FROM",     "WHERE", "GROUP",   "BY",    "HAVING", "ORDER", "UNION", "MINUS",  "INTERSECT", "JOIN",
+        "INNER",  "LEFT",     "RIGHT", "FULL",    "OUTER", "CROSS",  "ON",    "USING", "AND",    "OR",        "NOT",
+        "IS",     "NULL",     "IN",    "BETWEEN", "LIKE",  "ESCAPE", "CASE",  "WHEN",  "THEN",   "ELSE",      "END",
+        "AS",     "DISTINCT", "ALL",   "EXISTS",  "ASC",   "DESC",   "NULLS", "INTO",  "VALUES", "SET",       "CONNECT",
+        "START",  "PRIOR",    "WITH",  "NATURAL", "FOR",   "UNIQUE", "FETCH", "OFFSET"};
     return words;
 }
 
@@ -52,14 +57,19 @@ std::vector<Token> tokenize(std::string_view sql)
     const std::size_t n = sql.size();
     while (i < n) {
         const unsigned char c = static_cast<unsigned char>(sql[i]);
-        if (std::isspace(c)) { ++i; continue; }
+        if (std::isspace(c)) {
+            ++i;
+            continue;
+        }
         if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-            while (i < n && sql[i] != '\n') ++i;
+            while (i < n && sql[i] != '\n')
+                ++i;
             continue;
         }
         if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
             const auto close = sql.find("*/", i + 2);
-            if (close == std::string_view::npos) ora::raise<1742>();
+            if (close == std::string_view::npos)
+                ora::raise<1742>();
             i = close + 2;
             continue;
         }
@@ -67,32 +77,40 @@ std::vector<Token> tokenize(std::string_view sql)
         t.begin = i;
         if (isIdentStart(c)) {
             std::size_t j = i;
-            while (j < n && isIdentPart(static_cast<unsigned char>(sql[j]))) ++j;
+            while (j < n && isIdentPart(static_cast<unsigned char>(sql[j])))
+                ++j;
             t.kind = TokenKind::Identifier;
             t.raw = std::string(sql.substr(i, j - i));
             t.text = upper(t.raw);
             i = j;
         } else if (c == '"') {
             const auto close = sql.find('"', i + 1);
-            if (close == std::string_view::npos) ora::raise<1740>();
+            if (close == std::string_view::npos)
+                ora::raise<1740>();
             t.kind = TokenKind::QuotedIdentifier;
             t.text = std::string(sql.substr(i + 1, close - i - 1));
-            if (t.text.empty()) ora::raise<1741>();
-            if (t.text.find('\0') != std::string::npos) ora::raise<911>(" (NUL in a quoted name)");
+            if (t.text.empty())
+                ora::raise<1741>();
+            if (t.text.find('\0') != std::string::npos)
+                ora::raise<911>(" (NUL in a quoted name)");
             t.raw = std::string(sql.substr(i, close + 1 - i));
             i = close + 1;
         } else if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(sql[i + 1])))) {
             std::size_t j = i;
-            while (j < n && std::isdigit(static_cast<unsigned char>(sql[j]))) ++j;
+            while (j < n && std::isdigit(static_cast<unsigned char>(sql[j])))
+                ++j;
             if (j < n && sql[j] == '.' && !(j + 1 < n && sql[j + 1] == '.')) {
                 ++j;
-                while (j < n && std::isdigit(static_cast<unsigned char>(sql[j]))) ++j;
+                while (j < n && std::isdigit(static_cast<unsigned char>(sql[j])))
+                    ++j;
             }
             if (j < n && (sql[j] == 'e' || sql[j] == 'E')) {
                 std::size_t k = j + 1;
-                if (k < n && (sql[k] == '+' || sql[k] == '-')) ++k;
+                if (k < n && (sql[k] == '+' || sql[k] == '-'))
+                    ++k;
                 if (k < n && std::isdigit(static_cast<unsigned char>(sql[k]))) {
-                    while (k < n && std::isdigit(static_cast<unsigned char>(sql[k]))) ++k;
+                    while (k < n && std::isdigit(static_cast<unsigned char>(sql[k])))
+                        ++k;
                     j = k;
                 }
             }
@@ -105,15 +123,21 @@ std::vector<Token> tokenize(std::string_view sql)
             bool closed = false;
             while (j < n) {
                 if (sql[j] == '\'') {
-                    if (j + 1 < n && sql[j + 1] == '\'') { value += '\''; j += 2; continue; }
+                    if (j + 1 < n && sql[j + 1] == '\'') {
+                        value += '\'';
+                        j += 2;
+                        continue;
+                    }
                     closed = true;
                     ++j;
                     break;
                 }
                 value += sql[j++];
             }
-            if (!closed) ora::raise<1756>();
-            if (value.find('\0') != std::string::npos) ora::raise<911>(" (NUL in a text literal)");
+            if (!closed)
+                ora::raise<1756>();
+            if (value.find('\0') != std::string::npos)
+                ora::raise<911>(" (NUL in a text literal)");
             t.kind = TokenKind::String;
             t.text = std::move(value);
             t.raw = std::string(sql.substr(i, j - i));
@@ -122,15 +146,17 @@ std::vector<Token> tokenize(std::string_view sql)
             std::size_t j = i + 1;
             if (j < n && sql[j] == '"') {
                 const auto close = sql.find('"', j + 1);
-                if (close == std::string_view::npos) ora::raise<1740>();
+                if (close == std::string_view::npos)
+                    ora::raise<1740>();
                 t.text = upper(std::string(sql.substr(j + 1, close - j - 1)));
                 j = close + 1;
             } else {
-                while (j < n && isIdentPart(static_cast<unsigned char>(sql[j]))) ++j;
+                while (j < n && isIdentPart(static_cast<unsigned char>(sql[j])))
+                    ++j;
                 t.text = upper(std::string(sql.substr(i + 1, j - i - 1)));
             }
             if (t.text.empty()) {
-                if (j < n && sql[j] == '=') {   // PL/SQL assignment, not supported
+                if (j < n && sql[j] == '=') { // PL/SQL assignment, not supported
                     t.kind = TokenKind::Symbol;
                     t.text = ":=";
                     j = i + 2;
@@ -148,7 +174,12 @@ std::vector<Token> tokenize(std::string_view sql)
             std::string two(sql.substr(i, std::min<std::size_t>(2, n - i)));
             bool matched = false;
             for (const char* s : twoChar) {
-                if (two == s) { t.text = two; i += 2; matched = true; break; }
+                if (two == s) {
+                    t.text = two;
+                    i += 2;
+                    matched = true;
+                    break;
+                }
             }
             if (!matched) {
                 if (std::string_view("(),.;+-*/=<>").find(static_cast<char>(c)) == std::string_view::npos)
@@ -156,7 +187,8 @@ std::vector<Token> tokenize(std::string_view sql)
                 t.text = std::string(1, static_cast<char>(c));
                 ++i;
             }
-            if (t.text == "!=" || t.text == "^=") t.text = "<>";
+            if (t.text == "!=" || t.text == "^=")
+                t.text = "<>";
             t.raw = t.text;
         }
         t.end = i;
@@ -176,10 +208,13 @@ public:
 
     StatementP statement()
     {
-        if (isWord("BEGIN") || isWord("DECLARE")) return block();
+        if (isWord("BEGIN") || isWord("DECLARE"))
+            return block();
         auto st = sqlStatement();
-        if (isSymbol(";")) ++p_;
-        if (peek().kind != TokenKind::End) ora::raise<933>();
+        if (isSymbol(";"))
+            ++p_;
+        if (peek().kind != TokenKind::End)
+            ora::raise<933>();
         return st;
     }
 
@@ -204,11 +239,14 @@ private:
     {
         const std::string max = std::to_string(kMaxNesting);
         switch (what) {
-        case Nest::Subquery: ora::raise<1778>(max);
-        case Nest::Join: ora::raise<3095>(", maximum " + max + " (joins in one FROM clause)");
+        case Nest::Subquery:
+            ora::raise<1778>(max);
+        case Nest::Join:
+            ora::raise<3095>(", maximum " + max + " (joins in one FROM clause)");
         case Nest::SetOperator:
             ora::raise<3095>(", maximum " + max + " (UNION, INTERSECT and MINUS in one query)");
-        case Nest::Expression: break;
+        case Nest::Expression:
+            break;
         }
         ora::raise<3095>(", maximum " + max + " (parentheses, functions and operators)");
     }
@@ -218,7 +256,8 @@ private:
     struct DepthGuard {
         DepthGuard(int& d, Nest what = Nest::Expression) : d_(d)
         {
-            if (++d_ + reserve(what) > kMaxNesting) tooDeep(what);
+            if (++d_ + reserve(what) > kMaxNesting)
+                tooDeep(what);
         }
         ~DepthGuard() { --d_; }
         int& d_;
@@ -230,7 +269,8 @@ private:
         void next()
         {
             ++links_;
-            if (++d_ + reserve(what_) > kMaxNesting) tooDeep(what_);
+            if (++d_ + reserve(what_) > kMaxNesting)
+                tooDeep(what_);
         }
         ~ChainGuard() { d_ -= links_; }
         int& d_;
@@ -249,23 +289,27 @@ private:
     }
     bool acceptWord(const char* w)
     {
-        if (!isWord(w)) return false;
+        if (!isWord(w))
+            return false;
         ++p_;
         return true;
     }
     bool acceptSymbol(const char* s)
     {
-        if (!isSymbol(s)) return false;
+        if (!isSymbol(s))
+            return false;
         ++p_;
         return true;
     }
     void expectWord(const char* w, int error)
     {
-        if (!acceptWord(w)) throw ora::error(error);
+        if (!acceptWord(w))
+            throw ora::error(error);
     }
     void expectRightParen()
     {
-        if (!acceptSymbol(")")) ora::raise<907>();
+        if (!acceptSymbol(")"))
+            ora::raise<907>();
     }
     // SELECT or WITH: a query begins here.
     bool queryStarts(std::size_t k = 0) const { return isWord("SELECT", k) || isWord("WITH", k); }
@@ -301,14 +345,18 @@ private:
             st->query = query();
             return st;
         }
-        if (acceptWord("INSERT")) return insert(st);
-        if (acceptWord("UPDATE")) return update(st);
+        if (acceptWord("INSERT"))
+            return insert(st);
+        if (acceptWord("UPDATE"))
+            return update(st);
         if (acceptWord("DELETE")) {
             st->kind = StatementKind::Delete;
             acceptWord("FROM");
             st->table = dottedName();
-            if (peek().kind == TokenKind::Identifier && !isReserved(peek())) st->alias = identifier();
-            if (acceptWord("WHERE")) st->where = expr();
+            if (peek().kind == TokenKind::Identifier && !isReserved(peek()))
+                st->alias = identifier();
+            if (acceptWord("WHERE"))
+                st->where = expr();
             return st;
         }
         if (acceptWord("COMMIT")) {
@@ -321,7 +369,8 @@ private:
             st->kind = StatementKind::Rollback;
             return st;
         }
-        if (isWord("CREATE")) return create(st);
+        if (isWord("CREATE"))
+            return create(st);
         if (acceptWord("DROP")) {
             expectWord("TABLE", 950);
             st->kind = StatementKind::DropTable;
@@ -352,7 +401,8 @@ private:
             expectWord("SET", 922);
             st->kind = StatementKind::AlterSession;
             st->option = identifier(922);
-            if (!acceptSymbol("=")) ora::raise<2248>();
+            if (!acceptSymbol("="))
+                ora::raise<2248>();
             const Token& v = peek();
             if (v.kind != TokenKind::String && v.kind != TokenKind::Identifier && v.kind != TokenKind::Number
                 && v.kind != TokenKind::QuotedIdentifier)
@@ -384,15 +434,21 @@ private:
         st->kind = StatementKind::Insert;
         expectWord("INTO", 925);
         st->table = dottedName();
-        if (peek().kind == TokenKind::Identifier && !isReserved(peek())) st->alias = identifier();
+        if (peek().kind == TokenKind::Identifier && !isReserved(peek()))
+            st->alias = identifier();
         if (isSymbol("(") && !queryStarts(1)) {
             ++p_;
-            do st->columns.push_back(identifier()); while (acceptSymbol(","));
+            do
+                st->columns.push_back(identifier());
+            while (acceptSymbol(","));
             expectRightParen();
         }
         if (acceptWord("VALUES")) {
-            if (!acceptSymbol("(")) ora::raise<917>();
-            do st->values.push_back(expr()); while (acceptSymbol(","));
+            if (!acceptSymbol("("))
+                ora::raise<917>();
+            do
+                st->values.push_back(expr());
+            while (acceptSymbol(","));
             expectRightParen();
         } else if (queryStarts() || isSymbol("(")) {
             st->query = query();
@@ -406,17 +462,20 @@ private:
     {
         st->kind = StatementKind::Update;
         st->table = dottedName();
-        if (peek().kind == TokenKind::Identifier && !isReserved(peek())) st->alias = identifier();
+        if (peek().kind == TokenKind::Identifier && !isReserved(peek()))
+            st->alias = identifier();
         expectWord("SET", 971);
         do {
             Assignment a;
             auto parts = dottedName();
             a.column = parts.back();
-            if (!acceptSymbol("=")) ora::raise<927>();
+            if (!acceptSymbol("="))
+                ora::raise<927>();
             a.value = expr();
             st->assignments.push_back(std::move(a));
         } while (acceptSymbol(","));
-        if (acceptWord("WHERE")) st->where = expr();
+        if (acceptWord("WHERE"))
+            st->where = expr();
         return st;
     }
 
@@ -443,11 +502,13 @@ private:
             st->uniqueIndex = unique;
             auto name = dottedName();
             std::string joined;
-            for (auto& part : name) joined += (joined.empty() ? "" : ".") + part;
+            for (auto& part : name)
+                joined += (joined.empty() ? "" : ".") + part;
             st->indexName = joined;
             expectWord("ON", 969);
             st->table = dottedName();
-            if (!acceptSymbol("(")) ora::raise<906>();
+            if (!acceptSymbol("("))
+                ora::raise<906>();
             do {
                 st->columns.push_back(identifier());
                 acceptWord("ASC") || acceptWord("DESC");
@@ -455,17 +516,22 @@ private:
             expectRightParen();
             return st;
         }
-        if (unique) ora::raise<901>();
+        if (unique)
+            ora::raise<901>();
         if (acceptWord("GLOBAL")) {
-            if (!acceptWord("TEMPORARY")) ora::raise<901>();
+            if (!acceptWord("TEMPORARY"))
+                ora::raise<901>();
             st->globalTemporary = true;
         }
-        if (!acceptWord("TABLE")) ora::raise<901>();
+        if (!acceptWord("TABLE"))
+            ora::raise<901>();
         st->kind = StatementKind::CreateTable;
         st->table = dottedName();
-        if (!acceptSymbol("(")) ora::raise<906>();
+        if (!acceptSymbol("("))
+            ora::raise<906>();
         do {
-            if (acceptWord("CONSTRAINT")) identifier();
+            if (acceptWord("CONSTRAINT"))
+                identifier();
             if (acceptWord("PRIMARY")) {
                 expectWord("KEY", 905);
                 st->primaryKeys.push_back(columnList());
@@ -475,15 +541,19 @@ private:
                 st->uniques.push_back(columnList());
                 continue;
             }
-            if (isWord("FOREIGN") || isWord("CHECK")) ora::raise<3001>("FOREIGN KEY and CHECK constraints");
+            if (isWord("FOREIGN") || isWord("CHECK"))
+                ora::raise<3001>("FOREIGN KEY and CHECK constraints");
             ColumnDef c;
             c.name = identifier();
             const Token& type = peek();
-            if (type.kind != TokenKind::Identifier) ora::raise<902>();
+            if (type.kind != TokenKind::Identifier)
+                ora::raise<902>();
             ++p_;
-            static const std::set<std::string> types = {"NUMBER", "INTEGER", "INT", "VARCHAR2", "VARCHAR",
-                "CHAR", "DATE", "NVARCHAR2", "CLOB", "FLOAT", "SMALLINT", "DECIMAL", "NUMERIC", "TIMESTAMP"};
-            if (!types.count(type.text)) ora::raise<902>();
+            static const std::set<std::string> types = {"NUMBER",   "INTEGER", "INT",       "VARCHAR2", "VARCHAR",
+                                                        "CHAR",     "DATE",    "NVARCHAR2", "CLOB",     "FLOAT",
+                                                        "SMALLINT", "DECIMAL", "NUMERIC",   "TIMESTAMP"};
+            if (!types.count(type.text))
+                ora::raise<902>();
             c.type = type.text;
             if (acceptSymbol("(")) {
                 c.type += "(";
@@ -492,7 +562,8 @@ private:
                 do {
                     // NUMBER(p, s): the scale may be negative.
                     const bool negative = number && position == 1 && acceptSymbol("-");
-                    if (peek().kind != TokenKind::Number || peek().text.find_first_not_of("0123456789") != std::string::npos)
+                    if (peek().kind != TokenKind::Number
+                        || peek().text.find_first_not_of("0123456789") != std::string::npos)
                         ora::raise<902>();
                     const long long n = peek().text.size() > 6 ? 1000000 : std::stoll(peek().text);
                     if (number && position == 0 && (n < 1 || n > 38))
@@ -503,19 +574,28 @@ private:
                     ++p_;
                     ++position;
                     if (acceptWord("BYTE") || acceptWord("CHAR")) {}
-                    if (isSymbol(",")) c.type += ",";
+                    if (isSymbol(","))
+                        c.type += ",";
                 } while (acceptSymbol(","));
                 expectRightParen();
                 c.type += ")";
             }
             for (;;) {
-                if (acceptWord("DEFAULT")) c.defaultValue = additive();
-                else if (acceptWord("NOT")) { expectWord("NULL", 905); c.notNull = true; }
-                else if (acceptWord("NULL")) {}
-                else if (acceptWord("PRIMARY")) { expectWord("KEY", 905); c.primaryKey = true; }
-                else if (acceptWord("UNIQUE")) c.unique = true;
-                else if (acceptWord("CONSTRAINT")) identifier();
-                else break;
+                if (acceptWord("DEFAULT"))
+                    c.defaultValue = additive();
+                else if (acceptWord("NOT")) {
+                    expectWord("NULL", 905);
+                    c.notNull = true;
+                } else if (acceptWord("NULL")) {
+                } else if (acceptWord("PRIMARY")) {
+                    expectWord("KEY", 905);
+                    c.primaryKey = true;
+                } else if (acceptWord("UNIQUE"))
+                    c.unique = true;
+                else if (acceptWord("CONSTRAINT"))
+                    identifier();
+                else
+                    break;
             }
             st->columnDefs.push_back(std::move(c));
         } while (acceptSymbol(","));
@@ -523,7 +603,8 @@ private:
         if (st->globalTemporary) {
             // Every statement of the engine commits on its own, so rows deleted at commit
             // would never be seen: only rows kept for the session are offered.
-            if (!acceptWord("ON")) ora::raise<3001>("a temporary table without ON COMMIT PRESERVE ROWS");
+            if (!acceptWord("ON"))
+                ora::raise<3001>("a temporary table without ON COMMIT PRESERVE ROWS");
             expectWord("COMMIT", 905);
             if (acceptWord("DELETE"))
                 ora::raise<3001>("ON COMMIT DELETE ROWS");
@@ -536,8 +617,11 @@ private:
     std::vector<std::string> columnList()
     {
         std::vector<std::string> cols;
-        if (!acceptSymbol("(")) ora::raise<906>();
-        do cols.push_back(identifier()); while (acceptSymbol(","));
+        if (!acceptSymbol("("))
+            ora::raise<906>();
+        do
+            cols.push_back(identifier());
+        while (acceptSymbol(","));
         expectRightParen();
         return cols;
     }
@@ -547,8 +631,11 @@ private:
         // Line and column of the offending token, as PL/SQL reports them.
         std::size_t pos = peek().begin, line = 1, col = 1;
         for (std::size_t i = 0; i < pos && i < sql_.size(); ++i) {
-            if (sql_[i] == '\n') { ++line; col = 1; }
-            else ++col;
+            if (sql_[i] == '\n') {
+                ++line;
+                col = 1;
+            } else
+                ++col;
         }
         ora::raise<6550>(std::to_string(line), std::to_string(col), ora::pls<103>());
     }
@@ -557,11 +644,13 @@ private:
     {
         auto st = std::make_shared<Statement>();
         st->kind = StatementKind::Block;
-        if (isWord("DECLARE")) blockError();
-        ++p_;   // BEGIN
+        if (isWord("DECLARE"))
+            blockError();
+        ++p_; // BEGIN
         inBlock_ = true;
         while (!isWord("END")) {
-            if (peek().kind == TokenKind::End) blockError();
+            if (peek().kind == TokenKind::End)
+                blockError();
             StatementP inner;
             try {
                 if (acceptWord("NULL")) {
@@ -572,29 +661,38 @@ private:
                 } else if (peek().kind == TokenKind::Identifier || peek().kind == TokenKind::QuotedIdentifier) {
                     inner = std::make_shared<Statement>();
                     inner->kind = StatementKind::Call;
-                    if (isReserved(peek())) blockError();
+                    if (isReserved(peek()))
+                        blockError();
                     inner->callName = dottedName();
                     if (acceptSymbol("(")) {
                         if (!isSymbol(")")) {
-                            do inner->callArgs.push_back(expr()); while (acceptSymbol(","));
+                            do
+                                inner->callArgs.push_back(expr());
+                            while (acceptSymbol(","));
                         }
-                        if (!acceptSymbol(")")) blockError();
+                        if (!acceptSymbol(")"))
+                            blockError();
                     }
                 } else {
                     blockError();
                 }
             } catch (const DatabaseError& e) {
-                if (e.code() == 6550 || e.code() == 904 || e.code() == 1008) throw;
+                if (e.code() == 6550 || e.code() == 904 || e.code() == 1008)
+                    throw;
                 blockError();
             }
-            if (!acceptSymbol(";")) blockError();
+            if (!acceptSymbol(";"))
+                blockError();
             st->body.push_back(std::move(inner));
         }
-        ++p_;   // END
-        if (peek().kind == TokenKind::Identifier && !isReserved(peek())) ++p_;   // END label
-        if (!acceptSymbol(";")) blockError();
+        ++p_; // END
+        if (peek().kind == TokenKind::Identifier && !isReserved(peek()))
+            ++p_; // END label
+        if (!acceptSymbol(";"))
+            blockError();
         if (acceptSymbol("/")) {}
-        if (peek().kind != TokenKind::End) blockError();
+        if (peek().kind != TokenKind::End)
+            blockError();
         return st;
     }
 
@@ -608,14 +706,17 @@ private:
             do {
                 NamedQuery named;
                 named.name = identifier();
-                if (isSymbol("(")) named.columns = columnList();
+                if (isSymbol("("))
+                    named.columns = columnList();
                 expectWord("AS", 905);
-                if (!acceptSymbol("(")) ora::raise<906>();
+                if (!acceptSymbol("("))
+                    ora::raise<906>();
                 named.query = query();
                 expectRightParen();
                 with.push_back(std::move(named));
             } while (acceptSymbol(","));
-            if (!isWord("SELECT") && !isSymbol("(")) ora::raise<928>();
+            if (!isWord("SELECT") && !isSymbol("("))
+                ora::raise<928>();
         }
         auto q = queryTerm();
         ChainGuard chain(depth_, Nest::SetOperator);
@@ -645,12 +746,17 @@ private:
             do {
                 OrderItem o;
                 o.expr = expr();
-                if (acceptWord("DESC")) o.descending = true;
-                else acceptWord("ASC");
+                if (acceptWord("DESC"))
+                    o.descending = true;
+                else
+                    acceptWord("ASC");
                 if (acceptWord("NULLS")) {
-                    if (acceptWord("FIRST")) o.nulls = 1;
-                    else if (acceptWord("LAST")) o.nulls = 2;
-                    else ora::raise<933>();
+                    if (acceptWord("FIRST"))
+                        o.nulls = 1;
+                    else if (acceptWord("LAST"))
+                        o.nulls = 2;
+                    else
+                        ora::raise<933>();
                 }
                 q->orderBy.push_back(std::move(o));
             } while (acceptSymbol(","));
@@ -658,7 +764,8 @@ private:
         if (isWord("FOR") || isWord("FETCH") || isWord("OFFSET") || isWord("CONNECT") || isWord("START"))
             ora::raise<3001>("FOR UPDATE, FETCH, OFFSET and hierarchical queries");
         // A parenthesized query may carry a WITH of its own: the outer names come first.
-        if (!with.empty()) q->with.insert(q->with.begin(), std::make_move_iterator(with.begin()), std::make_move_iterator(with.end()));
+        if (!with.empty())
+            q->with.insert(q->with.begin(), std::make_move_iterator(with.begin()), std::make_move_iterator(with.end()));
         return q;
     }
 
@@ -678,8 +785,10 @@ private:
     {
         expectWord("SELECT", 928);
         auto b = std::make_shared<QueryBlock>();
-        if (acceptWord("DISTINCT") || acceptWord("UNIQUE")) b->distinct = true;
-        else acceptWord("ALL");
+        if (acceptWord("DISTINCT") || acceptWord("UNIQUE"))
+            b->distinct = true;
+        else
+            acceptWord("ALL");
         do {
             SelectItem item;
             item.begin = peek().begin;
@@ -691,7 +800,8 @@ private:
                 item.starQualifier.push_back(peek().text);
                 p_ += 3;
             } else if ((peek().kind == TokenKind::Identifier || peek().kind == TokenKind::QuotedIdentifier)
-                       && isSymbol(".", 1) && (peek(2).kind == TokenKind::Identifier || peek(2).kind == TokenKind::QuotedIdentifier)
+                       && isSymbol(".", 1)
+                       && (peek(2).kind == TokenKind::Identifier || peek(2).kind == TokenKind::QuotedIdentifier)
                        && isSymbol(".", 3) && isSymbol("*", 4)) {
                 item.star = true;
                 item.starQualifier = {peek().text, peek(2).text};
@@ -710,18 +820,26 @@ private:
             b->items.push_back(std::move(item));
         } while (acceptSymbol(","));
         if (!acceptWord("FROM")) {
-            if (isWord("INTO")) ora::raise<905>();
+            if (isWord("INTO"))
+                ora::raise<905>();
             ora::raise<923>();
         }
-        do b->from.push_back(fromItem()); while (acceptSymbol(","));
-        if (acceptWord("WHERE")) b->where = expr();
+        do
+            b->from.push_back(fromItem());
+        while (acceptSymbol(","));
+        if (acceptWord("WHERE"))
+            b->where = expr();
         if (isWord("GROUP")) {
             ++p_;
             expectWord("BY", 924);
-            do b->groupBy.push_back(expr()); while (acceptSymbol(","));
+            do
+                b->groupBy.push_back(expr());
+            while (acceptSymbol(","));
         }
-        if (acceptWord("HAVING")) b->having = expr();
-        if (isWord("GROUP") && !b->having) ora::raise<933>();
+        if (acceptWord("HAVING"))
+            b->having = expr();
+        if (isWord("GROUP") && !b->having)
+            ora::raise<933>();
         return b;
     }
 
@@ -733,17 +851,24 @@ private:
         for (;;) {
             JoinType type;
             const bool natural = acceptWord("NATURAL");
-            if (natural && isWord("CROSS")) ora::raise<905>();
-            if (acceptWord("JOIN")) type = JoinType::Inner;
-            else if (isWord("INNER") && isWord("JOIN", 1)) { p_ += 2; type = JoinType::Inner; }
-            else if (isWord("CROSS") && isWord("JOIN", 1)) { p_ += 2; type = JoinType::Cross; }
-            else if (isWord("LEFT") || isWord("RIGHT") || isWord("FULL")) {
+            if (natural && isWord("CROSS"))
+                ora::raise<905>();
+            if (acceptWord("JOIN"))
+                type = JoinType::Inner;
+            else if (isWord("INNER") && isWord("JOIN", 1)) {
+                p_ += 2;
+                type = JoinType::Inner;
+            } else if (isWord("CROSS") && isWord("JOIN", 1)) {
+                p_ += 2;
+                type = JoinType::Cross;
+            } else if (isWord("LEFT") || isWord("RIGHT") || isWord("FULL")) {
                 type = isWord("LEFT") ? JoinType::Left : isWord("RIGHT") ? JoinType::Right : JoinType::Full;
                 ++p_;
                 acceptWord("OUTER");
                 expectWord("JOIN", 905);
             } else {
-                if (natural) ora::raise<905>();
+                if (natural)
+                    ora::raise<905>();
                 break;
             }
             chain.next();
@@ -754,7 +879,8 @@ private:
             j->left = left;
             j->right = fromPrimary();
             if (natural) {
-                if (isWord("ON") || isWord("USING")) ora::raise<933>();
+                if (isWord("ON") || isWord("USING"))
+                    ora::raise<933>();
             } else if (type != JoinType::Cross) {
                 if (acceptWord("ON")) {
                     j->on = expr();
@@ -785,10 +911,12 @@ private:
         } else {
             f->kind = FromItem::Kind::Table;
             f->name = dottedName();
-            if (f->name.size() > 2) ora::raise<933>();
+            if (f->name.size() > 2)
+                ora::raise<933>();
         }
-        if (f->kind != FromItem::Kind::Join && (peek().kind == TokenKind::QuotedIdentifier
-                                                 || (peek().kind == TokenKind::Identifier && !isReserved(peek()))))
+        if (f->kind != FromItem::Kind::Join
+            && (peek().kind == TokenKind::QuotedIdentifier
+                || (peek().kind == TokenKind::Identifier && !isReserved(peek()))))
             f->alias = identifier();
         return f;
     }
@@ -809,11 +937,13 @@ private:
         DepthGuard guard(depth_);
         auto begin = peek().begin;
         auto left = andExpr();
-        if (!isWord("OR")) return left;
+        if (!isWord("OR"))
+            return left;
         auto e = std::make_shared<Expr>();
         e->kind = ExprKind::Or;
         e->args.push_back(left);
-        while (acceptWord("OR")) e->args.push_back(andExpr());
+        while (acceptWord("OR"))
+            e->args.push_back(andExpr());
         e->begin = begin;
         e->end = t_[p_ - 1].end;
         return e;
@@ -823,11 +953,13 @@ private:
     {
         auto begin = peek().begin;
         auto left = notExpr();
-        if (!isWord("AND")) return left;
+        if (!isWord("AND"))
+            return left;
         auto e = std::make_shared<Expr>();
         e->kind = ExprKind::And;
         e->args.push_back(left);
-        while (acceptWord("AND")) e->args.push_back(notExpr());
+        while (acceptWord("AND"))
+            e->args.push_back(notExpr());
         e->begin = begin;
         e->end = t_[p_ - 1].end;
         return e;
@@ -850,7 +982,8 @@ private:
     {
         auto begin = peek().begin;
         if (acceptWord("EXISTS")) {
-            if (!acceptSymbol("(")) ora::raise<906>();
+            if (!acceptSymbol("("))
+                ora::raise<906>();
             auto q = query();
             expectRightParen();
             auto e = node(ExprKind::Exists, begin);
@@ -860,7 +993,8 @@ private:
         auto left = additive();
         const Token& t = peek();
         if (t.kind == TokenKind::Symbol
-            && (t.text == "=" || t.text == "<>" || t.text == "<" || t.text == "<=" || t.text == ">" || t.text == ">=")) {
+            && (t.text == "=" || t.text == "<>" || t.text == "<" || t.text == "<=" || t.text == ">"
+                || t.text == ">=")) {
             std::string op = t.text;
             ++p_;
             if ((isWord("ANY") || isWord("SOME") || isWord("ALL")) && isSymbol("(", 1)) {
@@ -873,7 +1007,9 @@ private:
                 if (queryStarts()) {
                     e->query = query();
                 } else {
-                    do e->args.push_back(additive()); while (acceptSymbol(","));
+                    do
+                        e->args.push_back(additive());
+                    while (acceptSymbol(","));
                 }
                 expectRightParen();
                 e->begin = begin;
@@ -904,7 +1040,8 @@ private:
             e->kind = ExprKind::Like;
             e->negated = negated;
             e->args = {left, additive()};
-            if (acceptWord("ESCAPE")) e->args.push_back(additive());
+            if (acceptWord("ESCAPE"))
+                e->args.push_back(additive());
             e->begin = begin;
             e->end = t_[p_ - 1].end;
             return e;
@@ -919,7 +1056,8 @@ private:
             return e;
         }
         if (acceptWord("IN")) {
-            if (!acceptSymbol("(")) ora::raise<906>();
+            if (!acceptSymbol("("))
+                ora::raise<906>();
             if (queryStarts()) {
                 auto q = query();
                 expectRightParen();
@@ -933,13 +1071,16 @@ private:
             e->kind = ExprKind::InList;
             e->negated = negated;
             e->args.push_back(left);
-            do e->args.push_back(additive()); while (acceptSymbol(","));
+            do
+                e->args.push_back(additive());
+            while (acceptSymbol(","));
             expectRightParen();
             e->begin = begin;
             e->end = t_[p_ - 1].end;
             return e;
         }
-        if (negated) ora::raise<920>();
+        if (negated)
+            ora::raise<920>();
         return left;
     }
 
@@ -1030,7 +1171,8 @@ private:
                     return e;
                 }
                 auto inner = expr();
-                if (isSymbol(",")) ora::raise<907>();
+                if (isSymbol(","))
+                    ora::raise<907>();
                 expectRightParen();
                 return inner;
             }
@@ -1040,7 +1182,8 @@ private:
                 ++p_;
                 return node(ExprKind::Null, begin);
             }
-            if (t.text == "CASE") return caseExpr();
+            if (t.text == "CASE")
+                return caseExpr();
             if (t.text == "DATE" && peek(1).kind == TokenKind::String) {
                 p_ += 2;
                 auto lit = std::make_shared<Expr>();
@@ -1054,7 +1197,8 @@ private:
                 e->args = {lit, fmt};
                 return e;
             }
-            if (isReserved(t)) ora::raise<936>();
+            if (isReserved(t))
+                ora::raise<936>();
             return nameOrCall();
         case TokenKind::QuotedIdentifier:
             return nameOrCall();
@@ -1068,14 +1212,15 @@ private:
     {
         DepthGuard guard(depth_);
         auto begin = peek().begin;
-        ++p_;   // CASE
+        ++p_; // CASE
         auto e = std::make_shared<Expr>();
         e->kind = ExprKind::Case;
         if (!isWord("WHEN")) {
             e->hasOperand = true;
             e->args.push_back(additive());
         }
-        if (!isWord("WHEN")) ora::raise<905>();
+        if (!isWord("WHEN"))
+            ora::raise<905>();
         while (acceptWord("WHEN")) {
             e->args.push_back(expr());
             expectWord("THEN", 905);
@@ -1096,7 +1241,8 @@ private:
         auto begin = peek().begin;
         std::vector<std::string> names{peek().text};
         ++p_;
-        while (isSymbol(".") && (peek(1).kind == TokenKind::Identifier || peek(1).kind == TokenKind::QuotedIdentifier)) {
+        while (isSymbol(".")
+               && (peek(1).kind == TokenKind::Identifier || peek(1).kind == TokenKind::QuotedIdentifier)) {
             names.push_back(peek(1).text);
             p_ += 2;
         }
@@ -1111,12 +1257,18 @@ private:
             auto e = std::make_shared<Expr>();
             e->kind = ExprKind::Call;
             e->names = std::move(names);
-            if (e->names.size() == 1 && e->names[0] == "TRIM") trimArgs(*e);
-            else if (acceptSymbol("*")) e->star = true;
+            if (e->names.size() == 1 && e->names[0] == "TRIM")
+                trimArgs(*e);
+            else if (acceptSymbol("*"))
+                e->star = true;
             else if (!isSymbol(")")) {
-                if (acceptWord("DISTINCT")) e->distinct = true;
-                else acceptWord("ALL");
-                do e->args.push_back(expr()); while (acceptSymbol(","));
+                if (acceptWord("DISTINCT"))
+                    e->distinct = true;
+                else
+                    acceptWord("ALL");
+                do
+                    e->args.push_back(expr());
+                while (acceptSymbol(","));
             }
             expectRightParen();
             e->begin = begin;
@@ -1139,13 +1291,16 @@ private:
             explicitMode = true;
         }
         ExprP first;
-        if (!isWord("FROM")) first = expr();
+        if (!isWord("FROM"))
+            first = expr();
         if (acceptWord("FROM")) {
             auto source = expr();
             e.args = {source};
-            if (first) e.args.push_back(first);
+            if (first)
+                e.args.push_back(first);
         } else {
-            if (explicitMode || !first) ora::raise<936>();
+            if (explicitMode || !first)
+                ora::raise<936>();
             e.args = {first};
         }
         e.text = mode;

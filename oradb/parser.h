@@ -23,8 +23,8 @@ enum class TokenKind { End, Identifier, QuotedIdentifier, Number, String, Bind, 
 
 struct Token {
     TokenKind kind = TokenKind::End;
-    std::string text;       // identifiers upper-cased; quoted ones as written; strings unescaped
-    std::string raw;        // as written in the statement
+    std::string text; // identifiers upper-cased; quoted ones as written; strings unescaped
+    std::string raw;  // as written in the statement
     std::size_t begin = 0, end = 0;
 };
 

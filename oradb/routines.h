@@ -32,8 +32,8 @@ public:
 using RoutineBody = std::function<Variant(CallContext& context, const std::vector<Variant>& args)>;
 
 struct Routine {
-    std::string name;           ///< fully qualified, e.g. "NORDA.PKG_NORDA.GET_EMPRESA"
-    bool isFunction = true;     ///< functions return a value; procedures are called in blocks
+    std::string name;       ///< fully qualified, e.g. "NORDA.PKG_NORDA.GET_EMPRESA"
+    bool isFunction = true; ///< functions return a value; procedures are called in blocks
     db::ColumnType resultType = db::ColumnType::Number;
     int minArgs = 0;
     int maxArgs = 0;

@@ -14,9 +14,9 @@
 namespace r206::oradb {
 
 struct SessionState {
-    std::string user = "NORDA";                 ///< in capitals
-    std::string nlsDateFormat = "DD-MON-RR";    ///< Oracle's default until the session changes it
-    std::set<std::string> enabledRoles;         ///< in capitals
+    std::string user = "NORDA";              ///< in capitals
+    std::string nlsDateFormat = "DD-MON-RR"; ///< Oracle's default until the session changes it
+    std::set<std::string> enabledRoles;      ///< in capitals
     std::map<std::string, Variant> packageState;
     std::function<DateTime()> clock = [] { return DateTime::now(); };
 };

@@ -29,7 +29,8 @@ std::string joinNames(const std::vector<std::string>& names, const char* sep)
 {
     std::string out;
     for (const auto& n : names) {
-        if (!out.empty()) out += sep;
+        if (!out.empty())
+            out += sep;
         out += n;
     }
     return out;
@@ -39,7 +40,8 @@ std::string quotedNames(const std::vector<std::string>& names)
 {
     std::string out;
     for (const auto& n : names) {
-        if (!out.empty()) out += ".";
+        if (!out.empty())
+            out += ".";
         out += "\"" + n + "\"";
     }
     return out;
@@ -49,7 +51,8 @@ std::string literal(const std::string& text)
 {
     std::string out = "'";
     for (char c : text) {
-        if (c == '\'') out += '\'';
+        if (c == '\'')
+            out += '\'';
         out += c;
     }
     return out + "'";
@@ -58,10 +61,14 @@ std::string literal(const std::string& text)
 std::string typeName(Ty t)
 {
     switch (t) {
-    case Ty::Number: return "NUMBER";
-    case Ty::Date: return "DATE";
-    case Ty::Bool: return "BOOLEAN";
-    default: return "CHAR";
+    case Ty::Number:
+        return "NUMBER";
+    case Ty::Date:
+        return "DATE";
+    case Ty::Bool:
+        return "BOOLEAN";
+    default:
+        return "CHAR";
     }
 }
 
@@ -73,7 +80,7 @@ std::string typeName(Ty t)
 bool readAsPosition(const std::string& sql)
 {
     return !sql.empty() && sql.find_first_of("0123456789") != std::string::npos
-        && sql.find_first_not_of("0123456789()+- ") == std::string::npos;
+           && sql.find_first_not_of("0123456789()+- ") == std::string::npos;
 }
 
 bool isAggregate(const std::string& name)

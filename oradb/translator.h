@@ -20,15 +20,15 @@ struct CatalogColumn {
     std::string name;
     Ty type = Ty::Text;
     bool notNull = false;
-    int precision = 0;                  // NUMBER(p,s): p (38 for INTEGER); 0 for none
-    int scale = 0;                      // NUMBER(p,s): s, also negative (0 for NUMBER(p))
-    int maxLength = 0;                  // VARCHAR2(n) / CHAR(n): n characters (a single-byte
-                                        // character set, as the host database); 0 for no limit
-    bool blankPadded = false;           // CHAR(n): stored padded with blanks to n characters
+    int precision = 0;        // NUMBER(p,s): p (38 for INTEGER); 0 for none
+    int scale = 0;            // NUMBER(p,s): s, also negative (0 for NUMBER(p))
+    int maxLength = 0;        // VARCHAR2(n) / CHAR(n): n characters (a single-byte
+                              // character set, as the host database); 0 for no limit
+    bool blankPadded = false; // CHAR(n): stored padded with blanks to n characters
 };
 
 struct CatalogTable {
-    std::string name;                   // the SQLite table name, e.g. "NORDA_VEN.ROMANEIO"
+    std::string name; // the SQLite table name, e.g. "NORDA_VEN.ROMANEIO"
     std::vector<CatalogColumn> columns;
 };
 
@@ -46,25 +46,25 @@ private:
 
 /// A stored function used by a statement: the SQLite function the statement calls.
 struct RoutineUse {
-    std::string sqlName;                // mangled, unique per routine and argument types
-    std::string routine;                // qualified name
+    std::string sqlName; // mangled, unique per routine and argument types
+    std::string routine; // qualified name
     std::vector<Ty> argTypes;
 };
 
 struct Translation {
     std::string sql;
-    std::vector<std::string> params;    // slot i+1 takes the binding named params[i]
-    std::vector<db::Column> columns;    // for row-returning statements
+    std::vector<std::string> params; // slot i+1 takes the binding named params[i]
+    std::vector<db::Column> columns; // for row-returning statements
     std::vector<RoutineUse> routines;
-    bool isUpdate = false;              // UPDATE (for the NOT NULL error's wording)
+    bool isUpdate = false; // UPDATE (for the NOT NULL error's wording)
 };
 
 /// Result of the value translation of one expression list (procedure arguments).
 struct TranslateContext {
     const Catalog* catalog = nullptr;
     std::string user;
-    std::map<std::string, Ty> bindTypes;   // binding name (upper) → type of its value
-    const std::string* sqlText = nullptr;  // the statement, for the names of unaliased columns
+    std::map<std::string, Ty> bindTypes;  // binding name (upper) → type of its value
+    const std::string* sqlText = nullptr; // the statement, for the names of unaliased columns
 };
 
 Translation translateQuery(const ast::Query& query, const TranslateContext& context);

@@ -7,12 +7,12 @@
 #include <libpq-fe.h>
 
 #include <atomic>
-#include <csignal>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <cstring>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 
@@ -21,8 +21,8 @@ namespace r206::pgdb {
 namespace {
 
 // Type OIDs of the server's built-in types (pg_type.dat).
-constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700, kFloat8 = 701,
-              kNumeric = 1700, kDate = 1082, kTimestamp = 1114, kTimestampTz = 1184;
+constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700, kFloat8 = 701, kNumeric = 1700,
+              kDate = 1082, kTimestamp = 1114, kTimestampTz = 1184;
 
 std::string oraText(int code, std::string_view detail)
 {
@@ -36,9 +36,11 @@ std::string oraText(int code, std::string_view detail)
 std::string oneLine(const char* text)
 {
     std::string s = text ? text : "";
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
+        s.pop_back();
     for (char& c : s)
-        if (c == '\n' || c == '\t') c = ' ';
+        if (c == '\n' || c == '\t')
+            c = ' ';
     return s;
 }
 
@@ -49,32 +51,38 @@ std::string oneLine(const char* text)
 int codeOfConnectFailure(PGconn* conn, const std::string& text, double seconds, int timeout)
 {
     const auto has = [&](const char* part) { return text.find(part) != std::string::npos; };
-    if (PQconnectionNeedsPassword(conn)) return 1017;
-    if (has("password authentication failed") || has("autenticação do tipo senha falhou") ||
-        has("authentication failed") || has("autenticação") || (has("role \"") && !has("database \"")))
+    if (PQconnectionNeedsPassword(conn))
+        return 1017;
+    if (has("password authentication failed") || has("autenticação do tipo senha falhou")
+        || has("authentication failed") || has("autenticação") || (has("role \"") && !has("database \"")))
         return 1017;
     if ((has("database \"") && has("does not exist")) || (has("banco de dados \"") && has("não existe")))
         return 12514;
-    if (has("timeout expired") || seconds >= timeout - 0.5) return 12170;
-    if (has(std::strerror(ENOENT)) || has(std::strerror(ECONNREFUSED)) || has("No such file or directory") ||
-        has("Connection refused"))
+    if (has("timeout expired") || seconds >= timeout - 0.5)
+        return 12170;
+    if (has(std::strerror(ENOENT)) || has(std::strerror(ECONNREFUSED)) || has("No such file or directory")
+        || has("Connection refused"))
         return 12541;
     return 12154;
 }
 
 bool isNumberType(Oid t)
 {
-    return t == kInt8 || t == kInt2 || t == kInt4 || t == kOid || t == kFloat4 || t == kFloat8 || t == kNumeric ||
-           t == kBool;
+    return t == kInt8 || t == kInt2 || t == kInt4 || t == kOid || t == kFloat4 || t == kFloat8 || t == kNumeric
+           || t == kBool;
 }
 
-bool isDateType(Oid t) { return t == kDate || t == kTimestamp || t == kTimestampTz; }
+bool isDateType(Oid t)
+{
+    return t == kDate || t == kTimestamp || t == kTimestampTz;
+}
 
 int digitsAt(const char* s, std::size_t n)
 {
     int v = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (s[i] < '0' || s[i] > '9') return -1;
+        if (s[i] < '0' || s[i] > '9')
+            return -1;
         v = v * 10 + (s[i] - '0');
     }
     return v;
@@ -96,8 +104,10 @@ void readDate(const char* s, int length, Variant& out)
             if (n > 20 && s[19] == '.') {
                 int ms = 0, k = 0;
                 for (std::size_t i = 20; i < n && s[i] >= '0' && s[i] <= '9'; ++i, ++k)
-                    if (k < 3) ms = ms * 10 + (s[i] - '0');
-                while (k < 3) ms *= 10, ++k;
+                    if (k < 3)
+                        ms = ms * 10 + (s[i] - '0');
+                while (k < 3)
+                    ms *= 10, ++k;
                 p.millisecond = ms;
             }
         }
@@ -106,7 +116,7 @@ void readDate(const char* s, int length, Variant& out)
             return;
         }
     }
-    out.setText(std::string_view(s, n));   // infinity, BC dates: as the server wrote them
+    out.setText(std::string_view(s, n)); // infinity, BC dates: as the server wrote them
 }
 
 void readNumber(const char* s, int length, Oid type, Variant& out)
@@ -130,7 +140,7 @@ void readNumber(const char* s, int length, Oid type, Variant& out)
         out = d;
         return;
     }
-    out.setText(std::string_view(s, static_cast<std::size_t>(length)));   // NaN and the like
+    out.setText(std::string_view(s, static_cast<std::size_t>(length))); // NaN and the like
 }
 
 /// Oracle names an unquoted column in capitals; the server in small letters.
@@ -139,10 +149,12 @@ std::string columnName(const char* name)
     std::string s = name ? name : "";
     bool hasUpper = false;
     for (char c : s)
-        if (c >= 'A' && c <= 'Z') hasUpper = true;
+        if (c >= 'A' && c <= 'Z')
+            hasUpper = true;
     if (!hasUpper)
         for (char& c : s)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 32);
     return s;
 }
 
@@ -182,7 +194,8 @@ public:
     explicit ServerConnection(PGconn* conn) : conn_(conn), cancel_(PQgetCancel(conn)) {}
     ~ServerConnection() override
     {
-        if (cancel_) PQfreeCancel(cancel_);
+        if (cancel_)
+            PQfreeCancel(cancel_);
         PQfinish(conn_);
     }
 
@@ -205,7 +218,8 @@ public:
             drain();
             return std::make_unique<ServerCursor>(*this, std::move(first), false);
         }
-        if (first) drain();
+        if (first)
+            drain();
         failWith(first.get());
     }
 
@@ -220,7 +234,8 @@ public:
         while (Result r{PQgetResult(conn_)}) {
             const auto status = PQresultStatus(r.get());
             if (status == PGRES_FATAL_ERROR || status == PGRES_NONFATAL_ERROR) {
-                if (!last || (PQresultStatus(last.get()) != PGRES_FATAL_ERROR)) last = std::move(r);
+                if (!last || (PQresultStatus(last.get()) != PGRES_FATAL_ERROR))
+                    last = std::move(r);
                 continue;
             }
             if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH) {
@@ -229,17 +244,22 @@ public:
                 continue;
             }
             const char* n = PQcmdTuples(r.get());
-            if (n && *n) affected = std::strtoll(n, nullptr, 10);
-            if (!last || PQresultStatus(last.get()) != PGRES_FATAL_ERROR) last = std::move(r);
+            if (n && *n)
+                affected = std::strtoll(n, nullptr, 10);
+            if (!last || PQresultStatus(last.get()) != PGRES_FATAL_ERROR)
+                last = std::move(r);
         }
-        if (last && PQresultStatus(last.get()) == PGRES_FATAL_ERROR) failWith(last.get());
-        if (!last) failWith(nullptr);
+        if (last && PQresultStatus(last.get()) == PGRES_FATAL_ERROR)
+            failWith(last.get());
+        if (!last)
+            failWith(nullptr);
         return affected;
     }
 
     void cancel() noexcept
     {
-        if (!cancel_) return;
+        if (!cancel_)
+            return;
         char error[256];
         PQcancel(cancel_, error, sizeof error);
     }
@@ -252,14 +272,16 @@ public:
     [[noreturn]] void failWith(const PGresult* r)
     {
         if (PQstatus(conn_) == CONNECTION_BAD)
-            throw DatabaseError(3113, oraText(3113, "end-of-file on communication channel (" +
-                                                       oneLine(PQerrorMessage(conn_)) + ")"));
-        if (!r) throw DatabaseError(3113, oraText(3113, oneLine(PQerrorMessage(conn_))));
+            throw DatabaseError(
+                3113, oraText(3113, "end-of-file on communication channel (" + oneLine(PQerrorMessage(conn_)) + ")"));
+        if (!r)
+            throw DatabaseError(3113, oraText(3113, oneLine(PQerrorMessage(conn_))));
         const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
         const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
         const char* detail = PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL);
         std::string message = primary ? primary : oneLine(PQresultErrorMessage(r));
-        if (detail && *detail) message += std::string(" (") + detail + ")";
+        if (detail && *detail)
+            message += std::string(" (") + detail + ")";
         throw serverError(state ? state : "", message);
     }
 
@@ -268,7 +290,8 @@ public:
     {
         while (Result r{PQgetResult(conn_)}) {
             const auto s = PQresultStatus(r.get());
-            if (s == PGRES_COPY_IN || s == PGRES_COPY_BOTH) PQputCopyEnd(conn_, "not supported here");
+            if (s == PGRES_COPY_IN || s == PGRES_COPY_BOTH)
+                PQputCopyEnd(conn_, "not supported here");
         }
     }
 
@@ -287,7 +310,8 @@ private:
     void send(const ServerStatement& st)
     {
         std::vector<const char*> values(st.values.size());
-        for (std::size_t i = 0; i < st.values.size(); ++i) values[i] = st.values[i] ? st.values[i]->c_str() : nullptr;
+        for (std::size_t i = 0; i < st.values.size(); ++i)
+            values[i] = st.values[i] ? st.values[i]->c_str() : nullptr;
         const int n = static_cast<int>(values.size());
         if (!PQsendQueryParams(conn_, st.sql.c_str(), n, n ? st.types.data() : nullptr, n ? values.data() : nullptr,
                                nullptr, nullptr, 0))
@@ -307,34 +331,40 @@ ServerCursor::ServerCursor(ServerConnection& connection, Result first, bool stre
     for (int i = 0; i < n; ++i) {
         const Oid t = PQftype(first.get(), i);
         types_.push_back(t);
-        columns_.push_back({columnName(PQfname(first.get(), i)),
-                            isNumberType(t) ? db::ColumnType::Number
-                            : isDateType(t) ? db::ColumnType::Date
-                                            : db::ColumnType::Text});
+        columns_.push_back({columnName(PQfname(first.get(), i)), isNumberType(t) ? db::ColumnType::Number
+                                                                 : isDateType(t) ? db::ColumnType::Date
+                                                                                 : db::ColumnType::Text});
     }
-    if (PQresultStatus(first.get()) == PGRES_SINGLE_TUPLE) rows_.push_back(std::move(first));
-    else if (PQntuples(first.get()) > 0) rows_.push_back(std::move(first));
+    if (PQresultStatus(first.get()) == PGRES_SINGLE_TUPLE)
+        rows_.push_back(std::move(first));
+    else if (PQntuples(first.get()) > 0)
+        rows_.push_back(std::move(first));
 }
 
 ServerCursor::~ServerCursor()
 {
     std::lock_guard lock(connection_.mutex_);
-    if (!streaming_) return;
+    if (!streaming_)
+        return;
     // Rows nobody reads: the server stops sending them, the connection is ready again.
     connection_.cancel();
     connection_.drain();
-    if (connection_.active_ == this) connection_.active_ = nullptr;
+    if (connection_.active_ == this)
+        connection_.active_ = nullptr;
 }
 
 Result ServerCursor::next()
 {
     Result r(PQgetResult(connection_.conn_));
     const auto status = r ? PQresultStatus(r.get()) : PGRES_TUPLES_OK;
-    if (status == PGRES_SINGLE_TUPLE) return r;
+    if (status == PGRES_SINGLE_TUPLE)
+        return r;
     streaming_ = false;
-    if (connection_.active_ == this) connection_.active_ = nullptr;
+    if (connection_.active_ == this)
+        connection_.active_ = nullptr;
     if (status == PGRES_TUPLES_OK) {
-        if (r) connection_.drain();
+        if (r)
+            connection_.drain();
         return nullptr;
     }
     connection_.drain();
@@ -344,7 +374,8 @@ Result ServerCursor::next()
 void ServerCursor::settle()
 {
     while (streaming_)
-        if (Result r = next()) rows_.push_back(std::move(r));
+        if (Result r = next())
+            rows_.push_back(std::move(r));
 }
 
 bool ServerCursor::fetch(std::vector<Variant>& row)
@@ -360,9 +391,11 @@ bool ServerCursor::fetch(std::vector<Variant>& row)
         rows_.pop_front();
         return true;
     }
-    if (!streaming_) return false;
+    if (!streaming_)
+        return false;
     Result r = next();
-    if (!r) return false;
+    if (!r)
+        return false;
     toRow(r.get(), row);
     return true;
 }
@@ -380,9 +413,15 @@ void ServerCursor::toRow(const PGresult* r, std::vector<Variant>& row) const
         const char* v = PQgetvalue(r, 0, c);
         const int len = PQgetlength(r, 0, c);
         switch (columns_[i].type) {
-        case db::ColumnType::Number: readNumber(v, len, types_[i], row[i]); break;
-        case db::ColumnType::Date: readDate(v, len, row[i]); break;
-        case db::ColumnType::Text: row[i].setText(std::string_view(v, static_cast<std::size_t>(len))); break;
+        case db::ColumnType::Number:
+            readNumber(v, len, types_[i], row[i]);
+            break;
+        case db::ColumnType::Date:
+            readDate(v, len, row[i]);
+            break;
+        case db::ColumnType::Text:
+            row[i].setText(std::string_view(v, static_cast<std::size_t>(len)));
+            break;
         }
     }
 }
@@ -404,7 +443,8 @@ std::string withoutPassword(std::string_view uri)
         const std::size_t at = s.rfind('@', stop == std::string::npos ? s.size() : stop);
         if (at != std::string::npos && at >= start) {
             const std::size_t colon = s.find(':', start);
-            if (colon != std::string::npos && colon < at) s.erase(colon, at - colon);
+            if (colon != std::string::npos && colon < at)
+                s.erase(colon, at - colon);
         }
     }
     // password=… among the parameters
@@ -413,13 +453,16 @@ std::string withoutPassword(std::string_view uri)
         std::size_t from = q + 1;
         while (from <= s.size()) {
             std::size_t amp = s.find('&', from);
-            if (amp == std::string::npos) amp = s.size();
+            if (amp == std::string::npos)
+                amp = s.size();
             const std::string item = s.substr(from, amp - from);
-            if (item.rfind("password=", 0) != 0 && !item.empty()) kept += (kept.empty() ? "" : "&") + item;
+            if (item.rfind("password=", 0) != 0 && !item.empty())
+                kept += (kept.empty() ? "" : "&") + item;
             from = amp + 1;
         }
         s.erase(q);
-        if (!kept.empty()) s += "?" + kept;
+        if (!kept.empty())
+            s += "?" + kept;
     }
     return s;
 }
@@ -432,7 +475,8 @@ std::unique_ptr<db::Connection> openServer(const std::string& uri, const ServerO
     const char* keywords[] = {"connect_timeout", "fallback_application_name", "dbname", nullptr};
     const char* values[] = {timeout.c_str(), "r206", uri.c_str(), nullptr};
     PGconn* conn = PQconnectdbParams(keywords, values, 1);
-    if (!conn) ora::raise<4030>("a connection");
+    if (!conn)
+        ora::raise<4030>("a connection");
     if (PQstatus(conn) != CONNECTION_OK) {
         const std::string text = oneLine(PQerrorMessage(conn));
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
@@ -446,7 +490,8 @@ std::unique_ptr<db::Connection> openServer(const std::string& uri, const ServerO
     }
     // The server's notices ("there is no transaction in progress") are not errors, and a
     // library writes nothing of its own on the host's standard error.
-    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
     auto connection = std::make_unique<ServerConnection>(conn);
     // Dates as the driver reads them, and Oracle's functions (the driver's own, then orafce's
     // "oracle" schema, when the database has them) before the server's own of the same name.
@@ -476,10 +521,13 @@ extern "C" void onInterrupt(int)
 InterruptCancel::InterruptCancel(db::Connection* connection)
 {
     auto* c = dynamic_cast<ServerConnection*>(connection);
-    if (!c) return;
+    if (!c)
+        return;
     PGcancel* cancel = PQgetCancel(c->conn_);
-    if (!cancel) return;
-    if (PGcancel* old = g_interruptCancel.exchange(cancel)) PQfreeCancel(old);
+    if (!cancel)
+        return;
+    if (PGcancel* old = g_interruptCancel.exchange(cancel))
+        PQfreeCancel(old);
     struct sigaction action {};
     action.sa_handler = &onInterrupt;
     sigemptyset(&action.sa_mask);
@@ -492,14 +540,17 @@ InterruptCancel::InterruptCancel(db::Connection* connection)
 
 InterruptCancel::~InterruptCancel()
 {
-    if (!armed_) return;
+    if (!armed_)
+        return;
     sigaction(SIGINT, &previous_, nullptr);
-    if (PGcancel* c = g_interruptCancel.exchange(nullptr)) PQfreeCancel(c);
+    if (PGcancel* c = g_interruptCancel.exchange(nullptr))
+        PQfreeCancel(c);
 }
 
 DatabaseError serverError(std::string_view sqlstate, std::string_view message)
 {
-    if (DatabaseError::leadingCode(std::string(message)) != 0) return DatabaseError(std::string(message));
+    if (DatabaseError::leadingCode(std::string(message)) != 0)
+        return DatabaseError(std::string(message));
     const int code = ora::codeOfSqlState(sqlstate);
     return DatabaseError(code, oraText(code, message));
 }

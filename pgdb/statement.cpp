@@ -15,15 +15,16 @@ constexpr unsigned kTimestamp = 1114;
 
 bool isNameChar(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
-           c == '#' || static_cast<unsigned char>(c) >= 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$'
+           || c == '#' || static_cast<unsigned char>(c) >= 0x80;
 }
 
 std::string upper(std::string_view s)
 {
     std::string out(s);
     for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
     return out;
 }
 
@@ -35,7 +36,8 @@ bool isBlock(std::string_view sql)
         if (sql[i] == ' ' || sql[i] == '\t' || sql[i] == '\r' || sql[i] == '\n') {
             ++i;
         } else if (sql.substr(i, 2) == "--") {
-            while (i < sql.size() && sql[i] != '\n') ++i;
+            while (i < sql.size() && sql[i] != '\n')
+                ++i;
         } else if (sql.substr(i, 2) == "/*") {
             const auto end = sql.find("*/", i + 2);
             i = end == std::string_view::npos ? sql.size() : end + 2;
@@ -44,12 +46,15 @@ bool isBlock(std::string_view sql)
         }
     }
     std::size_t j = i;
-    while (j < sql.size() && isNameChar(sql[j])) ++j;
+    while (j < sql.size() && isNameChar(sql[j]))
+        ++j;
     const std::string word = upper(sql.substr(i, j - i));
     // "BEGIN" alone (or "BEGIN;") starts a transaction on the server, as it does nowhere in
     // Oracle; a block has a body after it.
-    if (word == "DECLARE") return true;
-    if (word != "BEGIN") return false;
+    if (word == "DECLARE")
+        return true;
+    if (word != "BEGIN")
+        return false;
     std::size_t k = j;
     while (k < sql.size() && (sql[k] == ' ' || sql[k] == '\t' || sql[k] == '\r' || sql[k] == '\n' || sql[k] == ';'))
         ++k;
@@ -63,7 +68,8 @@ std::size_t dollarQuoteEnd(std::string_view sql, std::size_t i)
     std::size_t j = i + 1;
     while (j < sql.size() && sql[j] != '$' && (isNameChar(sql[j]) && !(sql[j] >= '0' && sql[j] <= '9' && j == i + 1)))
         ++j;
-    if (j >= sql.size() || sql[j] != '$') return std::string_view::npos;
+    if (j >= sql.size() || sql[j] != '$')
+        return std::string_view::npos;
     const std::string_view tag = sql.substr(i, j - i + 1);
     const auto end = sql.find(tag, j + 1);
     return end == std::string_view::npos ? sql.size() : end + tag.size();
@@ -136,7 +142,8 @@ ServerStatement PassThroughWriter::write(std::string_view sql, const db::Binding
                 }
                 ++end;
             }
-            if (end > sql.size()) end = sql.size();
+            if (end > sql.size())
+                end = sql.size();
         } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
             end = sql.find('\n', i);
             end = end == std::string_view::npos ? sql.size() : end;
@@ -145,18 +152,22 @@ ServerStatement PassThroughWriter::write(std::string_view sql, const db::Binding
             end = end == std::string_view::npos ? sql.size() : end + 2;
         } else if (c == '$' && (i == 0 || !isNameChar(sql[i - 1]))) {
             const auto q = dollarQuoteEnd(sql, i);
-            if (q != std::string_view::npos) end = q;
+            if (q != std::string_view::npos)
+                end = q;
         } else if (c == ':' && i + 1 < sql.size()) {
             const char next = sql[i + 1];
             if (next == ':' || next == '=') {
-                end = i + 2;    // a cast or an assignment
+                end = i + 2; // a cast or an assignment
             } else if (isNameChar(next) && next != '$' && next != '#' && (i == 0 || sql[i - 1] != ':')) {
                 std::size_t j = i + 1;
-                while (j < sql.size() && isNameChar(sql[j])) ++j;
+                while (j < sql.size() && isNameChar(sql[j]))
+                    ++j;
                 const std::string name = upper(sql.substr(i + 1, j - i - 1));
                 std::size_t slot = 0;
-                while (slot < names.size() && names[slot] != name) ++slot;
-                if (slot == names.size()) names.push_back(name);
+                while (slot < names.size() && names[slot] != name)
+                    ++slot;
+                if (slot == names.size())
+                    names.push_back(name);
                 text += '$';
                 text += std::to_string(slot + 1);
                 i = j;
@@ -172,20 +183,25 @@ ServerStatement PassThroughWriter::write(std::string_view sql, const db::Binding
     for (std::size_t slot = 0; slot < names.size(); ++slot) {
         const db::Binding* found = nullptr;
         for (const auto& b : bindings)
-            if (upper(b.name) == names[slot]) found = &b;
-        if (!found) ora::raise<1008>(": :" + names[slot]);
+            if (upper(b.name) == names[slot])
+                found = &b;
+        if (!found)
+            ora::raise<1008>(": :" + names[slot]);
         bindValue(found->value, out.values[slot], out.types[slot]);
     }
 
     if (isBlock(text)) {
-        if (!names.empty()) ora::raise<1008>(": an anonymous block takes no parameters on this server");
+        if (!names.empty())
+            ora::raise<1008>(": an anonymous block takes no parameters on this server");
         std::string tag = "$r206$";
-        while (text.find(tag) != std::string::npos) tag.insert(tag.size() - 1, "_");
+        while (text.find(tag) != std::string::npos)
+            tag.insert(tag.size() - 1, "_");
         // PL/SQL ends the block with "END;"; DO takes the body as the text it quotes.
         out.sql = "DO " + tag + text + tag;
     } else {
-        while (!text.empty() && (text.back() == ';' || text.back() == ' ' || text.back() == '\n' ||
-                                 text.back() == '\r' || text.back() == '\t'))
+        while (!text.empty()
+               && (text.back() == ';' || text.back() == ' ' || text.back() == '\n' || text.back() == '\r'
+                   || text.back() == '\t'))
             text.pop_back();
         out.sql = std::move(text);
     }

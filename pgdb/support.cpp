@@ -25,8 +25,8 @@ void addNumericDecode(std::vector<std::string>& out)
                 body += " ELSE d";
             }
             body += " END";
-            out.push_back("CREATE OR REPLACE FUNCTION r206_support.decode(" + args +
-                          ") RETURNS text LANGUAGE sql IMMUTABLE AS $body$" + body + "$body$");
+            out.push_back("CREATE OR REPLACE FUNCTION r206_support.decode(" + args
+                          + ") RETURNS text LANGUAGE sql IMMUTABLE AS $body$" + body + "$body$");
         }
     }
 }

@@ -22,7 +22,7 @@ inline constexpr const char* kClockMessage = "Data/hora do servidor é muito dif
 /// window is released when the user closes it); modal: shows it modally when the clocks
 /// agree, else warns and does not show it, and in both cases releases the window afterwards
 /// unless it is already gone (LibExit inside the modal loop).
-void ExibeFormulario(QWidget* window, bool modal,
-                     const std::function<DateTime()>& localClock = [] { return DateTime::now(); });
+void ExibeFormulario(
+    QWidget* window, bool modal, const std::function<DateTime()>& localClock = [] { return DateTime::now(); });
 
 } // namespace r206::plugin

@@ -5,18 +5,17 @@
 #include "appframework/guard.h"
 #include "appframework/qttranslations.h"
 #include "common/errors.h"
-#include "contracts/units.h"
-#include "i18n/standardtexts.h"
 #include "common/formatsettings.h"
+#include "contracts/units.h"
 #include "errors/erro.h"
 #include "errors/inconsistencia.h"
+#include "i18n/standardtexts.h"
 #include "plugin/exibeformulario.h"
 #include "search/pesquisaglobal.h"
 #include "search/pesquisaglobal2.h"
 #include "search/pesquisaglobal5.h"
 #include "search/pesquisaglobal5report.h"
 #include "session/datamodule.h"
-
 
 #include <dlfcn.h>
 
@@ -142,9 +141,8 @@ bool ownDriverFunction = false;
 [[noreturn]] void driverUnavailable(const std::string& path, const std::string& reason)
 {
     const std::string message = "The embedded database driver library " + path + " could not be loaded: " + reason;
-    db::registerDriver("ORACLE", [message](const db::ParamList&) -> std::unique_ptr<db::Connection> {
-        throw Error(message);
-    });
+    db::registerDriver("ORACLE",
+                       [message](const db::ParamList&) -> std::unique_ptr<db::Connection> { throw Error(message); });
     ownDriverFunction = true;
     throw Error(message);
 }
@@ -160,7 +158,7 @@ void loadEmbeddedDriver()
     // never pays for it.
     db::registerDriver("ORACLE", [path = embeddedDriverPath()](const db::ParamList& params) {
         const std::string library = path;
-        db::registerDriver("ORACLE", nullptr);  // this function is gone from here on
+        db::registerDriver("ORACLE", nullptr); // this function is gone from here on
         ownDriverFunction = false;
         // Never unloaded: the driver it registers stays in use until the process ends.
         if (!::dlopen(library.c_str(), RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE)) {
@@ -202,11 +200,11 @@ Module::Module()
     search::F_PesquisaGlobal5.create("F_PesquisaGlobal5");
     search::F_PesquisaGlobal5Report.create("F_PesquisaGlobal5Report");
     errors::F_Erro.create("F_Erro", [](errors::TF_Erro& window) { window.unattended = app::offscreenPlatform(); });
-    errors::installInconsistencyReport();  // the accounting branch shows the recorded rows
+    errors::installInconsistencyReport(); // the accounting branch shows the recorded rows
     application.declareInstance("DataModule_Library");
     dataModule_ = std::make_unique<session::TDataModule_Library>();
     session::DataModule_Library = dataModule_.get();
-    i18n::installMessageTexts(&dataModule_->siLangDispatcher_Main);  // message boxes follow the language
+    i18n::installMessageTexts(&dataModule_->siLangDispatcher_Main); // message boxes follow the language
     // Separators and the time format from the user's locale (read without touching the
     // host's process locale); the module's own short date format.
     FormatSettings::current() = FormatSettings::fromLocale();
@@ -301,13 +299,13 @@ void Module::LibExit()
     errors::F_Erro.release();
     session::DataModule_Library = nullptr;
     app::application().forgetInstance("DataModule_Library");
-    dataModule_.reset();  // closes Database1; an attached connection is dropped, never closed
+    dataModule_.reset(); // closes Database1; an attached connection is dropped, never closed
     if (ownDriverFunction) {
         db::registerDriver("ORACLE", nullptr);
         ownDriverFunction = false;
     }
     app::ComponentPack::instance().finalize();
-    app::unloadQtTranslations();  // a host's QApplication gets Qt's own texts back
+    app::unloadQtTranslations(); // a host's QApplication gets Qt's own texts back
 }
 
 Module& module()

@@ -5,9 +5,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 
 #include <libdeflate.h>
 
@@ -497,8 +497,8 @@ struct ArchiveReader::State {
         guarded([&] {
             const std::uint16_t version = next(2).u16();
             if (version > kArchiveVersion)
-                refuse("foi gravado por uma versão mais nova do programa (formato " + std::to_string(version) +
-                       "; esta versão lê até o formato " + std::to_string(kArchiveVersion) + ")");
+                refuse("foi gravado por uma versão mais nova do programa (formato " + std::to_string(version)
+                       + "; esta versão lê até o formato " + std::to_string(kArchiveVersion) + ")");
             if (version == 0)
                 In::bad();
             const std::uint32_t length = next(4).u32();
@@ -544,9 +544,9 @@ struct ArchiveReader::State {
         read(stored, h.storedSize);
         raw.resize(h.rawSize);
         std::size_t got = 0;
-        if (libdeflate_deflate_decompress(inflater, stored.data(), stored.size(), raw.data(), raw.size(), &got) !=
-                LIBDEFLATE_SUCCESS ||
-            got != h.rawSize)
+        if (libdeflate_deflate_decompress(inflater, stored.data(), stored.size(), raw.data(), raw.size(), &got)
+                != LIBDEFLATE_SUCCESS
+            || got != h.rawSize)
             In::bad();
 #ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION // the fuzz target's inputs reach past it
         if (crcOf(raw) != h.crc)
@@ -623,8 +623,8 @@ struct PageFile::State {
     QString name;
     std::string documentName;
     bool writable = false;
-    qint64 end = 0;                     ///< where the next record goes (a page file)
-    std::vector<qint64> offsets;        ///< each page record's tag
+    qint64 end = 0;              ///< where the next record goes (a page file)
+    std::vector<qint64> offsets; ///< each page record's tag
     int capacity = PageFile::kCachedPages;
     std::list<std::pair<int, std::shared_ptr<const Page>>> recent; ///< most recent first
     libdeflate_compressor* compressor = nullptr;
@@ -671,9 +671,9 @@ struct PageFile::State {
         readExactly(stored, at + 13, storedSize);
         raw.resize(rawSize);
         std::size_t got = 0;
-        if (libdeflate_deflate_decompress(inflater, stored.data(), stored.size(), raw.data(), raw.size(), &got) !=
-                LIBDEFLATE_SUCCESS ||
-            got != rawSize || crcOf(raw) != crc)
+        if (libdeflate_deflate_decompress(inflater, stored.data(), stored.size(), raw.data(), raw.size(), &got)
+                != LIBDEFLATE_SUCCESS
+            || got != rawSize || crcOf(raw) != crc)
             damaged();
         Page page;
         try {
@@ -692,10 +692,10 @@ struct PageFile::State {
 
     void write(std::string_view bytes)
     {
-        if (!file->seek(end) || file->write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-                                    static_cast<qint64>(bytes.size()))
-            throw Error("Não foi possível gravar as páginas do relatório em \"" + name.toStdString() +
-                        "\": " + file->errorString().toStdString());
+        if (!file->seek(end)
+            || file->write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
+            throw Error("Não foi possível gravar as páginas do relatório em \"" + name.toStdString()
+                        + "\": " + file->errorString().toStdString());
         end += static_cast<qint64>(bytes.size());
     }
 };
@@ -721,8 +721,8 @@ PageFile::PageFile(const std::string& documentName, int cachedPages) : PageFile(
     // when it goes.
     auto file = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("r206-paginas-XXXXXX.raf")));
     if (!file->open())
-        throw Error("Não foi possível criar o arquivo temporário das páginas do relatório em \"" +
-                    QDir::tempPath().toStdString() + "\": " + file->errorString().toStdString());
+        throw Error("Não foi possível criar o arquivo temporário das páginas do relatório em \""
+                    + QDir::tempPath().toStdString() + "\": " + file->errorString().toStdString());
     s.name = file->fileName();
     s.file = std::move(file);
     Out o;
@@ -788,7 +788,8 @@ void PageFile::append(Page page)
     State& s = *state_;
     if (!s.writable)
         throw Error("O arquivo \"" + s.name.toStdString() + "\" é somente leitura");
-    const std::string record = pageRecord(s.compressor, page, "Página grande demais para o arquivo de páginas do relatório");
+    const std::string record = pageRecord(s.compressor, page,
+                                          "Página grande demais para o arquivo de páginas do relatório");
     const qint64 at = s.end;
     s.write(record);
     s.offsets.push_back(at);

@@ -1,13 +1,13 @@
 #include "displayformat.h"
 
+#include <algorithm>
 #include <array>
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <vector>
 
 namespace r206::report {
@@ -39,7 +39,7 @@ std::vector<std::string_view> splitSections(std::string_view format)
 
 struct Token {
     enum Kind { Zero, Hash, Point, Literal, Exponent } kind;
-    std::string text;      // literal text; for Exponent the sign form ("+" or "-")
+    std::string text; // literal text; for Exponent the sign form ("+" or "-")
     int exponentDigits = 0;
 };
 
@@ -190,7 +190,7 @@ std::string applySection(const Section& sec, double magnitude, bool minus, const
         out += '-';
     const int L = static_cast<int>(intDigits.size());
     const int P = sec.intPlaceholders;
-    int placeholder = 0;   // integer placeholders seen
+    int placeholder = 0; // integer placeholders seen
     int fracIndex = 0;
     bool afterPoint = false;
     auto emitDigit = [&](int index) {
@@ -246,12 +246,12 @@ std::string applySection(const Section& sec, double magnitude, bool minus, const
 
 constexpr std::array<const char*, 12> kShortMonths = {"jan", "fev", "mar", "abr", "mai", "jun",
                                                       "jul", "ago", "set", "out", "nov", "dez"};
-constexpr std::array<const char*, 12> kLongMonths = {"janeiro", "fevereiro", "março", "abril",
-                                                     "maio", "junho", "julho", "agosto",
-                                                     "setembro", "outubro", "novembro", "dezembro"};
+constexpr std::array<const char*, 12> kLongMonths = {"janeiro",  "fevereiro", "março",    "abril",
+                                                     "maio",     "junho",     "julho",    "agosto",
+                                                     "setembro", "outubro",   "novembro", "dezembro"};
 constexpr std::array<const char*, 7> kShortDays = {"dom", "seg", "ter", "qua", "qui", "sex", "sáb"};
-constexpr std::array<const char*, 7> kLongDays = {"domingo", "segunda-feira", "terça-feira", "quarta-feira",
-                                                  "quinta-feira", "sexta-feira", "sábado"};
+constexpr std::array<const char*, 7> kLongDays = {"domingo",      "segunda-feira", "terça-feira", "quarta-feira",
+                                                  "quinta-feira", "sexta-feira",   "sábado"};
 
 std::string pad(int value, int width)
 {
@@ -281,8 +281,8 @@ bool hasAmPm(std::string_view f)
     return false;
 }
 
-void formatDate(std::string& out, std::string_view f, const DateParts& p, const DateTime& dt,
-                const FormatSettings& fs, int depth)
+void formatDate(std::string& out, std::string_view f, const DateParts& p, const DateTime& dt, const FormatSettings& fs,
+                int depth)
 {
     const bool twelve = hasAmPm(f);
     bool lastWasHour = false;
@@ -335,7 +335,9 @@ void formatDate(std::string& out, std::string_view f, const DateParts& p, const 
             else if (run == 4)
                 out += kLongDays[static_cast<std::size_t>(dt.dayOfWeek() - 1)];
             else if (depth < 2) {
-                formatDate(out, run == 5 ? std::string_view(fs.shortDateFormat) : std::string_view("dddd, d 'de' mmmm 'de' yyyy"),
+                formatDate(out,
+                           run == 5 ? std::string_view(fs.shortDateFormat)
+                                    : std::string_view("dddd, d 'de' mmmm 'de' yyyy"),
                            p, dt, fs, depth + 1);
                 run = std::min<std::size_t>(run, 6);
             }
@@ -417,7 +419,7 @@ struct DisplayFormatter::Memo {
 
     struct Parsed {
         std::string format;
-        std::vector<std::string> texts;  ///< the sections' own text ("" for an empty one)
+        std::vector<std::string> texts; ///< the sections' own text ("" for an empty one)
         std::vector<Section> sections;
     };
     std::vector<Parsed> known;

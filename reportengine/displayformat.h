@@ -46,7 +46,7 @@ private:
     struct Memo;
     Memo& memo() const;
     FormatSettings fs_;
-    mutable std::shared_ptr<Memo> memo_;  // never shared: a copy starts without
+    mutable std::shared_ptr<Memo> memo_; // never shared: a copy starts without
 };
 
 } // namespace r206::report

@@ -65,9 +65,9 @@ FontFace::FontFace(const std::string& path) : path_(path), data_(readAll(path))
         throw Error("Não foi possível iniciar o leitor de fontes");
     std::unique_ptr<FT_LibraryRec_, decltype(&FT_Done_FreeType)> libraryGuard(library, &FT_Done_FreeType);
     FT_Face face = nullptr;
-    if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(data_.data()), static_cast<FT_Long>(data_.size()), 0,
-                           &face) ||
-        !FT_IS_SCALABLE(face))
+    if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(data_.data()), static_cast<FT_Long>(data_.size()),
+                           0, &face)
+        || !FT_IS_SCALABLE(face))
         throw Error("A fonte \"" + path + "\" não pode ser usada");
     std::unique_ptr<FT_FaceRec_, decltype(&FT_Done_Face)> faceGuard(face, &FT_Done_Face);
 

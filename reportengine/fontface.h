@@ -21,7 +21,7 @@ class FontFace {
 public:
     struct Glyph {
         std::uint16_t id = 0;
-        std::int32_t advance = 0;  ///< font units
+        std::int32_t advance = 0; ///< font units
     };
 
     /// The face that draws `spec` (family after substitution, bold, italic); loaded on first
@@ -47,15 +47,15 @@ public:
     }
 
     int unitsPerEm() const { return unitsPerEm_; }
-    int ascender() const { return ascender_; }    ///< above the baseline, font units
-    int descender() const { return descender_; }  ///< below the baseline, positive
-    int underlinePosition() const { return underlinePosition_; }   ///< below the baseline, positive
+    int ascender() const { return ascender_; }                   ///< above the baseline, font units
+    int descender() const { return descender_; }                 ///< below the baseline, positive
+    int underlinePosition() const { return underlinePosition_; } ///< below the baseline, positive
     int underlineThickness() const { return underlineThickness_; }
     int capHeight() const { return capHeight_; }
     int italicAngle() const { return italicAngle_; }
     bool bold() const { return bold_; }
     bool italic() const { return italic_; }
-    const int* bbox() const { return bbox_; }     ///< xMin, yMin, xMax, yMax
+    const int* bbox() const { return bbox_; } ///< xMin, yMin, xMax, yMax
     int glyphCount() const { return glyphCount_; }
     int glyphAdvance(std::uint16_t id) const { return id < advances_.size() ? advances_[id] : 0; }
     /// The PostScript name ("LiberationSans-Bold").
@@ -73,7 +73,7 @@ private:
     std::string postscriptName_;
     std::vector<Glyph> bmp_;
     std::unordered_map<char32_t, Glyph> astral_;
-    std::vector<std::int32_t> advances_;   ///< by glyph id
+    std::vector<std::int32_t> advances_; ///< by glyph id
     Glyph notdef_;
     int unitsPerEm_ = 1000;
     int ascender_ = 0, descender_ = 0;

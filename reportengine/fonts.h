@@ -13,7 +13,7 @@ namespace r206::report {
 
 struct FontSpec {
     std::string family = "Arial";
-    double size = 10.0;            ///< points
+    double size = 10.0; ///< points
     bool bold = false;
     bool italic = false;
     bool underline = false;

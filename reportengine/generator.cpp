@@ -112,7 +112,8 @@ void Generator::start()
         for (const Element& e : group.footer.elements)
             if (e.kind == ElementKind::DBText && source_)
                 footerFields_.push_back(elementField_.at(&e));
-    limit_ = layout_.paper.pageHeight() - layout_.margins.bottom - (layout_.pageFooter ? layout_.pageFooter->height : 0);
+    limit_ = layout_.paper.pageHeight() - layout_.margins.bottom
+             - (layout_.pageFooter ? layout_.pageFooter->height : 0);
     started_ = DateTime::now();
 
     if (reportBeforePrint_)
@@ -134,7 +135,8 @@ void Generator::processRow()
         breakValues_.resize(static_cast<std::size_t>(n));
     } else {
         for (int g = 0; g < n; ++g) {
-            if (!(source_->value(breakFields_[static_cast<std::size_t>(g)]) == breakValues_[static_cast<std::size_t>(g)])) {
+            if (!(source_->value(breakFields_[static_cast<std::size_t>(g)])
+                  == breakValues_[static_cast<std::size_t>(g)])) {
                 level = g;
                 break;
             }
@@ -317,18 +319,19 @@ std::string Generator::elementText(const Element& e) const
     case ElementKind::DBCalc: {
         const Calc& c = calcs_[elementCalc_.at(&e)];
         const double v = e.calcType == CalcType::Sum ? c.sum : static_cast<double>(c.count);
-        return e.displayFormat.empty() ? floatToText(v, formatter_.settings()) : formatter_.formatFloat(e.displayFormat, v);
+        return e.displayFormat.empty() ? floatToText(v, formatter_.settings())
+                                       : formatter_.formatFloat(e.displayFormat, v);
     }
     case ElementKind::SystemVariable:
         switch (e.variable) {
         case SystemVariableKind::PageNo:
             return e.displayFormat.empty() ? std::to_string(pageNo_) : formatter_.formatFloat(e.displayFormat, pageNo_);
         case SystemVariableKind::Date:
-            return formatter_.formatDateTime(e.displayFormat.empty() ? formatter_.settings().shortDateFormat : e.displayFormat,
-                                             started_.date());
+            return formatter_.formatDateTime(
+                e.displayFormat.empty() ? formatter_.settings().shortDateFormat : e.displayFormat, started_.date());
         case SystemVariableKind::Time:
-            return formatter_.formatDateTime(e.displayFormat.empty() ? formatter_.settings().longTimeFormat : e.displayFormat,
-                                             started_);
+            return formatter_.formatDateTime(
+                e.displayFormat.empty() ? formatter_.settings().longTimeFormat : e.displayFormat, started_);
         case SystemVariableKind::DateTime:
             return formatter_.formatDateTime(e.displayFormat, started_);
         }
@@ -509,7 +512,8 @@ Generator::Laid Generator::layoutBand(const Band& band)
         } else {
             TextBox& box = boxes[next++];
             if (!e.transparent)
-                laid.items.emplace_back(PageRect{box.left, e.top, box.width, box.height, Pen{0, 0, false}, e.background});
+                laid.items.emplace_back(
+                    PageRect{box.left, e.top, box.width, box.height, Pen{0, 0, false}, e.background});
             const Um lineH = ceilUm(box.lineHeight);
             for (std::size_t i = 0; i < box.lines.size(); ++i) {
                 const Um y = e.top + static_cast<Um>(std::lround(box.lineHeight * static_cast<double>(i)));
@@ -517,10 +521,9 @@ Generator::Laid Generator::layoutBand(const Band& band)
                     break; // lines below a box that does not stretch are cut off
                 if (box.lines[i].text.isEmpty())
                     continue;
-                laid.items.emplace_back(PageText{box.left, y, box.width, lineH, std::move(box.lines[i].text), e.font,
-                                                 e.alignment, box.clip,
-                                                 static_cast<Um>(std::lround(box.lines[i].width)),
-                                                 static_cast<Um>(std::lround(box.ascent))});
+                laid.items.emplace_back(PageText{
+                    box.left, y, box.width, lineH, std::move(box.lines[i].text), e.font, e.alignment, box.clip,
+                    static_cast<Um>(std::lround(box.lines[i].width)), static_cast<Um>(std::lround(box.ascent))});
             }
         }
     }
@@ -540,7 +543,9 @@ PageCache::PageCache(std::vector<Page> pages) : file_(std::make_unique<PageFile>
         file_->append(std::move(page));
 }
 
-PageCache::PageCache(std::unique_ptr<PageFile> pages) : file_(std::move(pages)) {}
+PageCache::PageCache(std::unique_ptr<PageFile> pages) : file_(std::move(pages))
+{
+}
 
 PageCache::~PageCache() = default;
 
@@ -570,8 +575,7 @@ std::shared_ptr<const Page> PageCache::page(int number)
 {
     if (number < 1)
         return nullptr;
-    while (available() < number && generateOne()) {
-    }
+    while (available() < number && generateOne()) {}
     return file_->page(number);
 }
 
@@ -582,8 +586,7 @@ std::shared_ptr<const Page> PageCache::held(int number)
 
 void PageCache::generateAll()
 {
-    while (generateOne()) {
-    }
+    while (generateOne()) {}
 }
 
 } // namespace r206::report

@@ -54,14 +54,14 @@ private:
     /// A font's measures at its size, from the face's width tables.
     struct Metrics {
         const FontFace* face;
-        double em;        ///< size of the em, µm
-        double ascent;    ///< µm
-        double height;    ///< ascent + descent, µm
+        double em;     ///< size of the em, µm
+        double ascent; ///< µm
+        double height; ///< ascent + descent, µm
         double width(const QString& text) const { return face->advance(text, em); }
     };
     struct Line {
         QString text;
-        double width;     ///< as measured, µm
+        double width; ///< as measured, µm
     };
     /// The text an element printed last, converted and measured: consecutive rows often
     /// print the same product, lot or date, which then costs neither again.
@@ -70,7 +70,7 @@ private:
         QString text;
         const Metrics* metrics = nullptr;
         bool oneLine = true;
-        double width = 0;  ///< µm, when one line
+        double width = 0; ///< µm, when one line
     };
     struct Calc {
         const Element* element;
@@ -104,14 +104,14 @@ private:
     State state_ = State::NotStarted;
     std::deque<Page> ready_;
 
-    std::unordered_map<std::string, int> fieldIndex_;   // upper-case name -> index
+    std::unordered_map<std::string, int> fieldIndex_; // upper-case name -> index
     std::unordered_map<const Element*, int> elementField_;
     std::unordered_map<const Element*, std::size_t> elementCalc_;
     std::vector<Calc> calcs_;
     std::vector<int> breakFields_;
     std::vector<r206::Variant> breakValues_;
     std::vector<r206::Variant> snapshot_;
-    std::vector<int> footerFields_;   ///< fields that group footers print
+    std::vector<int> footerFields_; ///< fields that group footers print
     bool useSnapshot_ = false;
     bool firstRow_ = true;
     int openGroups_ = 0;
@@ -120,7 +120,7 @@ private:
 
     Page page_;
     bool pageOpen_ = false;
-    std::size_t itemsPerPage_ = 0;  ///< the most items a page has held: room made at once
+    std::size_t itemsPerPage_ = 0; ///< the most items a page has held: room made at once
     bool pageHasBody_ = false;
     int pageNo_ = 0;
     Um cursor_ = 0;
@@ -140,8 +140,7 @@ class PageFile;
 /// grow with the report.
 class PageCache {
 public:
-    explicit PageCache(std::unique_ptr<Generator> generator, const std::string& documentName = {},
-                       int cachedPages = 8);
+    explicit PageCache(std::unique_ptr<Generator> generator, const std::string& documentName = {}, int cachedPages = 8);
     /// Pages generated before (an archive): complete from the start.
     explicit PageCache(std::vector<Page> pages);
     explicit PageCache(std::unique_ptr<PageFile> pages);

@@ -19,7 +19,7 @@ enum class HAlign { Left, Center, Right };
 
 struct Pen {
     std::uint32_t color = 0x000000;
-    Um width = 0;          ///< 0 draws the thinnest line the device can show
+    Um width = 0; ///< 0 draws the thinnest line the device can show
     bool visible = true;
     friend bool operator==(const Pen&, const Pen&) = default;
 };
@@ -53,18 +53,18 @@ public:
     bool stretch = false;    ///< the box grows downwards to hold every line
     bool transparent = true; ///< false paints `background` behind the text
     std::uint32_t background = 0xFFFFFF;
-    std::string caption;                 ///< Label
-    std::string field;                   ///< DBText, DBCalc
-    std::string displayFormat;           ///< DBText, DBCalc, SystemVariable
-    CalcType calcType = CalcType::Sum;   ///< DBCalc
-    std::string resetGroup;              ///< DBCalc: group whose start resets it; "" = never
+    std::string caption;               ///< Label
+    std::string field;                 ///< DBText, DBCalc
+    std::string displayFormat;         ///< DBText, DBCalc, SystemVariable
+    CalcType calcType = CalcType::Sum; ///< DBCalc
+    std::string resetGroup;            ///< DBCalc: group whose start resets it; "" = never
     SystemVariableKind variable = SystemVariableKind::PageNo;
-    std::vector<std::string> lines;      ///< Memo
+    std::vector<std::string> lines; ///< Memo
 
     // Shapes and lines.
     Pen pen;
-    std::optional<std::uint32_t> fill;   ///< Shape: none = not filled
-    bool stretchWithParent = false;      ///< Shape, Line: grows with its band
+    std::optional<std::uint32_t> fill; ///< Shape: none = not filled
+    bool stretchWithParent = false;    ///< Shape, Line: grows with its band
     LinePosition linePosition = LinePosition::Top;
 
     void setCaption(std::string text) { caption = std::move(text); }
@@ -79,7 +79,7 @@ public:
     BandKind kind = BandKind::Detail;
     std::string name;
     Um height = 0;
-    bool stretch = false;      ///< grows with its stretching elements
+    bool stretch = false; ///< grows with its stretching elements
     bool visible = true;
     std::vector<Element> elements;
 
@@ -97,15 +97,15 @@ private:
 
 struct Group {
     std::string name;
-    std::string breakName;               ///< field whose change starts a new group
+    std::string breakName; ///< field whose change starts a new group
     bool reprintHeaderOnSubsequentPage = true;
-    bool newPage = false;                ///< each group (but the first) starts a page
+    bool newPage = false; ///< each group (but the first) starts a page
     Band header;
     Band footer;
 };
 
 struct Paper {
-    Um width = 210000;          ///< of the sheet as designed (portrait)
+    Um width = 210000; ///< of the sheet as designed (portrait)
     Um height = 297000;
     bool landscape = false;
     std::string printerName = "Default";
@@ -121,7 +121,7 @@ struct Margins {
 
 struct Columns {
     int count = 1;
-    Um width = 0;               ///< 0 = the width between the margins
+    Um width = 0; ///< 0 = the width between the margins
 };
 
 struct OutputSettings {
@@ -137,11 +137,11 @@ class SigningKey;
 
 /// Signing of the PDF files written with these settings (reportengine/pdfsign.h).
 struct PdfSigning {
-    std::string keyFile;                     ///< PKCS#12 file; empty: the files are not signed
-    std::string reason;                      ///< the signature's reason ("" for none)
-    std::string location;                    ///< the signature's location ("" for none)
-    bool allowExpired = false;               ///< sign also with an expired certificate
-    std::shared_ptr<const SigningKey> key;   ///< loaded already: used instead of keyFile
+    std::string keyFile;                   ///< PKCS#12 file; empty: the files are not signed
+    std::string reason;                    ///< the signature's reason ("" for none)
+    std::string location;                  ///< the signature's location ("" for none)
+    bool allowExpired = false;             ///< sign also with an expired certificate
+    std::shared_ptr<const SigningKey> key; ///< loaded already: used instead of keyFile
 };
 
 struct PdfSettings {
@@ -164,7 +164,7 @@ struct Layout {
     PdfSettings pdf;
     std::optional<Band> title;
     std::optional<Band> pageHeader;
-    std::vector<Group> groups;   ///< outermost first
+    std::vector<Group> groups; ///< outermost first
     std::optional<Band> detail;
     std::optional<Band> summary;
     std::optional<Band> pageFooter;

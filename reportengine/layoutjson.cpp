@@ -94,7 +94,8 @@ public:
     }
 
     template <typename T>
-    T choice(const json& j, const std::string& path, std::initializer_list<std::pair<std::string_view, T>> options) const
+    T choice(const json& j, const std::string& path,
+             std::initializer_list<std::pair<std::string_view, T>> options) const
     {
         const std::string s = text(j, path);
         std::string names;
@@ -142,10 +143,11 @@ public:
 
     Element element(const json& j, const std::string& path, const FontSpec& defaultFont) const
     {
-        object(j, path,
-               {"type", "name", "left", "top", "width", "height", "visible", "font", "alignment", "autoSize", "wordWrap",
-                "stretch", "transparent", "background", "caption", "field", "displayFormat", "calc", "resetGroup",
-                "variable", "lines", "pen", "fill", "stretchWithParent", "position"});
+        object(j, path, {"type",        "name",       "left",      "top",      "width",         "height",
+                         "visible",     "font",       "alignment", "autoSize", "wordWrap",      "stretch",
+                         "transparent", "background", "caption",   "field",    "displayFormat", "calc",
+                         "resetGroup",  "variable",   "lines",     "pen",      "fill",          "stretchWithParent",
+                         "position"});
         Element e;
         if (!j.contains("type"))
             fail(path, "missing \"type\"");
@@ -175,8 +177,9 @@ public:
             e.visible = boolean(j["visible"], path + ".visible");
         e.font = j.contains("font") ? font(j["font"], path + ".font", defaultFont) : defaultFont;
         if (j.contains("alignment"))
-            e.alignment = choice<HAlign>(j["alignment"], path + ".alignment",
-                                         {{"left", HAlign::Left}, {"center", HAlign::Center}, {"right", HAlign::Right}});
+            e.alignment = choice<HAlign>(
+                j["alignment"], path + ".alignment",
+                {{"left", HAlign::Left}, {"center", HAlign::Center}, {"right", HAlign::Right}});
         if (j.contains("autoSize"))
             e.autoSize = boolean(j["autoSize"], path + ".autoSize");
         if (j.contains("wordWrap"))
@@ -194,7 +197,8 @@ public:
         if (j.contains("displayFormat"))
             e.displayFormat = text(j["displayFormat"], path + ".displayFormat");
         if (j.contains("calc"))
-            e.calcType = choice<CalcType>(j["calc"], path + ".calc", {{"sum", CalcType::Sum}, {"count", CalcType::Count}});
+            e.calcType = choice<CalcType>(j["calc"], path + ".calc",
+                                          {{"sum", CalcType::Sum}, {"count", CalcType::Count}});
         if (j.contains("resetGroup"))
             e.resetGroup = text(j["resetGroup"], path + ".resetGroup");
         if (j.contains("variable"))
@@ -257,8 +261,9 @@ public:
 
     Layout layout(const json& j) const
     {
-        object(j, "", {"format", "name", "documentName", "paper", "margins", "columns", "output", "pdf", "font", "bands",
-                       "groups"});
+        object(j, "",
+               {"format", "name", "documentName", "paper", "margins", "columns", "output", "pdf", "font", "bands",
+                "groups"});
         if (!j.contains("format") || !j["format"].is_string() || j["format"] != "r206-report-layout/1")
             fail("format", "expected \"r206-report-layout/1\"");
         Layout l;
@@ -267,7 +272,8 @@ public:
         if (j.contains("documentName"))
             l.documentName = text(j["documentName"], "documentName");
         if (j.contains("paper")) {
-            const json& p = object(j["paper"], "paper", {"width", "height", "orientation", "printerName", "bin", "duplex"});
+            const json& p = object(j["paper"], "paper",
+                                   {"width", "height", "orientation", "printerName", "bin", "duplex"});
             if (p.contains("width"))
                 l.paper.width = length(p["width"], "paper.width");
             if (p.contains("height"))
@@ -352,7 +358,8 @@ public:
                 fail("groups", "expected an array");
             for (std::size_t i = 0; i < gs.size(); ++i) {
                 const std::string path = "groups[" + std::to_string(i) + "]";
-                const json& g = object(gs[i], path, {"name", "breakName", "reprintHeader", "newPage", "header", "footer"});
+                const json& g = object(gs[i], path,
+                                       {"name", "breakName", "reprintHeader", "newPage", "header", "footer"});
                 Group group;
                 if (g.contains("name"))
                     group.name = text(g["name"], path + ".name");
@@ -363,11 +370,13 @@ public:
                     group.reprintHeaderOnSubsequentPage = boolean(g["reprintHeader"], path + ".reprintHeader");
                 if (g.contains("newPage"))
                     group.newPage = boolean(g["newPage"], path + ".newPage");
-                group.header = g.contains("header") ? band(g["header"], path + ".header", BandKind::GroupHeader, defaultFont)
-                                                    : Band{};
+                group.header = g.contains("header")
+                                   ? band(g["header"], path + ".header", BandKind::GroupHeader, defaultFont)
+                                   : Band{};
                 group.header.kind = BandKind::GroupHeader;
-                group.footer = g.contains("footer") ? band(g["footer"], path + ".footer", BandKind::GroupFooter, defaultFont)
-                                                    : Band{};
+                group.footer = g.contains("footer")
+                                   ? band(g["footer"], path + ".footer", BandKind::GroupFooter, defaultFont)
+                                   : Band{};
                 group.footer.kind = BandKind::GroupFooter;
                 l.groups.push_back(std::move(group));
             }

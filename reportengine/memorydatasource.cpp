@@ -16,8 +16,8 @@ MemoryDataSource::MemoryDataSource(std::vector<std::string> fields, std::vector<
 void MemoryDataSource::addRow(std::vector<r206::Variant> row)
 {
     if (row.size() != fields_.size())
-        throw r206::Error("A row has " + std::to_string(row.size()) + " values for " +
-                          std::to_string(fields_.size()) + " fields");
+        throw r206::Error("A row has " + std::to_string(row.size()) + " values for " + std::to_string(fields_.size())
+                          + " fields");
     rows_.push_back(std::move(row));
 }
 

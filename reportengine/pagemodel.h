@@ -22,15 +22,15 @@ struct PageText {
     QString text;
     FontSpec font;
     HAlign alignment = HAlign::Left;
-    bool clip = false;   ///< the text is wider than its box: draw only what fits
-    Um advance = -1;     ///< the text's width as the layout measured it (-1: not measured)
-    Um ascent = -1;      ///< from the top of the box to the baseline (-1: not measured)
+    bool clip = false; ///< the text is wider than its box: draw only what fits
+    Um advance = -1;   ///< the text's width as the layout measured it (-1: not measured)
+    Um ascent = -1;    ///< from the top of the box to the baseline (-1: not measured)
     friend bool operator==(const PageText&, const PageText&) = default;
 };
 
 struct PageRect {
     Um x = 0, y = 0, width = 0, height = 0;
-    Pen pen;             ///< pen.visible false: no border
+    Pen pen; ///< pen.visible false: no border
     std::optional<std::uint32_t> fill;
     friend bool operator==(const PageRect&, const PageRect&) = default;
 };
@@ -44,7 +44,7 @@ struct PageLine {
 using PageItem = std::variant<PageText, PageRect, PageLine>;
 
 struct Page {
-    int number = 0;      ///< 1-based
+    int number = 0; ///< 1-based
     Um width = 0, height = 0;
     std::vector<PageItem> items;
     friend bool operator==(const Page&, const Page&) = default;

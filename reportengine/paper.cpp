@@ -31,8 +31,8 @@ QPageSize standardPageSize(QSizeF sizeMm)
         const QSizeF upright(std::min(size.width(), size.height()), std::max(size.width(), size.height()));
         if (!within(upright, portrait))
             continue;
-        const double distance =
-            std::abs(upright.width() - portrait.width()) + std::abs(upright.height() - portrait.height());
+        const double distance = std::abs(upright.width() - portrait.width())
+                                + std::abs(upright.height() - portrait.height());
         if (best == QPageSize::Custom || distance < bestDistance) {
             best = candidate;
             bestDistance = distance;
@@ -50,8 +50,8 @@ PageFit fitPage(QSizeF pageMm, QSizeF paperMm, QRectF printableMm)
     PageFit fit;
     fit.scale = std::min({1.0, printableMm.width() / pageMm.width(), printableMm.height() / pageMm.height()});
     const QSizeF drawn = pageMm * fit.scale;
-    fit.offsetMm = printableMm.topLeft() +
-                   QPointF((printableMm.width() - drawn.width()) / 2, (printableMm.height() - drawn.height()) / 2);
+    fit.offsetMm = printableMm.topLeft()
+                   + QPointF((printableMm.width() - drawn.width()) / 2, (printableMm.height() - drawn.height()) / 2);
     return fit;
 }
 
@@ -82,7 +82,7 @@ QString proposedPrintFile(const std::string& defaultFileName, const QString& rep
         if (c.unicode() < 0x20 || QStringView(u"/\\:*?\"<>|").contains(c))
             c = QLatin1Char('_');
     if (name.startsWith(QLatin1Char('.')))
-        name.replace(0, 1, QLatin1Char('_'));  // never a hidden file
+        name.replace(0, 1, QLatin1Char('_')); // never a hidden file
 
     const QStringList folders = {
         defaultFileName.empty() ? QString() : standard.absolutePath(),

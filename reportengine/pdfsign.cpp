@@ -28,12 +28,10 @@ namespace r206::report {
 
 namespace {
 
-template <typename T, void (*Free)(T*)>
-struct Deleter {
+template <typename T, void (*Free)(T*)> struct Deleter {
     void operator()(T* p) const { Free(p); }
 };
-template <typename T, void (*Free)(T*)>
-using Owned = std::unique_ptr<T, Deleter<T, Free>>;
+template <typename T, void (*Free)(T*)> using Owned = std::unique_ptr<T, Deleter<T, Free>>;
 
 void freeChain(STACK_OF(X509) * chain)
 {
@@ -93,7 +91,9 @@ struct SigningKey::Keys {
     Owned<STACK_OF(X509), freeChain> chain;
 };
 
-SigningKey::SigningKey(std::unique_ptr<Keys> keys) : keys_(std::move(keys)), name_(commonName(keys_->cert.get())) {}
+SigningKey::SigningKey(std::unique_ptr<Keys> keys) : keys_(std::move(keys)), name_(commonName(keys_->cert.get()))
+{
+}
 
 SigningKey::~SigningKey() = default;
 
@@ -105,15 +105,15 @@ std::shared_ptr<const SigningKey> SigningKey::load(const std::string& path, cons
     if (::stat(path.c_str(), &st) != 0) {
         if (errno == ENOENT)
             throw Error("O arquivo da chave de assinatura " + quoted(path) + " não existe");
-        throw Error("Não foi possível ler o arquivo da chave de assinatura " + quoted(path) + ": " +
-                    std::strerror(errno));
+        throw Error("Não foi possível ler o arquivo da chave de assinatura " + quoted(path) + ": "
+                    + std::strerror(errno));
     }
     if (S_ISDIR(st.st_mode))
         throw Error("Não foi possível ler o arquivo da chave de assinatura " + quoted(path) + ": é uma pasta");
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        throw Error("Não foi possível ler o arquivo da chave de assinatura " + quoted(path) + ": " +
-                    std::strerror(errno));
+        throw Error("Não foi possível ler o arquivo da chave de assinatura " + quoted(path) + ": "
+                    + std::strerror(errno));
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad())
         throw Error("Não foi possível ler o arquivo da chave de assinatura " + quoted(path));
@@ -159,11 +159,11 @@ std::shared_ptr<const SigningKey> SigningKey::load(const std::string& path, cons
         keys->chain.reset(sk_X509_new_null());
     const std::string holder = commonName(keys->cert.get());
     if (X509_cmp_time(X509_get0_notAfter(keys->cert.get()), &now) < 0 && !allowExpired)
-        throw Error("O certificado de assinatura \"" + holder + "\" expirou em " +
-                    dateOf(X509_get0_notAfter(keys->cert.get())));
+        throw Error("O certificado de assinatura \"" + holder + "\" expirou em "
+                    + dateOf(X509_get0_notAfter(keys->cert.get())));
     if (X509_cmp_time(X509_get0_notBefore(keys->cert.get()), &now) > 0)
-        throw Error("O certificado de assinatura \"" + holder + "\" só é válido a partir de " +
-                    dateOf(X509_get0_notBefore(keys->cert.get())));
+        throw Error("O certificado de assinatura \"" + holder + "\" só é válido a partir de "
+                    + dateOf(X509_get0_notBefore(keys->cert.get())));
     return std::shared_ptr<const SigningKey>(new SigningKey(std::move(keys)));
 }
 
@@ -190,8 +190,8 @@ std::string SigningKey::sign(const unsigned char* digest) const
     for (int i = 0; i < sk_X509_num(keys_->chain.get()); ++i)
         if (!CMS_add1_cert(cms.get(), sk_X509_value(keys_->chain.get(), i)))
             fail("cadeia de certificados");
-    if (!CMS_signed_add1_attr_by_NID(si, NID_pkcs9_contentType, V_ASN1_OBJECT, OBJ_nid2obj(NID_pkcs7_data), -1) ||
-        !CMS_signed_add1_attr_by_NID(si, NID_pkcs9_messageDigest, V_ASN1_OCTET_STRING, digest, 32))
+    if (!CMS_signed_add1_attr_by_NID(si, NID_pkcs9_contentType, V_ASN1_OBJECT, OBJ_nid2obj(NID_pkcs7_data), -1)
+        || !CMS_signed_add1_attr_by_NID(si, NID_pkcs9_messageDigest, V_ASN1_OCTET_STRING, digest, 32))
         fail("atributos");
 
     // The signature covers the DER of the attributes as a SET OF, its members in DER order.
@@ -223,12 +223,14 @@ std::string SigningKey::sign(const unsigned char* digest) const
 
     Owned<EVP_MD_CTX, EVP_MD_CTX_free> md(EVP_MD_CTX_new());
     std::size_t sigLen = 0;
-    if (!md || EVP_DigestSignInit(md.get(), nullptr, EVP_sha256(), nullptr, keys_->key.get()) != 1 ||
-        EVP_DigestSign(md.get(), nullptr, &sigLen, reinterpret_cast<const unsigned char*>(set.data()), set.size()) != 1)
+    if (!md || EVP_DigestSignInit(md.get(), nullptr, EVP_sha256(), nullptr, keys_->key.get()) != 1
+        || EVP_DigestSign(md.get(), nullptr, &sigLen, reinterpret_cast<const unsigned char*>(set.data()), set.size())
+               != 1)
         fail("assinatura");
     std::vector<unsigned char> signature(sigLen);
     if (EVP_DigestSign(md.get(), signature.data(), &sigLen, reinterpret_cast<const unsigned char*>(set.data()),
-                       set.size()) != 1)
+                       set.size())
+        != 1)
         fail("assinatura");
     if (!ASN1_STRING_set(CMS_SignerInfo_get0_signature(si), signature.data(), static_cast<int>(sigLen)))
         fail("assinatura");

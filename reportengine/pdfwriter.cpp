@@ -10,14 +10,14 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <exception>
 #include <mutex>
 #include <thread>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
 
 /// The sRGB ICC profile of the output intent, compiled in from the build's profile.
 extern "C" const unsigned char r206_srgb_icc[];
@@ -129,11 +129,21 @@ std::string xmlText(const std::string& utf8)
     std::string out;
     for (const char c : utf8) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
         default:
             if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n')
                 out += c;
@@ -208,9 +218,9 @@ struct PdfWriter::Compressor {
 
 struct PdfWriter::UsedFont {
     const FontFace* face;
-    std::string name;                       ///< resource name, "F1"
-    int type0 = 0;                          ///< object number of the font dictionary
-    std::map<std::uint16_t, char32_t> used; ///< glyph id -> the character it shows
+    std::string name;                                    ///< resource name, "F1"
+    int type0 = 0;                                       ///< object number of the font dictionary
+    std::map<std::uint16_t, char32_t> used;              ///< glyph id -> the character it shows
     std::vector<bool> seen = std::vector<bool>(1 << 16); ///< glyph ids in `used`: one test per glyph drawn
 
     /// Records the character a glyph shows, the first time the glyph is drawn.
@@ -224,8 +234,11 @@ struct PdfWriter::UsedFont {
 };
 
 PdfWriter::PdfWriter(Sink sink, std::string title, std::string creator, PdfOptions options)
-    : sink_(std::move(sink)), title_(std::move(title)), creator_(std::move(creator)),
-      compressor_(std::make_unique<Compressor>()), options_(std::move(options))
+    : sink_(std::move(sink)),
+      title_(std::move(title)),
+      creator_(std::move(creator)),
+      compressor_(std::make_unique<Compressor>()),
+      options_(std::move(options))
 {
     if (!compressor_->c)
         throw Error("Falha ao iniciar a compressão do PDF");
@@ -410,8 +423,7 @@ void PdfWriter::addPage(const Page& page, const Sheet* sheet)
             UsedFont& font = fontFor(t->font);
             const FontFace& face = *font.face;
             const double em = emSize(t->font);
-            const Um advance = t->advance >= 0 ? t->advance
-                                               : static_cast<Um>(std::lround(face.advance(t->text, em)));
+            const Um advance = t->advance >= 0 ? t->advance : static_cast<Um>(std::lround(face.advance(t->text, em)));
             const Um ascent = t->ascent >= 0 ? t->ascent
                                              : static_cast<Um>(std::lround(face.ascender() * em / face.unitsPerEm()));
             Um x = t->x;
@@ -465,7 +477,8 @@ void PdfWriter::addPage(const Page& page, const Sheet* sheet)
             if (t->font.underline) {
                 endText();
                 setFill(t->font.color);
-                const Um thick = std::max<Um>(1, static_cast<Um>(std::lround(face.underlineThickness() * em / face.unitsPerEm())));
+                const Um thick = std::max<Um>(
+                    1, static_cast<Um>(std::lround(face.underlineThickness() * em / face.unitsPerEm())));
                 const Um below = static_cast<Um>(std::lround(face.underlinePosition() * em / face.unitsPerEm()));
                 rect(x, baseline + below - thick / 2, advance, thick);
                 c += "f\n";
@@ -571,7 +584,9 @@ void PdfWriter::writeFont(UsedFont& font)
         hash /= 26;
     }
     const std::string baseFont = tag + "+" + face.postscriptName();
-    const auto scaled = [&](double units) { return static_cast<std::int64_t>(std::lround(units * 1000.0 / face.unitsPerEm())); };
+    const auto scaled = [&](double units) {
+        return static_cast<std::int64_t>(std::lround(units * 1000.0 / face.unitsPerEm()));
+    };
 
     const int cidFont = newObject();
     const int descriptor = newObject();
@@ -587,8 +602,8 @@ void PdfWriter::writeFont(UsedFont& font)
     beginObject(font.type0);
     write(d);
 
-    d = "<</Type/Font/Subtype/CIDFontType2/BaseFont/" + baseFont +
-        "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor ";
+    d = "<</Type/Font/Subtype/CIDFontType2/BaseFont/" + baseFont
+        + "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor ";
     appendInt(d, descriptor);
     d += " 0 R/CIDToGIDMap/Identity/DW ";
     appendInt(d, scaled(face.glyphAdvance(0)));
@@ -670,12 +685,12 @@ void PdfWriter::writeFont(UsedFont& font)
 
 int PdfWriter::addPages(const std::function<std::optional<Page>()>& next)
 {
-    constexpr std::size_t kWaiting = 2;   // enough to keep both threads busy
+    constexpr std::size_t kWaiting = 2; // enough to keep both threads busy
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<Page> waiting;
-    bool noMore = false;   // the last page has been handed over
-    bool stop = false;     // a failure on either side: give up
+    bool noMore = false; // the last page has been handed over
+    bool stop = false;   // a failure on either side: give up
     std::exception_ptr writeError;
     std::thread writer([&] {
         for (;;) {
@@ -777,8 +792,8 @@ void PdfWriter::finish(Um emptyWidth, Um emptyHeight)
 
     const Stamp stamp = stampOf(time_);
     beginObject(4);
-    std::string info = "<</Title" + textString(title_) + "/Creator" + textString(creator_) + "/Producer" +
-                       textString("r206");
+    std::string info = "<</Title" + textString(title_) + "/Creator" + textString(creator_) + "/Producer"
+                       + textString("r206");
     if (options_.pdfa)
         info += "/CreationDate(" + stamp.pdf + ")/ModDate(" + stamp.pdf + ")";
     write(info + ">>\nendobj\n");
@@ -832,23 +847,33 @@ std::string PdfWriter::writePdfaParts()
         "<pdfaid:part>2</pdfaid:part>\n<pdfaid:conformance>B</pdfaid:conformance>\n</rdf:Description>\n"
         "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
         "<dc:format>application/pdf</dc:format>\n"
-        "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" + xmlText(title_) + "</rdf:li></rdf:Alt></dc:title>\n"
-        "</rdf:Description>\n"
-        "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n"
-        "<xmp:CreatorTool>" + xmlText(creator_) + "</xmp:CreatorTool>\n"
-        "<xmp:CreateDate>" + stamp.xmp + "</xmp:CreateDate>\n"
-        "<xmp:ModifyDate>" + stamp.xmp + "</xmp:ModifyDate>\n"
-        "<xmp:MetadataDate>" + stamp.xmp + "</xmp:MetadataDate>\n"
-        "</rdf:Description>\n"
-        "<rdf:Description rdf:about=\"\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">\n"
-        "<pdf:Producer>r206</pdf:Producer>\n"
-        "</rdf:Description>\n"
-        "</rdf:RDF>\n"
-        "</x:xmpmeta>\n"
-        "<?xpacket end=\"r\"?>";
+        "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">"
+        + xmlText(title_)
+        + "</rdf:li></rdf:Alt></dc:title>\n"
+          "</rdf:Description>\n"
+          "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n"
+          "<xmp:CreatorTool>"
+        + xmlText(creator_)
+        + "</xmp:CreatorTool>\n"
+          "<xmp:CreateDate>"
+        + stamp.xmp
+        + "</xmp:CreateDate>\n"
+          "<xmp:ModifyDate>"
+        + stamp.xmp
+        + "</xmp:ModifyDate>\n"
+          "<xmp:MetadataDate>"
+        + stamp.xmp
+        + "</xmp:MetadataDate>\n"
+          "</rdf:Description>\n"
+          "<rdf:Description rdf:about=\"\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">\n"
+          "<pdf:Producer>r206</pdf:Producer>\n"
+          "</rdf:Description>\n"
+          "</rdf:RDF>\n"
+          "</x:xmpmeta>\n"
+          "<?xpacket end=\"r\"?>";
     writeStream(metadata, "/Type/Metadata/Subtype/XML", xmp, false);
-    writeStream(profile, "/N 3",
-                std::string_view(reinterpret_cast<const char*>(r206_srgb_icc), r206_srgb_icc_size), true);
+    writeStream(profile, "/N 3", std::string_view(reinterpret_cast<const char*>(r206_srgb_icc), r206_srgb_icc_size),
+                true);
     std::string parts = "/Metadata ";
     appendInt(parts, metadata);
     parts += " 0 R/OutputIntents[<</Type/OutputIntent/S/GTS_PDFA1/OutputConditionIdentifier(sRGB IEC61966-2.1)"
@@ -879,8 +904,8 @@ void PdfWriter::writeSignature(const std::string& catalog, const std::string& id
         appendInt(u, number);
         u += " 0 obj\n" + body + "\nendobj\n";
     };
-    std::string b = "<</Type/Sig/Filter/Adobe.PPKLite/SubFilter/ETSI.CAdES.detached/Name" +
-                    textString(key.signerName()) + "/M(" + stampOf(time_).pdf + ")";
+    std::string b = "<</Type/Sig/Filter/Adobe.PPKLite/SubFilter/ETSI.CAdES.detached/Name" + textString(key.signerName())
+                    + "/M(" + stampOf(time_).pdf + ")";
     if (!options_.signReason.empty())
         b += "/Reason" + textString(options_.signReason);
     if (!options_.signLocation.empty())
@@ -890,8 +915,8 @@ void PdfWriter::writeSignature(const std::string& catalog, const std::string& id
     b += std::string(32, ' ') + "]/Contents<";
     const std::size_t contentsAt = b.size() - 1;
     b += std::string(room * 2, '0') + ">>>";
-    std::string fieldDict = "<</Type/Annot/Subtype/Widget/FT/Sig/T" + textString("Assinatura1") +
-                            "/F 132/Rect[0 0 0 0]/P ";
+    std::string fieldDict = "<</Type/Annot/Subtype/Widget/FT/Sig/T" + textString("Assinatura1")
+                            + "/F 132/Rect[0 0 0 0]/P ";
     appendInt(fieldDict, firstPage);
     fieldDict += " 0 R/V ";
     appendInt(fieldDict, signature);
@@ -941,7 +966,8 @@ void PdfWriter::writeSignature(const std::string& catalog, const std::string& id
     const std::uint64_t holeStart = start + signatureAt + contentsAt;
     const std::uint64_t holeEnd = holeStart + room * 2 + 2;
     const std::uint64_t total = start + u.size();
-    std::string range = std::to_string(holeStart) + ' ' + std::to_string(holeEnd) + ' ' + std::to_string(total - holeEnd);
+    std::string range = std::to_string(holeStart) + ' ' + std::to_string(holeEnd) + ' '
+                        + std::to_string(total - holeEnd);
     range.resize(32, ' ');
     u.replace(signatureAt + rangeAt, 32, range);
 

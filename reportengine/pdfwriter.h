@@ -90,20 +90,20 @@ private:
     std::string title_, creator_;
     std::string buffer_;
     std::uint64_t offset_ = 0;
-    std::vector<std::uint64_t> offsets_;   ///< by object number - 1
-    std::vector<int> pages_;               ///< page object numbers
+    std::vector<std::uint64_t> offsets_; ///< by object number - 1
+    std::vector<int> pages_;             ///< page object numbers
     std::vector<std::unique_ptr<UsedFont>> fonts_;
-    std::vector<std::pair<FontSpec, UsedFont*>> specs_;  ///< the font of each spec met so far
-    std::string content_;                  ///< the page being written
+    std::vector<std::pair<FontSpec, UsedFont*>> specs_; ///< the font of each spec met so far
+    std::string content_;                               ///< the page being written
     struct Compressor;
     std::unique_ptr<Compressor> compressor_;
     bool finished_ = false;
     PdfOptions options_;
     std::time_t time_ = 0;
-    std::uint64_t previousXref_ = 0;       ///< the finished file's cross-reference table
-    std::string firstPage_;                ///< the first page's dictionary (kept for a signature)
+    std::uint64_t previousXref_ = 0; ///< the finished file's cross-reference table
+    std::string firstPage_;          ///< the first page's dictionary (kept for a signature)
     struct Digest;
-    std::unique_ptr<Digest> digest_;       ///< of every byte written (for a signature)
+    std::unique_ptr<Digest> digest_; ///< of every byte written (for a signature)
 };
 
 /// The writer's options for PDF settings: PDF/A or not, and the signing key they name

@@ -7,12 +7,12 @@
 #include "reportengine/pdfwriter.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QFile>
 #include <QPrinter>
 #include <QRawFont>
 #include <QThread>
@@ -47,8 +47,7 @@ QPen toQPen(const Pen& pen)
 
 /// Writes a file through an AtomicFile (temporary name and rename for a regular file, a
 /// symbolic link's target, a FIFO or device directly) with a QFile over its descriptor.
-template <class Write>
-void writeAtomically(const QString& path, Write&& write)
+template <class Write> void writeAtomically(const QString& path, Write&& write)
 {
     try {
         AtomicFile out(path.toStdString());
@@ -145,9 +144,9 @@ private:
 struct DeviceFont {
     const FontFace* face = nullptr;
     QRawFont raw;
-    double em = 0;             ///< µm, as the page model measured
-    double pixels = 0;         ///< the em in device units
-    double pixelsPerUnit = 0;  ///< device units per font unit
+    double em = 0;            ///< µm, as the page model measured
+    double pixels = 0;        ///< the em in device units
+    double pixelsPerUnit = 0; ///< device units per font unit
 
     static DeviceFont make(RawFontCache& cache, const FontSpec& spec, double dotsPerUm, const QPaintDevice& device)
     {
@@ -168,7 +167,8 @@ struct DeviceFont {
 /// The glyphs of a text and their positions from the text's start, one advance after
 /// another from the engine's width tables; false when either font lacks a character
 /// (Qt's text drawing, with its fallback fonts, draws that text).
-bool glyphRun(const DeviceFont& font, const QString& text, std::vector<quint32>& glyphs, std::vector<QPointF>& positions)
+bool glyphRun(const DeviceFont& font, const QString& text, std::vector<quint32>& glyphs,
+              std::vector<QPointF>& positions)
 {
     if (!font.face || !font.raw.isValid())
         return false;
@@ -388,7 +388,8 @@ int writePdf(Generator& generator, const Layout& layout, const QString& path, co
 void setUpPrinter(QPrinter& printer, const Layout& layout)
 {
     printer.setFullPage(true);
-    const QPageSize paper = standardPageSize(QSizeF(layout.paper.pageWidth() / 1000.0, layout.paper.pageHeight() / 1000.0));
+    const QPageSize paper = standardPageSize(
+        QSizeF(layout.paper.pageWidth() / 1000.0, layout.paper.pageHeight() / 1000.0));
     printer.setPageLayout(QPageLayout(paper, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     printer.setDocName(QString::fromStdString(layout.documentName));
     printer.setDuplex(layout.paper.duplex ? QPrinter::DuplexAuto : QPrinter::DuplexNone);
@@ -417,8 +418,8 @@ int printPages(const std::function<std::optional<Page>()>& nextPage, QPrinter& p
     auto draw = [&](const Page& page) {
         if (printed == 0) {
             if (!painter.begin(&printer))
-                throw Error("Não foi possível iniciar a impressão na impressora \"" + printer.printerName().toStdString() +
-                            "\"");
+                throw Error("Não foi possível iniciar a impressão na impressora \""
+                            + printer.printerName().toStdString() + "\"");
         } else if (!printer.newPage()) {
             throw Error("Falha ao avançar a página na impressora");
         }

@@ -129,7 +129,7 @@ bool Report::printWithDialog(QWidget* parent, int knownPages)
     }
     QPrinter printer(QPrinter::HighResolution);
     setUpPrinter(printer, layout_);
-    printer.setDocName(title());  // the job's name, and the title of a file printed to
+    printer.setDocName(title()); // the job's name, and the title of a file printed to
     QPrintDialog dialog(&printer, parent);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, allowPrintToFile_);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
@@ -148,7 +148,7 @@ bool Report::printWithDialog(QWidget* parent, int knownPages)
     if (dialog.exec() != QDialog::Accepted)
         return false;
     if (toArchive && toArchive->isChecked()) {
-        writeArchive(archiveFileName_);  // every page: the archive keeps the whole report
+        writeArchive(archiveFileName_); // every page: the archive keeps the whole report
         return true;
     }
     int from = 0, to = 0;

@@ -44,7 +44,7 @@ void foldChar(QString& out, std::vector<int>* origin, char32_t c, int from)
         return;
     }
     if (QChar::category(c) == QChar::Mark_NonSpacing)
-        return;  // the accent of a decomposed letter
+        return; // the accent of a decomposed letter
     append(out, origin, QChar::toCaseFolded(c), from);
 }
 
@@ -87,7 +87,7 @@ std::vector<TextHit> findInPage(const Page& page, const QString& foldedQuery)
         qsizetype at = folded.indexOf(foldedQuery);
         if (at < 0)
             continue;
-        foldForSearch(t->text, &origin);  // the map back onto the text, for lines that match
+        foldForSearch(t->text, &origin); // the map back onto the text, for lines that match
         while (at >= 0) {
             const auto last = static_cast<std::size_t>(at + foldedQuery.size() - 1);
             const int start = origin[static_cast<std::size_t>(at)];
@@ -155,7 +155,9 @@ int TextFinder::searchMore(const std::deque<Page>& pages, std::chrono::milliseco
     // The pages are the caller's: lent, never freed here.
     return searchMore(
         static_cast<int>(pages.size()),
-        [&](int number) { return std::shared_ptr<const Page>(std::shared_ptr<void>(), &pages[static_cast<std::size_t>(number - 1)]); },
+        [&](int number) {
+            return std::shared_ptr<const Page>(std::shared_ptr<void>(), &pages[static_cast<std::size_t>(number - 1)]);
+        },
         budget);
 }
 

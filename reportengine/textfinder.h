@@ -94,9 +94,9 @@ private:
 /// What the find bar says about a search.
 struct FindStatus {
     enum Kind { Idle, Searching, NotFound, Hit } kind = Idle;
-    int ordinal = 0;      ///< 1-based, for Hit
-    int total = 0;        ///< hits found so far
-    bool final = false;   ///< the total is complete
+    int ordinal = 0;    ///< 1-based, for Hit
+    int total = 0;      ///< hits found so far
+    bool final = false; ///< the total is complete
     friend bool operator==(const FindStatus&, const FindStatus&) = default;
 };
 FindStatus findStatus(const TextFinder& finder, bool complete);

@@ -1,15 +1,15 @@
 #include "viewer.h"
 
 #include "common/errors.h"
+#include "reportengine/printersetup.h"
 #include "reportengine/render.h"
 #include "reportengine/report.h"
-#include "reportengine/printersetup.h"
 
 #include <QElapsedTimer>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QEvent>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -151,8 +151,7 @@ void ReportViewer::generateMore()
     QElapsedTimer slice;
     slice.start();
     generating([&] {
-        while (slice.elapsed() < 25 && cache_->generateOne()) {
-        }
+        while (slice.elapsed() < 25 && cache_->generateOne()) {}
     });
     if (cache_->failed())
         return;
@@ -246,8 +245,7 @@ void ReportViewer::gotoPage(int pageNo)
     // Generation up to the page (an error stops it and is reported); reading the page back
     // from the page file throws to the caller.
     generating([&] {
-        while (cache_->available() < target && cache_->generateOne()) {
-        }
+        while (cache_->available() < target && cache_->generateOne()) {}
     });
     target = std::min(target, cache_->available()); // past the end: the last page
     std::shared_ptr<const Page> found = target == current_ && shown_ ? shown_ : cache_->held(target);
@@ -284,7 +282,10 @@ void ReportViewer::updateStatus()
         emit pagesAdded();
     }
     if (cache_->failed())
-        setStatus(QStringLiteral("Página %1 de %2 - geração interrompida: %3").arg(current_).arg(cache_->available()).arg(failure_));
+        setStatus(QStringLiteral("Página %1 de %2 - geração interrompida: %3")
+                      .arg(current_)
+                      .arg(cache_->available())
+                      .arg(failure_));
     else if (cache_->complete())
         setStatus(QStringLiteral("Página %1 de %2").arg(current_).arg(cache_->available()));
     else
@@ -355,8 +356,8 @@ void ReportViewer::layoutPage()
 
 bool ReportViewer::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == scroll_->viewport() && event->type() == QEvent::Resize &&
-        (zoom_ == zsPageWidth || zoom_ == zsWholePage))
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize
+        && (zoom_ == zsPageWidth || zoom_ == zsWholePage))
         layoutPage();
     return QWidget::eventFilter(watched, event);
 }

@@ -146,7 +146,7 @@ private:
 
     Report* report_ = nullptr;
     std::unique_ptr<PageCache> cache_;
-    std::shared_ptr<const Page> shown_;  ///< page current_, held while it is shown
+    std::shared_ptr<const Page> shown_; ///< page current_, held while it is shown
     int current_ = 0;
     QString status_;
     ZoomSetting zoom_ = zsPageWidth;
@@ -156,7 +156,7 @@ private:
     QWidget* pageWidget_ = nullptr;
     QTimer background_;
     std::string archiveName_; ///< the document name of the pages setArchive() showed
-    QString failure_; ///< the error that stopped generation
+    QString failure_;         ///< the error that stopped generation
     std::function<void(std::exception_ptr)> errorHandler_;
     std::function<std::vector<Highlight>(const Page&)> highlighter_;
     int announced_ = 0; ///< pages announced by pagesAdded()

@@ -27,8 +27,7 @@ int runViewCommand(const std::vector<std::string>& args)
 }
 
 const bool registered = tools::registerCommand(
-    {"view", "Opens a report archive (.raf) in the preview window, or writes it as PDF", viewUsage(),
-     &runViewCommand});
+    {"view", "Opens a report archive (.raf) in the preview window, or writes it as PDF", viewUsage(), &runViewCommand});
 
 } // namespace
 

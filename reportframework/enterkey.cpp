@@ -19,7 +19,7 @@ EnterDecision decideEnter(EnterBase base, EnterTarget target, int selectedColumn
     case EnterTarget::PackGrid:
         if (base == EnterBase::SingleForm)
             return {};
-        break;  // the print-form base treats it as any other control
+        break; // the print-form base treats it as any other control
     case EnterTarget::DataGrid: {
         EnterDecision d;
         d.selectColumn = selectedColumn + 1 < columnCount ? selectedColumn + 1 : 0;

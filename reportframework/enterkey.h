@@ -15,19 +15,19 @@ namespace r206::reportframework {
 
 /// The focused control, as far as Enter is concerned.
 enum class EnterTarget {
-    Other,     ///< any field, button, list...
-    DataGrid,  ///< a data grid (QTableView)
-    Memo,      ///< a multi-line text field
-    PackGrid,  ///< a grid of the component pack (a QAbstractItemView carrying kPackGridProperty)
+    Other,    ///< any field, button, list...
+    DataGrid, ///< a data grid (QTableView)
+    Memo,     ///< a multi-line text field
+    PackGrid, ///< a grid of the component pack (a QAbstractItemView carrying kPackGridProperty)
 };
 
 /// Which base the window is built on: the single-form base also leaves pack grids alone.
 enum class EnterBase { PrintForm, SingleForm };
 
 struct EnterDecision {
-    bool swallow = false;               ///< the key goes no further
-    bool focusNext = false;             ///< move to the next control in tab order
-    std::optional<int> selectColumn;    ///< a grid's column to select before the key goes on
+    bool swallow = false;            ///< the key goes no further
+    bool focusNext = false;          ///< move to the next control in tab order
+    std::optional<int> selectColumn; ///< a grid's column to select before the key goes on
     friend bool operator==(const EnterDecision&, const EnterDecision&) = default;
 };
 

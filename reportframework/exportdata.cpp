@@ -16,8 +16,8 @@ constexpr std::size_t kProgressEvery = 1000;
 std::uint32_t rowIndex(std::size_t row)
 {
     if (row >= spreadsheet::kMaxRows)
-        throw Error("The query has more rows than a worksheet holds (" + std::to_string(spreadsheet::kMaxRows - 1) +
-                    " after the title row)");
+        throw Error("The query has more rows than a worksheet holds (" + std::to_string(spreadsheet::kMaxRows - 1)
+                    + " after the title row)");
     return static_cast<std::uint32_t>(row);
 }
 
@@ -89,7 +89,7 @@ std::size_t shownCharacters(const spreadsheet::CellValue& cell)
     if (const auto* text = std::get_if<std::string>(&cell))
         return characterCount(*text);
     if (const auto* when = std::get_if<DateTime>(&cell))
-        return when->hasTime() ? 19 : 10;  // dd/mm/yyyy hh:mm:ss, dd/mm/yyyy
+        return when->hasTime() ? 19 : 10; // dd/mm/yyyy hh:mm:ss, dd/mm/yyyy
     if (const auto* number = std::get_if<double>(&cell)) {
         // The general format shows the shortest form of the number in at most 11 characters.
         char buffer[32];
@@ -160,8 +160,8 @@ std::size_t writeAutomationWorkbook(db::Query& query, const std::string& path, i
 
     const std::size_t fields = query.FieldCount();
     if (columns > 0 && static_cast<std::size_t>(columns) > fields)
-        throw Error("The export asks for " + std::to_string(columns) + " columns and the query has " +
-                    std::to_string(fields));
+        throw Error("The export asks for " + std::to_string(columns) + " columns and the query has "
+                    + std::to_string(fields));
     const std::size_t n = columns == 0 ? fields : static_cast<std::size_t>(std::max(columns, 0));
     if (n > spreadsheet::kMaxColumns)
         throw Error("The query has more columns than a worksheet holds");

@@ -87,9 +87,8 @@ std::size_t characterCount(const std::string& text);
 /// query's rows from its first row (the query is left after its last row), the others
 /// empty. Written under a temporary name and renamed; returns the number of rows. Throws
 /// r206::Error (the target untouched) when the query or the file fails.
-std::size_t writeDataWorkbook(db::Query& query, const std::string& path,
-                              const std::vector<std::string>& sheetNames, const RowProgress& progress = {},
-                              const FormatSettings& fs = FormatSettings::current(),
+std::size_t writeDataWorkbook(db::Query& query, const std::string& path, const std::vector<std::string>& sheetNames,
+                              const RowProgress& progress = {}, const FormatSettings& fs = FormatSettings::current(),
                               const spreadsheet::XlsxFile::Options& options = {});
 
 /// Writes the automation sheet of the first `columns` fields (0: all of them) into a

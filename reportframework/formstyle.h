@@ -21,11 +21,14 @@ namespace r206::reportframework {
 QFont formFont(bool bold = false);
 
 /// Navy, the colour of the toolbar captions.
-inline QColor navy() { return QColor(0, 0, 128); }
+inline QColor navy()
+{
+    return QColor(0, 0, 128);
+}
 
 /// Gives a button the toolbar look: flat, 65 × 26, picture above a navy bold caption, hint.
-void styleToolButton(TSpeedButton* button, const QString& caption, const QString& hint, Picture picture,
-                     int width = 65, int height = 26, int pictureSize = 12);
+void styleToolButton(TSpeedButton* button, const QString& caption, const QString& hint, Picture picture, int width = 65,
+                     int height = 26, int pictureSize = 12);
 
 /// The white strip across the top of a window: Panel_ToolBar (37 pixels, white, no bevel)
 /// holding Panel_TopToolBar (5 pixels at the top), ToolBar1 (30 pixels, transparent, its

@@ -14,17 +14,28 @@ namespace {
 const char* baseName(Picture kind)
 {
     switch (kind) {
-    case Picture::View: return "view";
-    case Picture::Print: return "print";
-    case Picture::Exit: return "exit";
-    case Picture::FirstPage: return "first_page";
-    case Picture::PriorPage: return "prior_page";
-    case Picture::NextPage: return "next_page";
-    case Picture::LastPage: return "last_page";
-    case Picture::PrinterSetup: return "printer_setup";
-    case Picture::Find: return "find";
-    case Picture::Details: return "details";
-    case Picture::Chart: return "chart";
+    case Picture::View:
+        return "view";
+    case Picture::Print:
+        return "print";
+    case Picture::Exit:
+        return "exit";
+    case Picture::FirstPage:
+        return "first_page";
+    case Picture::PriorPage:
+        return "prior_page";
+    case Picture::NextPage:
+        return "next_page";
+    case Picture::LastPage:
+        return "last_page";
+    case Picture::PrinterSetup:
+        return "printer_setup";
+    case Picture::Find:
+        return "find";
+    case Picture::Details:
+        return "details";
+    case Picture::Chart:
+        return "chart";
     }
     return "view";
 }
@@ -39,7 +50,7 @@ QString pictureName(Picture kind, bool disabled)
     }();
     (void)loaded;
     return QStringLiteral(":/reportframework/pictures/") + QLatin1String(baseName(kind))
-        + (disabled ? QStringLiteral("_disabled.svg") : QStringLiteral(".svg"));
+           + (disabled ? QStringLiteral("_disabled.svg") : QStringLiteral(".svg"));
 }
 
 QIcon picture(Picture kind, int size)

@@ -20,12 +20,12 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
-#include <QStyle>
-#include <QStyledItemDelegate>
-#include <QToolButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -68,7 +68,7 @@ QAction* separator(QWidget* window, QMenu* menu, const char* name)
 }
 
 constexpr int kThumbWidth = 120;
-constexpr int kThumbHeight = 170;  // an A4 page at that width
+constexpr int kThumbHeight = 170; // an A4 page at that width
 
 /// Thumbnails with the picture above the page number, all of one size: the list asks the
 /// size once and draws only the rows in view.
@@ -160,9 +160,12 @@ TF_Preview::TF_Preview(QWidget* parent) : GuardedWindow<QWidget>(parent, Qt::Win
     divider->setFrameShadow(QFrame::Sunken);
     divider->setFixedWidth(8);
 
-    SpeedButton3 = navigationButton(GroupPaginacao, "SpeedButton3", QStringLiteral("Primeira página"), Picture::FirstPage);
-    SpeedButton4 = navigationButton(GroupPaginacao, "SpeedButton4", QStringLiteral("Página anterior"), Picture::PriorPage);
-    SpeedButton5 = navigationButton(GroupPaginacao, "SpeedButton5", QStringLiteral("Próxima página"), Picture::NextPage);
+    SpeedButton3 = navigationButton(GroupPaginacao, "SpeedButton3", QStringLiteral("Primeira página"),
+                                    Picture::FirstPage);
+    SpeedButton4 = navigationButton(GroupPaginacao, "SpeedButton4", QStringLiteral("Página anterior"),
+                                    Picture::PriorPage);
+    SpeedButton5 = navigationButton(GroupPaginacao, "SpeedButton5", QStringLiteral("Próxima página"),
+                                    Picture::NextPage);
     SpeedButton6 = navigationButton(GroupPaginacao, "SpeedButton6", QStringLiteral("Última página"), Picture::LastPage);
     auto* pages = new QHBoxLayout(GroupPaginacao);
     pages->setContentsMargins(4, 0, 4, 2);
@@ -199,7 +202,7 @@ TF_Preview::TF_Preview(QWidget* parent) : GuardedWindow<QWidget>(parent, Qt::Win
     ppViewer1->setFocusPolicy(Qt::NoFocus);
     ppViewer1->scrollBox()->setFocusPolicy(Qt::NoFocus);
     QPalette viewerColours = ppViewer1->palette();
-    viewerColours.setColor(QPalette::Dark, palette().color(QPalette::Dark));  // button shadow around the page
+    viewerColours.setColor(QPalette::Dark, palette().color(QPalette::Dark)); // button shadow around the page
     ppViewer1->setPalette(viewerColours);
     ppViewer1->setErrorHandler([](std::exception_ptr error) { app::application().handleException(error); });
 
@@ -218,9 +221,9 @@ TF_Preview::TF_Preview(QWidget* parent) : GuardedWindow<QWidget>(parent, Qt::Win
     LV_Miniaturas->setSelectionMode(QAbstractItemView::SingleSelection);
     LV_Miniaturas->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LV_Miniaturas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    LV_Miniaturas->setFocusPolicy(Qt::NoFocus);  // the keys stay with the page-number field
-    LV_Miniaturas->setFixedWidth(kThumbWidth + 16 + 2 * LV_Miniaturas->frameWidth() +
-                                 LV_Miniaturas->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    LV_Miniaturas->setFocusPolicy(Qt::NoFocus); // the keys stay with the page-number field
+    LV_Miniaturas->setFixedWidth(kThumbWidth + 16 + 2 * LV_Miniaturas->frameWidth()
+                                 + LV_Miniaturas->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     thumbnails_ = new report::PageThumbnails(ppViewer1, kThumbWidth, this);
     LV_Miniaturas->setModel(thumbnails_);
     LV_Miniaturas->setVisible(false);
@@ -305,8 +308,10 @@ TF_Preview::TF_Preview(QWidget* parent) : GuardedWindow<QWidget>(parent, Qt::Win
     NumEdit1->OnEnter = [this](TNumEdit& s) { app::runGuarded([&] { NumEdit1Enter(&s); }); };
     NumEdit1->OnExit = [this](TNumEdit& s) { app::runGuarded([&] { NumEdit1Exit(&s); }); };
     NumEdit1->installEventFilter(this);
-    app::connectGuarded(AdrockComboBox1, &QComboBox::activated, this, [this] { AdrockComboBox1Change(AdrockComboBox1); });
-    app::connectGuarded(ppViewer1, &report::ReportViewer::pageChanged, this, [this] { ppViewer1PageChange(ppViewer1); });
+    app::connectGuarded(AdrockComboBox1, &QComboBox::activated, this,
+                        [this] { AdrockComboBox1Change(AdrockComboBox1); });
+    app::connectGuarded(ppViewer1, &report::ReportViewer::pageChanged, this,
+                        [this] { ppViewer1PageChange(ppViewer1); });
     app::connectGuarded(ppViewer1, &report::ReportViewer::statusChanged, this,
                         [this] { ppViewer1StatusChange(ppViewer1); });
     app::connectGuarded(Imprime1, &QAction::triggered, this, [this] { Imprime1Click(Imprime1); });
@@ -315,8 +320,9 @@ TF_Preview::TF_Preview(QWidget* parent) : GuardedWindow<QWidget>(parent, Qt::Win
     app::connectGuarded(Sair1, &QAction::triggered, this, [this] { Sair1Click(Sair1); });
 
     B_Miniaturas->OnClick = [this](QObject* s) { B_MiniaturasClick(s); };
-    app::connectGuarded(LV_Miniaturas, &QListView::clicked, this,
-                        [this](const QModelIndex& index) { ppViewer1->gotoPage(report::PageThumbnails::pageOf(index)); });
+    app::connectGuarded(LV_Miniaturas, &QListView::clicked, this, [this](const QModelIndex& index) {
+        ppViewer1->gotoPage(report::PageThumbnails::pageOf(index));
+    });
     app::connectGuarded(Localizar1, &QAction::triggered, this, [this] { ShowFindBar(); });
     app::connectGuarded(ProximaOcorrencia1, &QAction::triggered, this, [this] { FindNext(); });
     app::connectGuarded(OcorrenciaAnterior1, &QAction::triggered, this, [this] { FindPrevious(); });
@@ -357,8 +363,9 @@ TF_Preview::TF_Preview(QWidget* parent) : GuardedWindow<QWidget>(parent, Qt::Win
     siLang_F_Preview = new i18n::LangComponent(this, QStringLiteral("siLang_F_Preview"));
     auto& lang = *siLang_F_Preview;
     lang.setItem("B_Miniaturas", "text", {"&Miniaturas", "&Miniaturas", "&Thumbnails"});
-    lang.setItem("B_Miniaturas", "toolTip",
-                 {"Mostrar as miniaturas das páginas", "Mostrar las miniaturas de las páginas", "Show page thumbnails"});
+    lang.setItem(
+        "B_Miniaturas", "toolTip",
+        {"Mostrar as miniaturas das páginas", "Mostrar las miniaturas de las páginas", "Show page thumbnails"});
     lang.setItem("L_Localizar", "text", {"Localizar:", "Buscar:", "Find:"});
     lang.setItem("E_Busca", "placeholderText",
                  {"Texto a localizar no relatório", "Texto a buscar en el informe", "Text to find in the report"});
@@ -366,8 +373,7 @@ TF_Preview::TF_Preview(QWidget* parent) : GuardedWindow<QWidget>(parent, Qt::Win
     lang.setItem("B_Anterior", "toolTip",
                  {"Ocorrência anterior (Shift+F3)", "Coincidencia anterior (Shift+F3)", "Previous match (Shift+F3)"});
     lang.setItem("B_Proxima", "text", {"Próxima", "Siguiente", "Next"});
-    lang.setItem("B_Proxima", "toolTip",
-                 {"Próxima ocorrência (F3)", "Siguiente coincidencia (F3)", "Next match (F3)"});
+    lang.setItem("B_Proxima", "toolTip", {"Próxima ocorrência (F3)", "Siguiente coincidencia (F3)", "Next match (F3)"});
     lang.setItem("B_FecharBusca", "toolTip", {"Fechar a busca (Esc)", "Cerrar la búsqueda (Esc)", "Close find (Esc)"});
     lang.setString("Ocorrencia", {"Ocorrência %1 de %2", "Coincidencia %1 de %2", "Match %1 of %2"});
     lang.setString("NaoEncontrado", {"Texto não encontrado", "Texto no encontrado", "Text not found"});
@@ -476,7 +482,7 @@ void TF_Preview::NumEdit1KeyDown(QObject* Sender, int Key, Qt::KeyboardModifiers
         vbar->setValue(effect.v);
         break;
     case VerticalMove::Bottom:
-        vbar->setValue(vbar->maximum());  // the bottom of the page now shown
+        vbar->setValue(vbar->maximum()); // the bottom of the page now shown
         break;
     case VerticalMove::Keep:
         break;
@@ -496,7 +502,7 @@ bool TF_Preview::eventFilter(QObject* watched, QEvent* event)
         if (!enter && !esc)
             return GuardedWindow<QWidget>::eventFilter(watched, event);
         if (event->type() == QEvent::ShortcutOverride) {
-            event->accept();  // the field's key, not the window's Esc
+            event->accept(); // the field's key, not the window's Esc
             return true;
         }
         app::runGuarded([&] {
@@ -528,7 +534,7 @@ bool TF_Preview::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         app::runGuarded([&] { NumEdit1KeyDown(NumEdit1, key->key(), key->modifiers()); });
     }
-    return false;  // the key goes on to the field
+    return false; // the key goes on to the field
 }
 
 void TF_Preview::ppViewer1PageChange(QObject*)
@@ -656,7 +662,7 @@ void TF_Preview::findTextChanged(const QString& text)
     findFrom_ = std::max(1, ppViewer1->absolutePageNo());
     findTimer_.stop();
     if (finder_.active())
-        searchSlice();  // the first slice at once: the first hit shows as the user types
+        searchSlice(); // the first slice at once: the first hit shows as the user types
     else
         showFindStatus();
     ppViewer1->refresh();

@@ -14,9 +14,9 @@
 
 #include <QTimer>
 
+#include <QWidget>
 #include <functional>
 #include <memory>
-#include <QWidget>
 
 class QAction;
 class QComboBox;
@@ -38,7 +38,7 @@ class PageFile;
 class Report;
 class ReportViewer;
 class PageThumbnails;
-}
+} // namespace r206::report
 
 namespace r206::reportframework {
 
@@ -65,13 +65,13 @@ public:
     TSpeedButton* B_Sair = nullptr;
     TSpeedButton* B_Imprime = nullptr;
     QGroupBox* GroupPaginacao = nullptr;
-    TSpeedButton* SpeedButton3 = nullptr;  ///< first page
-    TSpeedButton* SpeedButton4 = nullptr;  ///< previous page
-    TNumEdit* NumEdit1 = nullptr;          ///< page number
-    TSpeedButton* SpeedButton5 = nullptr;  ///< next page
-    TSpeedButton* SpeedButton6 = nullptr;  ///< last page
+    TSpeedButton* SpeedButton3 = nullptr; ///< first page
+    TSpeedButton* SpeedButton4 = nullptr; ///< previous page
+    TNumEdit* NumEdit1 = nullptr;         ///< page number
+    TSpeedButton* SpeedButton5 = nullptr; ///< next page
+    TSpeedButton* SpeedButton6 = nullptr; ///< last page
     QGroupBox* GroupZoom = nullptr;
-    QComboBox* AdrockComboBox1 = nullptr;  ///< zoom list
+    QComboBox* AdrockComboBox1 = nullptr; ///< zoom list
     report::ReportViewer* ppViewer1 = nullptr;
     QWidget* Panel1 = nullptr;
     QLabel* L_Status = nullptr;
@@ -84,14 +84,14 @@ public:
     QAction* Sair1 = nullptr;
 
     // Finding text and page thumbnails (both hidden until asked for).
-    TSpeedButton* B_Miniaturas = nullptr;  ///< shows / hides the thumbnails (after the zoom)
-    QListView* LV_Miniaturas = nullptr;    ///< page thumbnails, left of the viewer
-    QWidget* Panel_Busca = nullptr;        ///< the find bar, above the status strip
+    TSpeedButton* B_Miniaturas = nullptr; ///< shows / hides the thumbnails (after the zoom)
+    QListView* LV_Miniaturas = nullptr;   ///< page thumbnails, left of the viewer
+    QWidget* Panel_Busca = nullptr;       ///< the find bar, above the status strip
     QLabel* L_Localizar = nullptr;
     QLineEdit* E_Busca = nullptr;
     QToolButton* B_Anterior = nullptr;
     QToolButton* B_Proxima = nullptr;
-    QLabel* L_Busca = nullptr;              ///< "Ocorrência 3 de 17"
+    QLabel* L_Busca = nullptr; ///< "Ocorrência 3 de 17"
     QToolButton* B_FecharBusca = nullptr;
     QAction* Localizar1 = nullptr;          ///< Ctrl+F (not in the context menu)
     QAction* ProximaOcorrencia1 = nullptr;  ///< F3
@@ -149,7 +149,7 @@ private:
     bool executed_ = false;
     report::TextFinder finder_;
     QTimer findTimer_;
-    int findFrom_ = 1;  ///< the page shown when the query was typed: the first hit at or after it
+    int findFrom_ = 1; ///< the page shown when the query was typed: the first hit at or after it
     report::PageThumbnails* thumbnails_ = nullptr;
 };
 

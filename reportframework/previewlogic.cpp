@@ -11,9 +11,15 @@ namespace r206::reportframework {
 const QStringList& zoomItems()
 {
     static const QStringList items{
-        QStringLiteral("Largura da Página"), QStringLiteral("Página Inteira"), QStringLiteral("Tamanho Normal"),
-        QStringLiteral("10%"), QStringLiteral("25%"), QStringLiteral("50%"),
-        QStringLiteral("75%"), QStringLiteral("100%"), QStringLiteral("150%"),
+        QStringLiteral("Largura da Página"),
+        QStringLiteral("Página Inteira"),
+        QStringLiteral("Tamanho Normal"),
+        QStringLiteral("10%"),
+        QStringLiteral("25%"),
+        QStringLiteral("50%"),
+        QStringLiteral("75%"),
+        QStringLiteral("100%"),
+        QStringLiteral("150%"),
     };
     return items;
 }
@@ -30,10 +36,10 @@ std::optional<ZoomChoice> zoomForItem(const QString& item)
     case 1:
         return ZoomChoice{ZoomChoice::WholePage, 0};
     case 2:
-        return ZoomChoice{ZoomChoice::Percentage, 100};  // "Tamanho Normal": the page's real size
+        return ZoomChoice{ZoomChoice::Percentage, 100}; // "Tamanho Normal": the page's real size
     default: {
         QString number = item;
-        number.chop(1);  // the "%"
+        number.chop(1); // the "%"
         return ZoomChoice{ZoomChoice::Percentage, number.toInt()};
     }
     }

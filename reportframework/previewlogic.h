@@ -17,7 +17,7 @@ const QStringList& zoomItems();
 struct ZoomChoice {
     enum Kind { PageWidth, WholePage, Percentage };
     Kind kind = PageWidth;
-    int percent = 0;  ///< for Percentage
+    int percent = 0; ///< for Percentage
     friend bool operator==(const ZoomChoice&, const ZoomChoice&) = default;
 };
 
@@ -54,7 +54,7 @@ struct KeyEffect {
     PageCommand page = PageCommand::None;
     VerticalMove vMove = VerticalMove::Keep;
     int v = 0;
-    std::optional<int> h;  ///< new horizontal position
+    std::optional<int> h; ///< new horizontal position
     friend bool operator==(const KeyEffect&, const KeyEffect&) = default;
 };
 

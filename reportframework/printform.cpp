@@ -49,7 +49,8 @@ TF_Print_Form5::TF_Print_Form5(QWidget* parent) : GuardedWindow<QWidget>(parent,
 
     B_Visualiza = new TSpeedButton;
     B_Visualiza->setObjectName(QStringLiteral("B_Visualiza"));
-    styleToolButton(B_Visualiza, QStringLiteral("&Visualiza"), QStringLiteral("Exibir o relatório em vídeo"), Picture::View);
+    styleToolButton(B_Visualiza, QStringLiteral("&Visualiza"), QStringLiteral("Exibir o relatório em vídeo"),
+                    Picture::View);
     B_Imprime = new TSpeedButton;
     B_Imprime->setObjectName(QStringLiteral("B_Imprime"));
     styleToolButton(B_Imprime, QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"), Picture::Print);
@@ -145,11 +146,17 @@ void TF_Print_Form5::showEvent(QShowEvent* event)
     FormShow();
 }
 
-void TF_Print_Form5::FormShow() {}
+void TF_Print_Form5::FormShow()
+{
+}
 
-void TF_Print_Form5::B_VisualizaClick(QObject*) {}
+void TF_Print_Form5::B_VisualizaClick(QObject*)
+{
+}
 
-void TF_Print_Form5::B_ImprimeClick(QObject*) {}
+void TF_Print_Form5::B_ImprimeClick(QObject*)
+{
+}
 
 void TF_Print_Form5::B_SairClick(QObject*)
 {

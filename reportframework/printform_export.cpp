@@ -17,7 +17,8 @@ namespace r206::reportframework {
 
 namespace {
 
-const QString kArquivoExiste = QStringLiteral("O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?");
+const QString kArquivoExiste = QStringLiteral(
+    "O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?");
 const QString kExportado = QStringLiteral("Relatório exportado com sucesso");
 
 /// The window's wait cursor, back to the default when the scope ends (also on an error).
@@ -62,7 +63,8 @@ void TF_Print_Form5::exportar_excel2(db::Query& Q_Registro, const QString& camin
         // The user reads the one message; the reason goes to the log for whoever helps them.
         qWarning("exportar_excel2: %s", e.what());
         app::messageDlg(
-            QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice."),
+            QStringLiteral(
+                "Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice."),
             app::MessageKind::Information, app::MessageButton::Ok);
     }
 }
@@ -114,9 +116,10 @@ void TF_Print_Form5::AbrePlanilha(const QString& path)
         qInfo("AbrePlanilha: %s", e.what());
     }
     try {
-        app::messageBox(QStringLiteral("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\r\nVerifique se algum "
-                                       "destes softwares estão instalado!"),
-                        QStringLiteral(".:: Advertência ::."), app::MessageKind::Warning, app::MessageButton::Ok);
+        app::messageBox(
+            QStringLiteral("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\r\nVerifique se algum "
+                           "destes softwares estão instalado!"),
+            QStringLiteral(".:: Advertência ::."), app::MessageKind::Warning, app::MessageButton::Ok);
     } catch (...) {
         // Nothing leaves AbrePlanilha.
     }

@@ -69,7 +69,7 @@ TF_Single_Form5::TF_Single_Form5(QWidget* parent) : TF_Global_Form5(parent)
     Sair1->setShortcut(QKeySequence(Qt::Key_Escape));
     Sair1->setShortcutContext(Qt::WindowShortcut);
     PopupMenu3->addAction(Sair1);
-    addAction(Sair1);  // the shortcut works wherever the focus is in the window
+    addAction(Sair1); // the shortcut works wherever the focus is in the window
     app::connectGuarded(Sair1, &QAction::triggered, this, [this] { Sair1Click(Sair1); });
     setContextMenuPolicy(Qt::CustomContextMenu);
     app::connectGuarded(this, &QWidget::customContextMenuRequested, this,
@@ -89,9 +89,13 @@ void TF_Single_Form5::FormCreate()
     app::processMessages();
 }
 
-void TF_Single_Form5::FormShow() {}
+void TF_Single_Form5::FormShow()
+{
+}
 
-void TF_Single_Form5::FormDestroy() {}
+void TF_Single_Form5::FormDestroy()
+{
+}
 
 void TF_Single_Form5::showEvent(QShowEvent* event)
 {

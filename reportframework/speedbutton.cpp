@@ -75,7 +75,8 @@ void TSpeedButton::paintEvent(QPaintEvent*)
     if (!caption.isEmpty()) {
         p.setFont(font());
         const QRect textRect(shift, y, r.width(), textHeight);
-        const QColor colour = isEnabled() ? pal.color(QPalette::ButtonText) : pal.color(QPalette::Disabled, QPalette::ButtonText);
+        const QColor colour = isEnabled() ? pal.color(QPalette::ButtonText)
+                                          : pal.color(QPalette::Disabled, QPalette::ButtonText);
         p.setPen(colour);
         p.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextShowMnemonic, caption);
     }

@@ -28,8 +28,8 @@ Options:
                           showing them (no window); OUT "-" (or /dev/stdout) is standard
                           output, written as the stream it is
 )"
-    "%PDF_OPTIONS%"
-    R"(  --help                  this text
+                           "%PDF_OPTIONS%"
+                           R"(  --help                  this text
 
 A damaged file, or one written by a newer version, is refused with a message. So is an OUT
 that is the archive itself, or a file without write permission. The PDF file is written
@@ -80,8 +80,8 @@ ViewRequest parseViewArguments(const std::vector<std::string>& args)
 int runView(const ViewRequest& request, std::ostream& out, std::ostream& err)
 {
     try {
-        if (const std::string refused =
-                refusedOutputs({{"o próprio arquivo de relatório lido", request.archive}}, {{"--pdf", request.pdf}});
+        if (const std::string refused = refusedOutputs({{"o próprio arquivo de relatório lido", request.archive}},
+                                                       {{"--pdf", request.pdf}});
             !refused.empty()) {
             err << "r206 view: " << refused << '\n';
             return 1;

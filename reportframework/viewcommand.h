@@ -10,9 +10,9 @@
 namespace r206::reportframework {
 
 struct ViewRequest {
-    std::string archive;   ///< FILE
-    std::string pdf;       ///< --pdf FILE: write the pages instead of showing them
-    report::PdfSettings pdfSettings;  ///< --no-pdfa, --sign KEY.p12 and the signature's options
+    std::string archive;             ///< FILE
+    std::string pdf;                 ///< --pdf FILE: write the pages instead of showing them
+    report::PdfSettings pdfSettings; ///< --no-pdfa, --sign KEY.p12 and the signature's options
     bool help = false;
 };
 

@@ -72,7 +72,8 @@ std::string reorderedStatement(std::string_view text, std::string_view fieldName
         statement += " where " + kept;
 
     const std::string quoted = quotedName(fieldName);
-    const bool ascendingNow = text.find(std::string(" order by ") + quoted + std::string(kAscending)) != std::string_view::npos;
+    const bool ascendingNow = text.find(std::string(" order by ") + quoted + std::string(kAscending))
+                              != std::string_view::npos;
     if (oldOrder != quoted)
         statement += " order by " + quoted + std::string(ascendingNow ? kDescending : kAscending);
     return statement;

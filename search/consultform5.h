@@ -28,7 +28,7 @@ public:
     explicit TF_Consult_Form5(QWidget* parent = nullptr);
 
     // Components on the inherited toolbar, after B_Sair.
-    QFrame* ToolButton2 = nullptr;  // divider
+    QFrame* ToolButton2 = nullptr; // divider
     reportframework::TSpeedButton* B_Localiza = nullptr;
     reportframework::TSpeedButton* b_detalhe = nullptr;
     reportframework::TSpeedButton* b_imprime = nullptr;

@@ -53,7 +53,7 @@ bool DialogKeys::matches(Key key, const QKeyEvent* event)
     switch (key) {
     case Key::Enter:
         return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-            && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+               && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     case Key::Escape:
         return event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier;
     case Key::F3:
@@ -89,7 +89,7 @@ bool DialogKeys::eventFilter(QObject* watched, QEvent* event)
     }
     if (!chosen)
         return false;
-    const Action action = *chosen;  // the handler may change the rules
+    const Action action = *chosen; // the handler may change the rules
     app::runGuarded([&] { action(); });
     return true;
 }

@@ -46,7 +46,10 @@ public:
     /// nothing, and is still taken).
     static Action triggerIfEnabled(QAction* action);
     /// An action that takes the key and does nothing.
-    static Action swallow() { return [] {}; }
+    static Action swallow()
+    {
+        return [] {};
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -71,7 +71,7 @@ void styleDataGrid(QTableView* grid)
     grid->horizontalHeader()->setSectionsClickable(true);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     grid->horizontalHeader()->setHighlightSections(false);
-    grid->horizontalHeader()->setMouseTracking(true);  // hot-tracked titles
+    grid->horizontalHeader()->setMouseTracking(true); // hot-tracked titles
     QFont titles = grid->horizontalHeader()->font();
     titles.setBold(true);
     grid->horizontalHeader()->setFont(titles);

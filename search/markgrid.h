@@ -15,7 +15,10 @@ namespace r206::search {
 class QueryModel;
 
 /// The selected row's background: red 10, green 36, blue 106.
-inline QColor selectedRowColour() { return QColor(10, 36, 106); }
+inline QColor selectedRowColour()
+{
+    return QColor(10, 36, 106);
+}
 
 class MarkGridModel final : public QAbstractTableModel {
 public:

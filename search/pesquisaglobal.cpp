@@ -6,8 +6,8 @@
 #include "common/errors.h"
 #include "search/dialogkeys.h"
 #include "search/dialogparts.h"
-#include "ui_pesquisaglobal.h"
 #include "search/querymodel.h"
+#include "ui_pesquisaglobal.h"
 
 #include <QAction>
 #include <QFrame>
@@ -172,7 +172,7 @@ void TF_PesquisaGlobal::FormShow()
 {
     Pesquisar1->setEnabled(WordSearch);
     Word_Search->clear();
-    closeQuery();  // an error below leaves the grid empty
+    closeQuery(); // an error below leaves the grid empty
     if (WordSearch) {
         Panel1->setVisible(true);
         Word_Search->setFocus();

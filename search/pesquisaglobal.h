@@ -73,7 +73,7 @@ public:
     QFrame* ToolBar1 = nullptr;
     QToolButton* B_OK = nullptr;
     QToolButton* B_Cancela = nullptr;
-    QFrame* ToolButton1 = nullptr;  // separator
+    QFrame* ToolButton1 = nullptr; // separator
     QFrame* Panel1 = nullptr;
     QLabel* Label1 = nullptr;
     QRadioButton* RadioButton1 = nullptr;

@@ -5,9 +5,9 @@
 #include "common/errors.h"
 #include "search/dialogkeys.h"
 #include "search/dialogparts.h"
+#include "search/querymodel.h"
 #include "ui_pesquisaglobal2.h"
 #include "ui_pesquisaglobal5.h"
-#include "search/querymodel.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -44,7 +44,9 @@ TF_PesquisaGlobal5::Variation TF_PesquisaGlobal5::wordSearchVariation()
             false};
 }
 
-TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent) : TF_PesquisaGlobal5(wordSearchVariation(), parent) {}
+TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent) : TF_PesquisaGlobal5(wordSearchVariation(), parent)
+{
+}
 
 TF_PesquisaGlobal5::TF_PesquisaGlobal5(const Variation& variation, QWidget* parent)
     : app::GuardedDialog(parent), variation_(variation)
@@ -127,8 +129,8 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(const Variation& variation, QWidget* pare
     const auto search = [this] { Localizar1->trigger(); };
     keys->inControls(DialogKeys::Key::Enter, {Word_Search}, search);
     if (variation_.enterSearchesInPanel)
-        keys->inControls(DialogKeys::Key::Enter,
-                         {ComboBox1, ComboBox2, RadioMaiuscula, RadioMinuscula, RadioIdentico}, search);
+        keys->inControls(DialogKeys::Key::Enter, {ComboBox1, ComboBox2, RadioMaiuscula, RadioMinuscula, RadioIdentico},
+                         search);
     keys->onDoubleClick(DBGrid1, [this] { DBGrid1DblClick(); })
         .inDialog(DialogKeys::Key::Enter, [this] { OK1->trigger(); })
         .inDialog(DialogKeys::Key::Escape, [this] { Cancela1->trigger(); })
@@ -186,8 +188,8 @@ void TF_PesquisaGlobal5::QueryAfterOpen()
         DS_Query->setCurrentRow(DS_Query->rowCount() > 0 ? 0 : -1);
 }
 
-Variant TF_PesquisaGlobal5::Open(const std::string& SQL, int ResultField, int DefaultField,
-                                 int DefaultOperator, pgStyle Style, const std::string& OrderField)
+Variant TF_PesquisaGlobal5::Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator,
+                                 pgStyle Style, const std::string& OrderField)
 {
     closeQuery();
     buildStatement(Query.SQL(), SQL, OrderField);
@@ -245,8 +247,7 @@ void TF_PesquisaGlobal5::B_LocalizaClick()
 {
     db::StringList& lines = Query.SQL();
     closeQuery();
-    replaceWhereLine(lines, whereLine(ComboBox1->currentText().toStdString(),
-                                      ComboBox2->currentText().toStdString(),
+    replaceWhereLine(lines, whereLine(ComboBox1->currentText().toStdString(), ComboBox2->currentText().toStdString(),
                                       Word_Search->text().toStdString(), caseOption()));
     openQuery();
     if (!variation_.countRows)

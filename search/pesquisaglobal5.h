@@ -50,8 +50,8 @@ public:
     /// DefaultOperator: 1-based operator selected at first; OrderField: the column the rows
     /// are first ordered by (empty: the query's own order). Null when the user cancels or
     /// when the grid has no row. An error opening the query raises before anything is shown.
-    Variant Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator,
-                 pgStyle Style, const std::string& OrderField);
+    Variant Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style,
+                 const std::string& OrderField);
 
     /// The predicate of the WHERE line for an operator item and a search word.
     std::string Predicado(std::string_view operador, std::string_view valor) const;
@@ -79,7 +79,7 @@ public:
     QFrame* ToolBar1 = nullptr;
     QToolButton* B_OK = nullptr;
     QToolButton* B_Cancela = nullptr;
-    QFrame* ToolButton1 = nullptr;  // divider
+    QFrame* ToolButton1 = nullptr; // divider
     QToolButton* B_Localiza = nullptr;
     QFrame* Panel1 = nullptr;
     QComboBox* ComboBox1 = nullptr;

@@ -7,9 +7,9 @@
 #include "controls/gridtexts.h"
 #include "search/dialogkeys.h"
 #include "search/dialogparts.h"
-#include "ui_pesquisaglobal5report.h"
 #include "search/markgrid.h"
 #include "search/querymodel.h"
+#include "ui_pesquisaglobal5report.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -335,7 +335,7 @@ void TF_PesquisaGlobal5Report::Word_SearchChange()
 void TF_PesquisaGlobal5Report::setMarks(int how)
 {
     if (!parametrosPesquisa.utilizaMultiplasSelecao)
-        return;  // marks exist only with multiple selection
+        return; // marks exist only with multiple selection
     if (!Query.Active())
         openQuery();
     if (DS_Query->rowCount() == 0)

@@ -16,7 +16,9 @@ const Variant& nullVariant()
 
 } // namespace
 
-QueryModel::QueryModel(QObject* parent) : QAbstractTableModel(parent) {}
+QueryModel::QueryModel(QObject* parent) : QAbstractTableModel(parent)
+{
+}
 
 void QueryModel::attach(db::Query& query)
 {
@@ -91,8 +93,7 @@ int QueryModel::fetchAll()
 
 void QueryModel::setValueAt(int row, int column, Variant value)
 {
-    if (row < 0 || column < 0 || row >= static_cast<int>(rows_.size())
-        || column >= static_cast<int>(columns_.size()))
+    if (row < 0 || column < 0 || row >= static_cast<int>(rows_.size()) || column >= static_cast<int>(columns_.size()))
         return;
     rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = std::move(value);
     emit dataChanged(index(row, column), index(row, column));
@@ -107,8 +108,7 @@ std::string QueryModel::fieldName(int column) const
 
 const Variant& QueryModel::valueAt(int row, int column) const
 {
-    if (row < 0 || column < 0 || row >= static_cast<int>(rows_.size())
-        || column >= static_cast<int>(columns_.size()))
+    if (row < 0 || column < 0 || row >= static_cast<int>(rows_.size()) || column >= static_cast<int>(columns_.size()))
         return nullVariant();
     return rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
 }

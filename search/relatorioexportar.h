@@ -34,14 +34,14 @@ public:
     ~TF_RelatorioExportar() override;
 
     // --- Set before the window is shown -----------------------------------------------------
-    db::Query* Q_Registro = nullptr;        ///< the rows exported to a workbook
-    report::Report* ppRelatorio = nullptr;  ///< the report exported to PDF
-    int NumeroTotalColunas = 0;             ///< passed through; no export of this window reads it
+    db::Query* Q_Registro = nullptr;       ///< the rows exported to a workbook
+    report::Report* ppRelatorio = nullptr; ///< the report exported to PDF
+    int NumeroTotalColunas = 0;            ///< passed through; no export of this window reads it
 
     // --- Components --------------------------------------------------------------------------
-    QLabel* Label1 = nullptr;                      ///< "Formato"
-    QComboBox* cxComboFormaExportar = nullptr;     ///< "Excel", "PDF"
-    QLabel* Label2 = nullptr;                      ///< "Caminho"
+    QLabel* Label1 = nullptr;                  ///< "Formato"
+    QComboBox* cxComboFormaExportar = nullptr; ///< "Excel", "PDF"
+    QLabel* Label2 = nullptr;                  ///< "Caminho"
     QLineEdit* caminho = nullptr;
     QToolButton* b_arquivo = nullptr;
     /// The hidden print-form base every export of this window runs on.

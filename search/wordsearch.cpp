@@ -4,15 +4,13 @@ namespace r206::search {
 
 const std::vector<std::string>& searchOperators()
 {
-    static const std::vector<std::string> items{"Iniciado", "Finalizado", "Contendo", "=", "<",
-                                                "<=",       ">",          ">=",       "<>"};
+    static const std::vector<std::string> items{"Iniciado", "Finalizado", "Contendo", "=", "<", "<=", ">", ">=", "<>"};
     return items;
 }
 
 const std::vector<std::string>& searchOperatorsContendoFirst()
 {
-    static const std::vector<std::string> items{"Contendo", "Iniciado", "Finalizado", "=", "<",
-                                                "<=",       ">",        ">=",         "<>"};
+    static const std::vector<std::string> items{"Contendo", "Iniciado", "Finalizado", "=", "<", "<=", ">", ">=", "<>"};
     return items;
 }
 

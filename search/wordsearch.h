@@ -78,8 +78,8 @@ void replaceWhereLine(db::StringList& lines, const std::string& where);
 
 /// What a title click does to a statement that has no ORDER BY marker line.
 enum class MissingOrderMarker {
-    DropAll,         ///< the word-search dialog: everything from line 0 on is replaced
-    AddWhereMarker,  ///< the consultation windows: the WHERE marker is added, nothing is dropped
+    DropAll,        ///< the word-search dialog: everything from line 0 on is replaced
+    AddWhereMarker, ///< the consultation windows: the WHERE marker is added, nothing is dropped
 };
 
 /// Replaces everything from the ORDER BY marker on by the marker and an order on the column;

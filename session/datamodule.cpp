@@ -3,9 +3,9 @@
 #include <QWidget>
 
 #include "appframework/application.h"
-#include "common/oraerrors.h"
-#include "common/formatsettings.h"
 #include "common/errors.h"
+#include "common/formatsettings.h"
+#include "common/oraerrors.h"
 #include "dbaccess/query.h"
 
 #include <exception>
@@ -93,7 +93,7 @@ TDataModule_Library::~TDataModule_Library()
 {
     if (textLocalizer() == &cxLocalizer)
         setTextLocalizer(nullptr);
-    Database1.close();  // an attached connection is dropped, never closed
+    Database1.close(); // an attached connection is dropped, never closed
 }
 
 void TDataModule_Library::DataModuleCreate()
@@ -104,7 +104,7 @@ void TDataModule_Library::DataModuleCreate()
     const std::string path = (std::filesystem::path(hostDir_) / kTranslationFile).string();
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
-        return;  // the pack keeps its built-in texts
+        return; // the pack keeps its built-in texts
     try {
         cxLocalizer.loadFromFile(path);
         cxLocalizer.setLanguageIndex(1);

@@ -31,7 +31,7 @@ std::vector<IniSection> parseIni(const std::string& text)
     bool first = true;
     while (std::getline(in, line)) {
         if (first && line.rfind("\xEF\xBB\xBF", 0) == 0)
-            line.erase(0, 3);  // a byte-order mark
+            line.erase(0, 3); // a byte-order mark
         first = false;
         const std::string t = trim(line);
         if (t.empty() || t[0] == ';' || t[0] == '#')

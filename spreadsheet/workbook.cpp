@@ -18,7 +18,9 @@ bool sameName(const std::string& a, const std::string& b)
 
 } // namespace
 
-Workbook::Workbook() : sheets_{"Sheet1"} {}
+Workbook::Workbook() : sheets_{"Sheet1"}
+{
+}
 
 bool Workbook::taken(const std::string& name, std::size_t except) const
 {

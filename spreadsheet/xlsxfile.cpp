@@ -120,8 +120,8 @@ void XlsxFile::write(std::size_t sheet, std::uint32_t row, std::uint32_t column,
 {
     lxw_worksheet* ws = d->sheet(sheet);
     if (row >= kMaxRows || column >= kMaxColumns)
-        d->fail("mais linhas ou colunas do que uma planilha comporta (" + std::to_string(kMaxRows) + " linhas, " +
-                std::to_string(kMaxColumns) + " colunas)");
+        d->fail("mais linhas ou colunas do que uma planilha comporta (" + std::to_string(kMaxRows) + " linhas, "
+                + std::to_string(kMaxColumns) + " colunas)");
     const auto r = static_cast<lxw_row_t>(row);
     const auto c = static_cast<lxw_col_t>(column);
     const CNumericScope cLocale;
@@ -153,7 +153,7 @@ void XlsxFile::commit()
     if (!d->workbook)
         d->fail("a pasta de trabalho já foi gravada");
     lxw_workbook* workbook = d->workbook;
-    d->workbook = nullptr;  // workbook_close frees it, also when it fails
+    d->workbook = nullptr; // workbook_close frees it, also when it fails
     errno = 0;
     lxw_error error;
     {

@@ -41,8 +41,8 @@
 #include <sstream>
 #include <vector>
 
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <dlfcn.h>
 #include <stdexcept>
 #include <string>
@@ -90,7 +90,7 @@ double loadInChild(const char* library, const char* preload, const char* symbol 
                 seconds = -1;
         }
         (void)!write(fds[1], &seconds, sizeof seconds);
-        _exit(0);  // no unload: only the load is measured
+        _exit(0); // no unload: only the load is measured
     }
     close(fds[1]);
     double seconds = -1;
@@ -150,7 +150,10 @@ void measureLoad(benchmark::State& state, const char* library, const char* prelo
     report(state, total, n, keep, !keep);
 }
 
-void BM_LoadBaseline(benchmark::State& state) { measureLoad(state, R206_BENCH_BASELINE_LIBRARY, nullptr, &loadBaseline()); }
+void BM_LoadBaseline(benchmark::State& state)
+{
+    measureLoad(state, R206_BENCH_BASELINE_LIBRARY, nullptr, &loadBaseline());
+}
 void BM_LoadQtLibraries(benchmark::State& state)
 {
     measureLoad(state, "libQt6PrintSupport.so.6", nullptr, &qtLoad(), nullptr);
@@ -328,7 +331,8 @@ void BM_WriteObjectArray(benchmark::State& state)
 void BM_ReadObjectArray(benchmark::State& state)
 {
     registerTestUnit();
-    const std::string xml = ws::WriteObject(*fleet(static_cast<int>(state.range(0))), ws::typeInfoOf<Frota>(), "Frota", kNs);
+    const std::string xml = ws::WriteObject(*fleet(static_cast<int>(state.range(0))), ws::typeInfoOf<Frota>(), "Frota",
+                                            kNs);
     double total = 0;
     std::int64_t iterations = 0;
     for (auto _ : state) {

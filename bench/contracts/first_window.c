@@ -42,10 +42,11 @@ int main(int argc, char** argv)
         return 2;
     snprintf(uri, sizeof uri, "sqlite:%s", argv[2]);
     db = r206db_open(uri, error, sizeof error);
-    if (!db
-        || r206db_execute(db, "delete norda.norda_session", error, sizeof error) != 0
-        || r206db_execute(db, "insert into norda.norda_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '1', 1)",
-                          error, sizeof error) != 0) {
+    if (!db || r206db_execute(db, "delete norda.norda_session", error, sizeof error) != 0
+        || r206db_execute(db,
+                          "insert into norda.norda_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '1', 1)",
+                          error, sizeof error)
+               != 0) {
         fprintf(stderr, "first_window: %s\n", error);
         return 1;
     }

@@ -31,10 +31,11 @@ double baselineSeconds(const fs::path& file, std::int64_t rows)
     const auto start = std::chrono::steady_clock::now();
     sqlite3* db = nullptr;
     sqlite3_open(file.c_str(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;"
-                     "CREATE TABLE box (id INTEGER PRIMARY KEY, item INTEGER, product INTEGER, weight REAL);"
-                     "CREATE TABLE lot (id INTEGER PRIMARY KEY, box INTEGER, a INTEGER, b INTEGER, c INTEGER,"
-                     " d INTEGER, e INTEGER, f INTEGER, g REAL, h REAL, i REAL, j REAL, k REAL, l REAL, m TEXT);",
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;"
+                 "CREATE TABLE box (id INTEGER PRIMARY KEY, item INTEGER, product INTEGER, weight REAL);"
+                 "CREATE TABLE lot (id INTEGER PRIMARY KEY, box INTEGER, a INTEGER, b INTEGER, c INTEGER,"
+                 " d INTEGER, e INTEGER, f INTEGER, g REAL, h REAL, i REAL, j REAL, k REAL, l REAL, m TEXT);",
                  nullptr, nullptr, nullptr);
     sqlite3_stmt* box = nullptr;
     sqlite3_stmt* lot = nullptr;
@@ -89,7 +90,8 @@ void BM_CreateDemoDatabase(benchmark::State& state)
     state.counters["ratio"] = created / baseline;
     state.counters["baseline_s"] = baseline / static_cast<double>(state.iterations());
     state.counters["file_MB"] = static_cast<double>(size) / (1024.0 * 1024.0);
-    state.counters["boxes/s"] = benchmark::Counter(static_cast<double>(scale), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["boxes/s"] = benchmark::Counter(static_cast<double>(scale),
+                                                   benchmark::Counter::kIsIterationInvariantRate);
     fs::remove_all(file.parent_path());
 }
 BENCHMARK(BM_CreateDemoDatabase)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -58,7 +58,8 @@ std::string database()
         c->execute("CREATE TABLE NORDA_FIS.INCONSISTENCIA_COMUM (CODIGO_EMPRESA NUMBER(4), DATA DATE, "
                    "CHAVE NUMBER(10), ESPECIE VARCHAR2(40), DOCUMENTO VARCHAR2(40), DESCRICAO_ERRO VARCHAR2(4000))",
                    {});
-        c->execute("CREATE INDEX NORDA_FIS.IX_INCONSISTENCIA_COMUM ON NORDA_FIS.INCONSISTENCIA_COMUM (DATA, ESPECIE)", {});
+        c->execute("CREATE INDEX NORDA_FIS.IX_INCONSISTENCIA_COMUM ON NORDA_FIS.INCONSISTENCIA_COMUM (DATA, ESPECIE)",
+                   {});
         return file;
     }();
     return path;
@@ -116,9 +117,10 @@ void BM_OrdinaryTable(benchmark::State& state)
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        s.connection->execute("INSERT INTO NORDA_FIS.INCONSISTENCIA_COMUM SELECT CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, "
-                              "DOCUMENTO, DESCRICAO_ERRO FROM NORDA_FIS.CONTABILIZACAO_PENDENTE WHERE CODIGO_EMPRESA = 12",
-                              {});
+        s.connection->execute(
+            "INSERT INTO NORDA_FIS.INCONSISTENCIA_COMUM SELECT CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, "
+            "DOCUMENTO, DESCRICAO_ERRO FROM NORDA_FIS.CONTABILIZACAO_PENDENTE WHERE CODIGO_EMPRESA = 12",
+            {});
         rows = fetchAll(*s.connection, select);
         s.connection->execute("DELETE NORDA_FIS.INCONSISTENCIA_COMUM", {});
         const double t = seconds(start);

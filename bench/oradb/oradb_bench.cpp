@@ -50,7 +50,8 @@ const char* const sqliteSql =
 
 void check(int rc, sqlite3* db)
 {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) throw DatabaseError(sqlite3_errmsg(db));
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw DatabaseError(sqlite3_errmsg(db));
 }
 
 struct Fixture {
@@ -69,14 +70,16 @@ struct Fixture {
         const char* ddl[] = {
             "CREATE TABLE BENCH.EMPRESA (CODIGO_EMPRESA NUMBER PRIMARY KEY, NOME VARCHAR2(60))",
             "CREATE TABLE BENCH.PEDIDO (ID_PEDIDO NUMBER PRIMARY KEY, CODIGO_EMPRESA NUMBER, DATA DATE)",
-            "CREATE TABLE BENCH.ITEM (ID_ITEM NUMBER PRIMARY KEY, ID_PEDIDO NUMBER, ID_PRODUTO NUMBER, PESO NUMBER(12,3))",
+            "CREATE TABLE BENCH.ITEM (ID_ITEM NUMBER PRIMARY KEY, ID_PEDIDO NUMBER, ID_PRODUTO NUMBER, PESO "
+            "NUMBER(12,3))",
             "CREATE TABLE BENCH.PRODUTO (ID_PRODUTO NUMBER PRIMARY KEY, DESCRICAO VARCHAR2(60), ID_LINHA NUMBER)",
             "CREATE TABLE BENCH.LINHA (ID_LINHA NUMBER PRIMARY KEY, ORIGEM VARCHAR2(1))",
             "CREATE TABLE BENCH.LOTE (ID_ITEM NUMBER PRIMARY KEY, DATA_ABATE DATE, TARA NUMBER)",
             "CREATE INDEX BENCH.PEDIDO_EMPRESA ON BENCH.PEDIDO (CODIGO_EMPRESA)",
             "CREATE INDEX BENCH.ITEM_PEDIDO ON BENCH.ITEM (ID_PEDIDO)",
         };
-        for (const char* s : ddl) engine->execute(s, {});
+        for (const char* s : ddl)
+            engine->execute(s, {});
 
         check(sqlite3_open_v2(path.string().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), raw);
         oradb::registerOracleFunctions(raw, &rawSession);
@@ -92,35 +95,53 @@ struct Fixture {
             }
             sqlite3_finalize(st);
         };
-        insert("INSERT INTO \"BENCH.EMPRESA\" VALUES (?, ?)", [&](sqlite3_stmt* st, int i) {
-            sqlite3_bind_int(st, 1, i);
-            sqlite3_bind_text(st, 2, ("Empresa " + std::to_string(i)).c_str(), -1, SQLITE_TRANSIENT);
-        }, 10);
-        insert("INSERT INTO \"BENCH.LINHA\" VALUES (?, ?)", [&](sqlite3_stmt* st, int i) {
-            sqlite3_bind_int(st, 1, i);
-            sqlite3_bind_text(st, 2, i % 3 ? "B" : "M", -1, SQLITE_STATIC);
-        }, 20);
-        insert("INSERT INTO \"BENCH.PRODUTO\" VALUES (?, ?, ?)", [&](sqlite3_stmt* st, int i) {
-            sqlite3_bind_int(st, 1, i);
-            sqlite3_bind_text(st, 2, ("Produto " + std::to_string(i % 97)).c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int(st, 3, i % 25);   // lines 21..24 and 0 do not exist: outer join
-        }, 500);
-        insert("INSERT INTO \"BENCH.PEDIDO\" VALUES (?, ?, ?)", [&](sqlite3_stmt* st, int i) {
-            sqlite3_bind_int(st, 1, i);
-            sqlite3_bind_int(st, 2, 1 + i % 10);
-            sqlite3_bind_double(st, 3, 45000 + i % 365);
-        }, 20000);
-        insert("INSERT INTO \"BENCH.ITEM\" VALUES (?, ?, ?, ?)", [&](sqlite3_stmt* st, int i) {
-            sqlite3_bind_int(st, 1, i);
-            sqlite3_bind_int(st, 2, 1 + static_cast<int>(rng() % 20000));
-            sqlite3_bind_int(st, 3, 1 + static_cast<int>(rng() % 500));
-            sqlite3_bind_double(st, 4, 5 + (rng() % 2000) / 100.0);
-        }, kItems);
-        insert("INSERT INTO \"BENCH.LOTE\" VALUES (?, ?, ?)", [&](sqlite3_stmt* st, int i) {
-            sqlite3_bind_int(st, 1, i * 2);   // every other item has a lot
-            sqlite3_bind_double(st, 2, 45000 + (i % 30) + 0.25);
-            sqlite3_bind_double(st, 3, 0.5);
-        }, kItems / 2);
+        insert(
+            "INSERT INTO \"BENCH.EMPRESA\" VALUES (?, ?)",
+            [&](sqlite3_stmt* st, int i) {
+                sqlite3_bind_int(st, 1, i);
+                sqlite3_bind_text(st, 2, ("Empresa " + std::to_string(i)).c_str(), -1, SQLITE_TRANSIENT);
+            },
+            10);
+        insert(
+            "INSERT INTO \"BENCH.LINHA\" VALUES (?, ?)",
+            [&](sqlite3_stmt* st, int i) {
+                sqlite3_bind_int(st, 1, i);
+                sqlite3_bind_text(st, 2, i % 3 ? "B" : "M", -1, SQLITE_STATIC);
+            },
+            20);
+        insert(
+            "INSERT INTO \"BENCH.PRODUTO\" VALUES (?, ?, ?)",
+            [&](sqlite3_stmt* st, int i) {
+                sqlite3_bind_int(st, 1, i);
+                sqlite3_bind_text(st, 2, ("Produto " + std::to_string(i % 97)).c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_int(st, 3, i % 25); // lines 21..24 and 0 do not exist: outer join
+            },
+            500);
+        insert(
+            "INSERT INTO \"BENCH.PEDIDO\" VALUES (?, ?, ?)",
+            [&](sqlite3_stmt* st, int i) {
+                sqlite3_bind_int(st, 1, i);
+                sqlite3_bind_int(st, 2, 1 + i % 10);
+                sqlite3_bind_double(st, 3, 45000 + i % 365);
+            },
+            20000);
+        insert(
+            "INSERT INTO \"BENCH.ITEM\" VALUES (?, ?, ?, ?)",
+            [&](sqlite3_stmt* st, int i) {
+                sqlite3_bind_int(st, 1, i);
+                sqlite3_bind_int(st, 2, 1 + static_cast<int>(rng() % 20000));
+                sqlite3_bind_int(st, 3, 1 + static_cast<int>(rng() % 500));
+                sqlite3_bind_double(st, 4, 5 + (rng() % 2000) / 100.0);
+            },
+            kItems);
+        insert(
+            "INSERT INTO \"BENCH.LOTE\" VALUES (?, ?, ?)",
+            [&](sqlite3_stmt* st, int i) {
+                sqlite3_bind_int(st, 1, i * 2); // every other item has a lot
+                sqlite3_bind_double(st, 2, 45000 + (i % 30) + 0.25);
+                sqlite3_bind_double(st, 3, 0.5);
+            },
+            kItems / 2);
         check(sqlite3_exec(raw, "COMMIT; ANALYZE", nullptr, nullptr, nullptr), raw);
     }
 
@@ -136,7 +157,8 @@ struct Fixture {
         auto cursor = engine->open(engineSql, {{"EMPRESA", Variant(empresa)}});
         std::vector<Variant> row;
         std::size_t n = 0;
-        while (cursor->fetch(row)) ++n;
+        while (cursor->fetch(row))
+            ++n;
         return n;
     }
 
@@ -148,9 +170,10 @@ struct Fixture {
         std::size_t n = 0;
         while (sqlite3_step(st) == SQLITE_ROW) {
             // read the values as the engine's cursor does
-            for (int i = 0; i < 8; ++i) benchmark::DoNotOptimize(sqlite3_column_type(st, i) == SQLITE_TEXT
-                                                                     ? static_cast<const void*>(sqlite3_column_text(st, i))
-                                                                     : nullptr);
+            for (int i = 0; i < 8; ++i)
+                benchmark::DoNotOptimize(sqlite3_column_type(st, i) == SQLITE_TEXT
+                                             ? static_cast<const void*>(sqlite3_column_text(st, i))
+                                             : nullptr);
             ++n;
         }
         sqlite3_finalize(st);
@@ -167,14 +190,16 @@ Fixture& fixture()
 void BM_ReportThroughEngine(benchmark::State& state)
 {
     auto& f = fixture();
-    for (auto _ : state) benchmark::DoNotOptimize(f.runEngine(10));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.runEngine(10));
 }
 BENCHMARK(BM_ReportThroughEngine)->Unit(benchmark::kMillisecond);
 
 void BM_ReportHandWrittenSqlite(benchmark::State& state)
 {
     auto& f = fixture();
-    for (auto _ : state) benchmark::DoNotOptimize(f.runSqlite(10));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.runSqlite(10));
 }
 BENCHMARK(BM_ReportHandWrittenSqlite)->Unit(benchmark::kMillisecond);
 
@@ -191,7 +216,8 @@ void BM_ReportRatio(benchmark::State& state)
         auto t1 = Clock::now();
         std::size_t rawRows = f.runSqlite(10);
         auto t2 = Clock::now();
-        if (rows != rawRows) state.SkipWithError("the two statements disagree");
+        if (rows != rawRows)
+            state.SkipWithError("the two statements disagree");
         engine += std::chrono::duration<double>(t1 - t0).count();
         sqlite += std::chrono::duration<double>(t2 - t1).count();
     }
@@ -225,7 +251,8 @@ void BM_CachedLookup(benchmark::State& state)
     auto& f = fixture();
     int key = 0;
     for (auto _ : state) {
-        auto cursor = f.engine->open("SELECT DESCRICAO FROM BENCH.PRODUTO WHERE ID_PRODUTO = :1", {{"1", Variant(1 + key++ % 500)}});
+        auto cursor = f.engine->open("SELECT DESCRICAO FROM BENCH.PRODUTO WHERE ID_PRODUTO = :1",
+                                     {{"1", Variant(1 + key++ % 500)}});
         std::vector<Variant> row;
         benchmark::DoNotOptimize(cursor->fetch(row));
     }
@@ -238,13 +265,15 @@ BENCHMARK(BM_CachedLookup)->Unit(benchmark::kMicrosecond);
 std::string withStatement(int n, int run)
 {
     std::string sql = "WITH /*run " + std::to_string(run) + "*/ q1 AS (SELECT 1 n FROM DUAL)";
-    for (int i = 2; i <= n; ++i) sql += ", q" + std::to_string(i) + " AS (SELECT " + std::to_string(i) + " n FROM DUAL)";
+    for (int i = 2; i <= n; ++i)
+        sql += ", q" + std::to_string(i) + " AS (SELECT " + std::to_string(i) + " n FROM DUAL)";
     return sql + " SELECT a.n + b.n FROM q1 a, q" + std::to_string(n) + " b";
 }
 
 void BM_WithNamesRatio(benchmark::State& state)
 {
-    const auto path = std::filesystem::temp_directory_path() / ("oradb_bench_with_" + std::to_string(::getpid()) + ".db");
+    const auto path = std::filesystem::temp_directory_path()
+                      / ("oradb_bench_with_" + std::to_string(::getpid()) + ".db");
     std::filesystem::remove(path);
     oradb::EngineOptions options;
     options.create = true;
@@ -256,7 +285,8 @@ void BM_WithNamesRatio(benchmark::State& state)
         const std::clock_t t0 = std::clock();
         auto cursor = engine->open(sql, {});
         std::vector<Variant> row;
-        if (!cursor->fetch(row)) throw DatabaseError("no row");
+        if (!cursor->fetch(row))
+            throw DatabaseError("no row");
         return static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC;
     };
     double small = 0, large = 0;

@@ -22,11 +22,10 @@ sqlite3* database()
         sqlite3* d = nullptr;
         sqlite3_open(":memory:", &d);
         r206::oradb::registerOracleFunctions(d, &session);
-        const std::string fill =
-            "CREATE TABLE t(n INTEGER, r REAL, d REAL, s TEXT);"
-            "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < "
-            + std::to_string(kRows)
-            + ") INSERT INTO t SELECT x, x / 7.0, 40000 + x / 24.0, 'ação número ' || x FROM c;";
+        const std::string fill = "CREATE TABLE t(n INTEGER, r REAL, d REAL, s TEXT);"
+                                 "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < "
+                                 + std::to_string(kRows)
+                                 + ") INSERT INTO t SELECT x, x / 7.0, 40000 + x / 24.0, 'ação número ' || x FROM c;";
         char* error = nullptr;
         if (sqlite3_exec(d, fill.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
             std::fprintf(stderr, "%s\n", error);

@@ -32,7 +32,8 @@ void BM_ServerScan(benchmark::State& state)
     for (auto _ : state) {
         auto cursor = connection->open(sql, {{"n", static_cast<std::int64_t>(rows)}});
         std::vector<r206::Variant> row;
-        while (cursor->fetch(row)) ++read;
+        while (cursor->fetch(row))
+            ++read;
         benchmark::DoNotOptimize(row);
     }
     rusage usage{};

@@ -44,10 +44,10 @@
 #include "dbapi/embedded.h"
 #include "demohost/demodb.h"
 #include "demohost/samples.h"
-#include "reportengine/render.h"
 #include "oradb/functions/sqlite_functions.h"
 #include "oradb/parser.h"
 #include "oradb/translator.h"
+#include "reportengine/render.h"
 #include "reports/r206/reportset.h"
 #include "reports/r206/statements.h"
 
@@ -59,10 +59,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <chrono>
-#include <ctime>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -127,9 +127,13 @@ private:
     db::Database database_;
 };
 
-std::map<std::int64_t, double>& queries() { static std::map<std::int64_t, double> q; return q; }
+std::map<std::int64_t, double>& queries()
+{
+    static std::map<std::int64_t, double> q;
+    return q;
+}
 
-constexpr int kRounds = 5;   ///< rounds of each benchmark that compares: medians of kRounds pairs
+constexpr int kRounds = 5; ///< rounds of each benchmark that compares: medians of kRounds pairs
 
 double median(std::vector<double> v)
 {
@@ -138,7 +142,10 @@ double median(std::vector<double> v)
     return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-double cpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+double cpuSeconds()
+{
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
 
 double seconds(std::chrono::steady_clock::time_point start)
 {
@@ -173,13 +180,14 @@ Run boxScan(const std::string& path)
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT IL.ID_ITEM_PEDIDO_LOTE, IL.PESO, L.TARA_TOTAL, L.DATA_ABATE, L.ID_RASTREIO_ORIGEM "
-                       "FROM \"NORDA_VEN.PEDIDO\" P JOIN \"NORDA_VEN.ITEM_PEDIDO\" IP "
-                       "ON IP.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO JOIN \"NORDA_VEN.ITEM_PEDIDO_LOTE\" IL "
-                       "ON IL.SEQUENCIAL_ITEM_PEDIDO = IP.SEQUENCIAL_ITEM_PEDIDO LEFT JOIN \"NORDA_PCP.LOTE_ENTRADA\" L "
-                       "ON L.ID_ITEM_PEDIDO_LOTE = IL.ID_ITEM_PEDIDO_LOTE WHERE P.SEQUENCIAL_ROMANEIO = 900000",
-                       -1, &st, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "SELECT IL.ID_ITEM_PEDIDO_LOTE, IL.PESO, L.TARA_TOTAL, L.DATA_ABATE, L.ID_RASTREIO_ORIGEM "
+        "FROM \"NORDA_VEN.PEDIDO\" P JOIN \"NORDA_VEN.ITEM_PEDIDO\" IP "
+        "ON IP.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO JOIN \"NORDA_VEN.ITEM_PEDIDO_LOTE\" IL "
+        "ON IL.SEQUENCIAL_ITEM_PEDIDO = IP.SEQUENCIAL_ITEM_PEDIDO LEFT JOIN \"NORDA_PCP.LOTE_ENTRADA\" L "
+        "ON L.ID_ITEM_PEDIDO_LOTE = IL.ID_ITEM_PEDIDO_LOTE WHERE P.SEQUENCIAL_ROMANEIO = 900000",
+        -1, &st, nullptr);
     run.rows = stepAll(st);
     sqlite3_finalize(st);
     sqlite3_close(db);
@@ -225,7 +233,8 @@ std::string builtinCall(const std::string& name, const std::vector<std::string>&
 {
     std::string out;
     if (name == "ora_concat") {
-        for (const auto& a : args) out += (out.empty() ? "" : " || ") + ("ifnull(" + a + ", '')");
+        for (const auto& a : args)
+            out += (out.empty() ? "" : " || ") + ("ifnull(" + a + ", '')");
         return "(" + out + ")";
     }
     if (name == "ora_trunc_date" || name == "ora_date_to_text")
@@ -240,7 +249,8 @@ std::string builtinCall(const std::string& name, const std::vector<std::string>&
         }
         return "(CASE" + out + " END)";
     }
-    for (const auto& a : args) out += (out.empty() ? "" : " || '|' || ") + ("quote(" + a + ")");
+    for (const auto& a : args)
+        out += (out.empty() ? "" : " || '|' || ") + ("quote(" + a + ")");
     return "(" + out + ")";
 }
 
@@ -251,14 +261,16 @@ std::string withBuiltins(const std::string& sql)
     std::size_t i = 0;
     while (i < sql.size()) {
         std::size_t end = i;
-        while (end < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[end])) || sql[end] == '_')) ++end;
+        while (end < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[end])) || sql[end] == '_'))
+            ++end;
         const std::string name = sql.substr(i, end - i);
         const bool ours = (name.rfind("ora_", 0) == 0 && name != "ora_sort_key") || name.rfind("rt_", 0) == 0;
         if (end == i || !ours || end >= sql.size() || sql[end] != '(') {
             if (end == i) {
-                if (sql[i] == '\'') {   // a literal, copied whole
+                if (sql[i] == '\'') { // a literal, copied whole
                     std::size_t close = sql.find('\'', i + 1);
-                    while (close + 1 < sql.size() && sql[close + 1] == '\'') close = sql.find('\'', close + 2);
+                    while (close + 1 < sql.size() && sql[close + 1] == '\'')
+                        close = sql.find('\'', close + 2);
                     out += sql.substr(i, close + 1 - i);
                     i = close + 1;
                 } else {
@@ -276,11 +288,16 @@ std::string withBuiltins(const std::string& sql)
         std::size_t k = end + 1;
         for (; k < sql.size() && depth; ++k) {
             const char c = sql[k];
-            if (c == '\'') quoted = !quoted;
-            if (!quoted && c == '(') ++depth;
-            if (!quoted && c == ')' && --depth == 0) break;
-            if (!quoted && c == ',' && depth == 1) args.emplace_back();
-            else args.back() += c;
+            if (c == '\'')
+                quoted = !quoted;
+            if (!quoted && c == '(')
+                ++depth;
+            if (!quoted && c == ')' && --depth == 0)
+                break;
+            if (!quoted && c == ',' && depth == 1)
+                args.emplace_back();
+            else
+                args.back() += c;
         }
         for (auto& a : args) {
             a = withBuiltins(a);
@@ -297,7 +314,8 @@ std::string withBuiltins(const std::string& sql)
 std::string floorSql(sqlite3* db, bool branches)
 {
     std::string oracle;
-    for (const auto& line : reports::Q_RelatorioEmbarqueSQL()) oracle += line + "\n";
+    for (const auto& line : reports::Q_RelatorioEmbarqueSQL())
+        oracle += line + "\n";
     oradb::Catalog catalog;
     catalog.load(db);
     oradb::TranslateContext context;
@@ -310,8 +328,11 @@ std::string floorSql(sqlite3* db, bool branches)
     std::string sql = withBuiltins(translation.sql);
     for (std::size_t p = translation.params.size(); p >= 1; --p) {
         const std::string slot = "?" + std::to_string(p);
-        const std::string value = translation.params[p - 1] == "CODIGO_EMPRESA" ? "1" : std::to_string(demohost::kScaleManifest);
-        for (auto at = sql.find(slot); at != std::string::npos; at = sql.find(slot, at)) sql.replace(at, slot.size(), value);
+        const std::string value = translation.params[p - 1] == "CODIGO_EMPRESA"
+                                      ? "1"
+                                      : std::to_string(demohost::kScaleManifest);
+        for (auto at = sql.find(slot); at != std::string::npos; at = sql.find(slot, at))
+            sql.replace(at, slot.size(), value);
     }
     if (std::getenv("R206_BENCH_SHOW_SQL"))
         std::fprintf(stderr, "%s\n%s\n", translation.sql.c_str(), sql.c_str());
@@ -387,8 +408,8 @@ void BM_DataSetQuery(benchmark::State& state)
         state.SetIterationTime(median(queryS));
     }
     if (bare.rows != query.rows) {
-        const std::string error = "the floor returns " + std::to_string(bare.rows) + " rows, the query " +
-                                  std::to_string(query.rows);
+        const std::string error = "the floor returns " + std::to_string(bare.rows) + " rows, the query "
+                                  + std::to_string(query.rows);
         state.SkipWithError(error.c_str());
         return;
     }
@@ -488,7 +509,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    r206::dbapi::initialize();   // the engine's SQLite settings, before the bare scan starts SQLite
+    r206::dbapi::initialize(); // the engine's SQLite settings, before the bare scan starts SQLite
     r206::FormatSettings::current() = r206::FormatSettings::brazilian();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -43,8 +43,8 @@ std::unique_ptr<MemoryDataSource> rows(int count)
     const double day = DateTime::fromDate(2025, 3, 5)->days();
     for (int i = 0; i < count; ++i) {
         const int product = 1000 + i / 20;
-        source->addRow({Variant(1), Variant(product), Variant("PRODUTO " + std::to_string(product)), Variant("SIF 1234"),
-                        Variant(DateTime(day - 3)), Variant(DateTime(day - 10)),
+        source->addRow({Variant(1), Variant(product), Variant("PRODUTO " + std::to_string(product)),
+                        Variant("SIF 1234"), Variant(DateTime(day - 3)), Variant(DateTime(day - 10)),
                         Variant("BR" + std::to_string(100000 + i)), Variant("05/03/2025"), Variant(DateTime(day - 2)),
                         Variant(DateTime(day - 1)), Variant(DateTime(day + 365)), Variant("NA"), Variant(i % 30 + 1),
                         Variant(20.5 + i % 7), Variant(19.75 + i % 7)});
@@ -61,8 +61,9 @@ std::unique_ptr<Report> report(MemoryDataSource* source)
     r->setBeforePrint([counter]() mutable { counter = 0; });
     bar.beforePrint = [rep = r.get(), source, &bar, n = 0]() mutable {
         if (!bar.reprinting())
-            rep->label("productLabel").setCaption("Produto " + std::to_string(++n) + ": " +
-                                                  source->fieldValue("DESCRICAO_PRODUTO").toString());
+            rep->label("productLabel")
+                .setCaption("Produto " + std::to_string(++n) + ": "
+                            + source->fieldValue("DESCRICAO_PRODUTO").toString());
     };
     return r;
 }
@@ -234,7 +235,8 @@ BENCHMARK(BM_ViewerFirstPageRatio)->Unit(benchmark::kMillisecond)->Iterations(20
 void micrometrePainter(QPainter& painter, const Page& page)
 {
     auto color = [](std::uint32_t c) {
-        return QColor(static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF));
+        return QColor(static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                      static_cast<int>(c & 0xFF));
     };
     auto pen = [&](const Pen& p) {
         if (!p.visible)
@@ -266,10 +268,11 @@ void micrometrePainter(QPainter& painter, const Page& page)
         } else if (const auto* t = std::get_if<PageText>(&item)) {
             painter.setFont(fontFor(t->font));
             painter.setPen(color(t->font.color));
-            const Qt::Alignment align = t->alignment == HAlign::Center ? Qt::AlignHCenter
+            const Qt::Alignment align = t->alignment == HAlign::Center  ? Qt::AlignHCenter
                                         : t->alignment == HAlign::Right ? Qt::AlignRight
                                                                         : Qt::AlignLeft;
-            const int flags = static_cast<int>(align) | Qt::AlignTop | Qt::TextSingleLine | (t->clip ? 0 : Qt::TextDontClip);
+            const int flags = static_cast<int>(align) | Qt::AlignTop | Qt::TextSingleLine
+                              | (t->clip ? 0 : Qt::TextDontClip);
             painter.drawText(QRectF(t->x, t->y, t->width, t->height), flags, t->text);
         }
     }

@@ -18,8 +18,9 @@ constexpr int kRows = 40;
 const std::deque<Page>& report()
 {
     static const std::deque<Page> pages = [] {
-        const char* products[] = {"Picanha bovina resfriada", "Contrafilé bovino congelado", "Alcatra em bife",
-                                  "Fraldinha bovina", "Músculo traseiro", "Carne 牛肉 em cubos"};
+        const char* products[] = {"Picanha bovina resfriada", "Contrafilé bovino congelado",
+                                  "Alcatra em bife",          "Fraldinha bovina",
+                                  "Músculo traseiro",         "Carne 牛肉 em cubos"};
         std::deque<Page> out;
         int row = 0;
         for (int n = 1; n <= kPages; ++n) {
@@ -64,8 +65,7 @@ void firstHit(benchmark::State& state, const QString& query)
     for (auto _ : state) {
         TextFinder f;
         f.setQuery(query);
-        while (f.hits().empty() && f.searchMore(pages, std::chrono::milliseconds(15)) > 0) {
-        }
+        while (f.hits().empty() && f.searchMore(pages, std::chrono::milliseconds(15)) > 0) {}
         page = f.hits().empty() ? 0 : f.hits().front().page;
     }
     state.counters["first_hit_page"] = page;
@@ -80,8 +80,7 @@ void wholeCount(benchmark::State& state, const QString& query)
     for (auto _ : state) {
         TextFinder f;
         f.setQuery(query);
-        while (f.searchMore(pages, std::chrono::milliseconds(15)) > 0) {
-        }
+        while (f.searchMore(pages, std::chrono::milliseconds(15)) > 0) {}
         hits = f.hits().size();
     }
     state.counters["hits"] = static_cast<double>(hits);

@@ -43,8 +43,8 @@ public:
     explicit GeneratedCursor(std::int64_t rows) : rows_(rows)
     {
         using db::ColumnType;
-        const char* names[] = {"PRODUTO", "LOTE", "CODIGO", "REGIAO", "CAIXAS", "PESO_BRUTO", "PESO_LIQUIDO",
-                               "TEMPERATURA", "SIF", "DATA_ABATE", "DATA_PRODUCAO", "DATA_VALIDADE"};
+        const char* names[] = {"PRODUTO",      "LOTE",        "CODIGO", "REGIAO",     "CAIXAS",        "PESO_BRUTO",
+                               "PESO_LIQUIDO", "TEMPERATURA", "SIF",    "DATA_ABATE", "DATA_PRODUCAO", "DATA_VALIDADE"};
         for (int i = 0; i < 12; ++i)
             columns_.push_back({names[i], i < 4 ? ColumnType::Text : i < 9 ? ColumnType::Number : ColumnType::Date});
     }
@@ -54,11 +54,12 @@ public:
         if (next_ >= rows_)
             return false;
         const std::int64_t i = next_++;
-        row.assign({Variant("Picanha bovina resfriada " + std::to_string(i % 97)), Variant("L" + std::to_string(20250300 + i)),
-                    Variant("00" + std::to_string(i % 1000)), Variant(i % 5 ? "Sudeste" : "Nordeste"),
-                    Variant(std::int64_t{i % 40 + 1}), Variant(18.25 * static_cast<double>(i % 7 + 1)),
-                    Variant(17.5 * static_cast<double>(i % 7 + 1)), Variant(-18.0 - static_cast<double>(i % 4)),
-                    Variant(std::int64_t{1234}), Variant(DateTime(45000.0 + static_cast<double>(i % 30))),
+        row.assign({Variant("Picanha bovina resfriada " + std::to_string(i % 97)),
+                    Variant("L" + std::to_string(20250300 + i)), Variant("00" + std::to_string(i % 1000)),
+                    Variant(i % 5 ? "Sudeste" : "Nordeste"), Variant(std::int64_t{i % 40 + 1}),
+                    Variant(18.25 * static_cast<double>(i % 7 + 1)), Variant(17.5 * static_cast<double>(i % 7 + 1)),
+                    Variant(-18.0 - static_cast<double>(i % 4)), Variant(std::int64_t{1234}),
+                    Variant(DateTime(45000.0 + static_cast<double>(i % 30))),
                     i % 11 ? Variant(DateTime(45001.0 + static_cast<double>(i % 30))) : Variant(),
                     Variant(DateTime(45365.5 + static_cast<double>(i % 30)))});
         return true;

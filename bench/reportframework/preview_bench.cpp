@@ -56,7 +56,10 @@ namespace fs = std::filesystem;
 using namespace r206;
 using Clock = std::chrono::steady_clock;
 
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double since(Clock::time_point t)
+{
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 /// Starts the peak resident size again from the current size (Linux 4.0 and later).
 void resetPeak()
@@ -107,7 +110,7 @@ std::string database(std::int64_t scale)
 struct Figures {
     double firstRow = 0, firstPage = -1, lastPage = -1, readBackMs = -1, peak = 0, pageFileMB = 0;
     int pages = 0;
-    int compared = 0, differing = 0;  ///< pages checked against an archive of the same report
+    int compared = 0, differing = 0; ///< pages checked against an archive of the same report
 };
 
 Figures run(std::int64_t scale)
@@ -163,9 +166,11 @@ Figures run(std::int64_t scale)
                             const auto a = held->texts(), b = page->texts();
                             for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
                                 if (a[i] != b[i])
-                                    std::fprintf(stderr, "page %d: '%s' / '%s'\n", f.compared, qPrintable(a[i]), qPrintable(b[i]));
+                                    std::fprintf(stderr, "page %d: '%s' / '%s'\n", f.compared, qPrintable(a[i]),
+                                                 qPrintable(b[i]));
                             if (held->items.size() != page->items.size())
-                                std::fprintf(stderr, "page %d: %zu / %zu items\n", f.compared, held->items.size(), page->items.size());
+                                std::fprintf(stderr, "page %d: %zu / %zu items\n", f.compared, held->items.size(),
+                                             page->items.size());
                         }
                     }
                 }
@@ -200,10 +205,11 @@ int main(int argc, char** argv)
     for (const std::int64_t scale : scales) {
         try {
             const Figures f = run(scale);
-            std::printf("preview %lld boxes: pages %d  first_row_s %.2f  first_page_s %.3f (goal <= 1.5, ratio %.2f)  "
-                        "last_page_s %.2f  read_back_ms %.1f  peak_MB %.1f (goal < 150, ratio %.2f)  page_file_MB %.1f\n",
-                        static_cast<long long>(scale), f.pages, f.firstRow, f.firstPage, f.firstPage / 1.5, f.lastPage,
-                        f.readBackMs, f.peak, f.peak / 150.0, f.pageFileMB);
+            std::printf(
+                "preview %lld boxes: pages %d  first_row_s %.2f  first_page_s %.3f (goal <= 1.5, ratio %.2f)  "
+                "last_page_s %.2f  read_back_ms %.1f  peak_MB %.1f (goal < 150, ratio %.2f)  page_file_MB %.1f\n",
+                static_cast<long long>(scale), f.pages, f.firstRow, f.firstPage, f.firstPage / 1.5, f.lastPage,
+                f.readBackMs, f.peak, f.peak / 150.0, f.pageFileMB);
             if (f.compared > 0)
                 std::printf("preview %lld boxes: %d pages compared with the archive, %d differ\n",
                             static_cast<long long>(scale), f.compared, f.differing);

@@ -23,7 +23,7 @@ std::size_t receive(char* data, std::size_t size, std::size_t count, void* user)
     const std::size_t n = size * count;
     if (sink->body.size() + n > sink->max) {
         sink->tooLarge = true;
-        return 0;  // aborts the transfer
+        return 0; // aborts the transfer
     }
     sink->body.append(data, n);
     return n;
@@ -84,7 +84,7 @@ public:
         }
         for (const auto& [name, value] : request.headers)
             cleanup.headers = curl_slist_append(cleanup.headers, (name + ": " + value).c_str());
-        cleanup.headers = curl_slist_append(cleanup.headers, "Expect:");  // no 100-continue round trip
+        cleanup.headers = curl_slist_append(cleanup.headers, "Expect:"); // no 100-continue round trip
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, cleanup.headers);
 
         const CURLcode rc = curl_easy_perform(curl);
@@ -110,6 +110,9 @@ public:
 
 } // namespace
 
-std::unique_ptr<HttpTransport> makeHttpTransport() { return std::make_unique<CurlTransport>(); }
+std::unique_ptr<HttpTransport> makeHttpTransport()
+{
+    return std::make_unique<CurlTransport>();
+}
 
 } // namespace r206::ws

@@ -28,7 +28,9 @@ inline constexpr std::string_view kDefaultServiceNs = "http://tempuri.org/";
 class SoapError : public std::runtime_error {
 public:
     SoapError(std::string path, const std::string& message)
-        : std::runtime_error(path.empty() ? message : message + " (at " + path + ")"), path_(std::move(path)) {}
+        : std::runtime_error(path.empty() ? message : message + " (at " + path + ")"), path_(std::move(path))
+    {
+    }
     const std::string& path() const { return path_; }
 
 private:
@@ -40,7 +42,9 @@ private:
 class SoapFault : public SoapError {
 public:
     SoapFault(std::string path, std::string code, std::string text)
-        : SoapError(std::move(path), "SOAP fault: " + text), code_(std::move(code)), text_(std::move(text)) {}
+        : SoapError(std::move(path), "SOAP fault: " + text), code_(std::move(code)), text_(std::move(text))
+    {
+    }
     const std::string& code() const { return code_; }
     const std::string& text() const { return text_; }
 
@@ -52,9 +56,9 @@ private:
 /// Bounds on what the reader accepts. Documents with a DTD are always refused and external
 /// entities are never resolved.
 struct ReadLimits {
-    std::size_t maxBytes = 16u << 20;  ///< whole message
-    std::size_t maxDepth = 64;         ///< element nesting (references followed included)
-    std::size_t maxReferences = 4096;  ///< RPC/encoded: href references followed per message
+    std::size_t maxBytes = 16u << 20; ///< whole message
+    std::size_t maxDepth = 64;        ///< element nesting (references followed included)
+    std::size_t maxReferences = 4096; ///< RPC/encoded: href references followed per message
     /// RPC/encoded: the elements read, each reference reading its target again, at most this
     /// many times the elements of the message's Body (shared references cannot multiply a
     /// message into a tree many times its size).
@@ -64,7 +68,7 @@ struct ReadLimits {
 /// A value read from a message together with the objects it owns.
 struct ReadResult {
     Value value;
-    std::vector<std::unique_ptr<TRemotable>> owned;  ///< roots of the trees in `value`
+    std::vector<std::unique_ptr<TRemotable>> owned; ///< roots of the trees in `value`
     ReadResult() = default;
     ReadResult(ReadResult&&) = default;
     ReadResult& operator=(ReadResult&&) = default;

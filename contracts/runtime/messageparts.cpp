@@ -28,17 +28,28 @@ std::string_view classNs(const TypeInfo& cls, std::string_view fallback)
 std::string_view xmlNameOf(const TypeInfo& type)
 {
     switch (type.kind) {
-    case Kind::Text: return "string";
-    case Kind::Int32: return "int";
-    case Kind::Int16: return "short";
-    case Kind::Int64: return "long";
-    case Kind::Byte: return "unsignedByte";
-    case Kind::Double: return "double";
-    case Kind::Boolean: return "boolean";
-    case Kind::DateTime: return "dateTime";
-    case Kind::Decimal: return "decimal";
-    case Kind::Variant: return "anyType";
-    default: break;
+    case Kind::Text:
+        return "string";
+    case Kind::Int32:
+        return "int";
+    case Kind::Int16:
+        return "short";
+    case Kind::Int64:
+        return "long";
+    case Kind::Byte:
+        return "unsignedByte";
+    case Kind::Double:
+        return "double";
+    case Kind::Boolean:
+        return "boolean";
+    case Kind::DateTime:
+        return "dateTime";
+    case Kind::Decimal:
+        return "decimal";
+    case Kind::Variant:
+        return "anyType";
+    default:
+        break;
     }
     if (const XSEntry* e = RemClassRegistry().find(type))
         return e->xmlName();
@@ -95,7 +106,7 @@ bool unbase64(std::string_view text, std::vector<std::uint8_t>& out)
             continue;
         }
         if (padding)
-            return false;  // data after padding
+            return false; // data after padding
         const char* p = std::strchr(kBase64, c);
         if (!p || c == '\0')
             return false;
@@ -191,8 +202,7 @@ const XSEntry* derivedClass(const TRemotable& obj, const TypeInfo& declared, con
     return e;
 }
 
-const TypeInfo& objectClass(const Scope& scope, const TypeInfo& declared, const XsiAttrs& xsi,
-                            const std::string& path)
+const TypeInfo& objectClass(const Scope& scope, const TypeInfo& declared, const XsiAttrs& xsi, const std::string& path)
 {
     const TypeInfo* type = &declared;
     if (xsi.type) {
@@ -210,8 +220,7 @@ const TypeInfo& objectClass(const Scope& scope, const TypeInfo& declared, const 
 
 namespace {
 
-template <class Int>
-std::int64_t integer(const std::string& s, const std::string& path, const char* what)
+template <class Int> std::int64_t integer(const std::string& s, const std::string& path, const char* what)
 {
     std::string_view t = s;
     while (!t.empty() && (t.front() == ' ' || t.front() == '\n' || t.front() == '\t' || t.front() == '\r'))
@@ -268,7 +277,7 @@ void noText(pugi::xml_node c, const std::string& path)
 }
 
 Value readScalar(const Scope& scope, pugi::xml_node node, const TypeInfo& type, const XsiAttrs& xsi,
-             const std::string& path)
+                 const std::string& path)
 {
     switch (type.kind) {
     case Kind::Text:
@@ -391,9 +400,8 @@ void parse(pugi::xml_document& doc, std::string_view xml, const ReadLimits& limi
     // NUL would end the text pugixml reads).
     if (const auto fault = xmlTextFault(xml))
         throw SoapError({}, "malformed XML at byte " + std::to_string(fault->offset) + ": " + fault->what);
-    const pugi::xml_parse_result r =
-        doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_doctype | pugi::parse_ws_pcdata,
-                       pugi::encoding_utf8);
+    const pugi::xml_parse_result r = doc.load_buffer(
+        xml.data(), xml.size(), pugi::parse_default | pugi::parse_doctype | pugi::parse_ws_pcdata, pugi::encoding_utf8);
     if (!r)
         throw SoapError({}, std::string("malformed XML at byte ") + std::to_string(r.offset) + ": " + r.description());
     for (pugi::xml_node n : doc.children())

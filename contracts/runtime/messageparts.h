@@ -50,7 +50,7 @@ void parse(pugi::xml_document& doc, std::string_view xml, const ReadLimits& limi
 /// Namespace declarations in scope of one element.
 struct Scope {
     const Scope* outer = nullptr;
-    std::vector<std::pair<std::string_view, std::string_view>> decls;  // prefix ("" default), URI
+    std::vector<std::pair<std::string_view, std::string_view>> decls; // prefix ("" default), URI
 
     Scope(const Scope* o, pugi::xml_node node) : outer(o)
     {
@@ -94,8 +94,7 @@ XsiAttrs xsiAttrs(const Scope& scope, pugi::xml_node node, const std::string& pa
 const XSEntry* derivedClass(const TRemotable& obj, const TypeInfo& declared, const std::string& path);
 /// Reading: the class of the object an element holds, the one its xsi:type names (a registered
 /// class derived from `declared`) or else `declared`; a class that cannot be created is an error.
-const TypeInfo& objectClass(const Scope& scope, const TypeInfo& declared, const XsiAttrs& xsi,
-                            const std::string& path);
+const TypeInfo& objectClass(const Scope& scope, const TypeInfo& declared, const XsiAttrs& xsi, const std::string& path);
 
 /// The text content of a simple element; an element child is an error.
 std::string elementText(pugi::xml_node node, const std::string& path);
@@ -116,7 +115,7 @@ public:
 
     pugi::xml_node body;
     pugi::xml_node response;
-    std::string responsePath;  ///< "/Envelope/Body/<name>"
+    std::string responsePath; ///< "/Envelope/Body/<name>"
     const Scope& bodyScope() const { return *body_; }
     const Scope& responseScope() const { return *response_; }
 

@@ -25,14 +25,20 @@ void record(std::string call, std::vector<std::string> args)
     s.log.push_back(RegistrationCall{s.log.size() + 1, s.unit, std::move(call), std::move(args)});
 }
 
-std::string boolText(bool b) { return b ? "true" : "false"; }
+std::string boolText(bool b)
+{
+    return b ? "true" : "false";
+}
 
 std::string multiRefText(MultiRefOption o)
 {
     switch (o) {
-    case MultiRefOption::ocMultiRef: return "ocMultiRef";
-    case MultiRefOption::ocNoMultiRef: return "ocNoMultiRef";
-    case MultiRefOption::ocDefault: break;
+    case MultiRefOption::ocMultiRef:
+        return "ocMultiRef";
+    case MultiRefOption::ocNoMultiRef:
+        return "ocNoMultiRef";
+    case MultiRefOption::ocDefault:
+        break;
     }
     return "ocDefault";
 }
@@ -49,11 +55,19 @@ std::string optionsText(InvokeOptions options)
 
 } // namespace
 
-const std::vector<RegistrationCall>& registrationLog() { return state().log; }
+const std::vector<RegistrationCall>& registrationLog()
+{
+    return state().log;
+}
 
-UnitScope::UnitScope(std::string_view unit) : previous_(std::exchange(state().unit, std::string(unit))) {}
+UnitScope::UnitScope(std::string_view unit) : previous_(std::exchange(state().unit, std::string(unit)))
+{
+}
 
-UnitScope::~UnitScope() { state().unit = std::move(previous_); }
+UnitScope::~UnitScope()
+{
+    state().unit = std::move(previous_);
+}
 
 std::string flagsText(ParamFlags flags)
 {
@@ -166,7 +180,10 @@ std::string TRemotableTypeRegistry::itemName(const TypeInfo& cls, std::string_vi
     return {};
 }
 
-TRemotableTypeRegistry& RemClassRegistry() { return state().types; }
+TRemotableTypeRegistry& RemClassRegistry()
+{
+    return state().types;
+}
 
 // ─── Invokable registry ─────────────────────────────────────────────────────────────────────
 
@@ -198,13 +215,12 @@ void TInvokableClassRegistry::RegisterInvokeOptions(const InterfaceInfo& info, I
 }
 
 void TInvokableClassRegistry::RegisterMethodInfo(const InterfaceInfo& info, std::string_view method,
-                                                 std::string_view externalName, std::string_view hint,
-                                                 ParamFlags flags)
+                                                 std::string_view externalName, std::string_view hint, ParamFlags flags)
 {
     methods_.push_back(MethodEntry{&info, std::string(method), std::string(externalName), std::string(hint),
                                    hintValue(hint, "ReturnName").value_or(""), flags});
-    record("RegisterMethodInfo",
-           {std::string(info.name), std::string(method), std::string(externalName), std::string(hint), flagsText(flags)});
+    record("RegisterMethodInfo", {std::string(info.name), std::string(method), std::string(externalName),
+                                  std::string(hint), flagsText(flags)});
 }
 
 void TInvokableClassRegistry::RegisterParamInfo(const InterfaceInfo& info, std::string_view method,
@@ -286,7 +302,10 @@ const ParamEntry* TInvokableClassRegistry::paramInfo(const InterfaceInfo& info, 
     return nullptr;
 }
 
-TInvokableClassRegistry& InvRegistry() { return state().invokables; }
+TInvokableClassRegistry& InvRegistry()
+{
+    return state().invokables;
+}
 
 void resetRegistriesForTesting()
 {

@@ -55,7 +55,7 @@ struct ParamDecl {
 struct MethodDecl {
     std::string_view name;
     std::span<const ParamDecl> params;
-    TypeInfoFn result = nullptr;  ///< nullptr: the operation returns nothing
+    TypeInfoFn result = nullptr; ///< nullptr: the operation returns nothing
 };
 
 /// How the operations of an interface travel: as SOAP messages (document/literal or
@@ -119,12 +119,12 @@ std::string flagsText(ParamFlags flags);
 struct XSEntry {
     const TypeInfo* type = nullptr;
     std::string uri;
-    std::string name;          ///< internal name (RegisterXSClass) or the XML name (RegisterXSInfo)
-    std::string externalName;  ///< RegisterXSClass: the XML name when it differs
+    std::string name;         ///< internal name (RegisterXSClass) or the XML name (RegisterXSInfo)
+    std::string externalName; ///< RegisterXSClass: the XML name when it differs
     bool isScalar = false;
     MultiRefOption multiRef = MultiRefOption::ocDefault;
     std::string unit;
-    bool isClass = false;      ///< made by RegisterXSClass
+    bool isClass = false; ///< made by RegisterXSClass
     /// The name on the wire.
     const std::string& xmlName() const { return externalName.empty() ? name : externalName; }
 };
@@ -132,8 +132,8 @@ struct XSEntry {
 struct ExternalPropEntry {
     const TypeInfo* type = nullptr;
     std::string property;
-    std::string hint;      ///< as given, e.g. [ArrayItemName="Motorista"]
-    std::string itemName;  ///< the item name the hint gives, empty when none
+    std::string hint;     ///< as given, e.g. [ArrayItemName="Motorista"]
+    std::string itemName; ///< the item name the hint gives, empty when none
     std::string unit;
 };
 
@@ -179,8 +179,8 @@ struct MethodEntry {
     const InterfaceInfo* info = nullptr;
     std::string method;
     std::string externalName;
-    std::string hint;        ///< e.g. [ReturnName="AdicionarCargaResult"]
-    std::string returnName;  ///< from the hint; empty when none
+    std::string hint;       ///< e.g. [ReturnName="AdicionarCargaResult"]
+    std::string returnName; ///< from the hint; empty when none
     ParamFlags flags = 0;
 };
 
@@ -189,9 +189,9 @@ struct ParamEntry {
     std::string method;
     std::string param;
     std::string externalName;
-    std::string hint;        ///< e.g. [Namespace="…", ArrayItemName="int"]
-    std::string ns;          ///< from the hint; empty when none
-    std::string itemName;    ///< from the hint; empty when none
+    std::string hint;     ///< e.g. [Namespace="…", ArrayItemName="int"]
+    std::string ns;       ///< from the hint; empty when none
+    std::string itemName; ///< from the hint; empty when none
     ParamFlags flags = 0;
 };
 

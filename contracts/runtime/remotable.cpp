@@ -16,8 +16,9 @@ namespace r206::ws {
 std::string_view kindName(Kind kind)
 {
     static constexpr std::array<std::string_view, 15> names = {
-        "text", "int32", "int16", "int64", "byte", "double", "boolean", "date-time", "decimal", "variant",
-        "XML document", "enumeration", "contract object", "array", "StreamBody"};
+        "text",         "int32",       "int16",           "int64",   "byte",
+        "double",       "boolean",     "date-time",       "decimal", "variant",
+        "XML document", "enumeration", "contract object", "array",   "StreamBody"};
     return names[static_cast<std::size_t>(kind)];
 }
 
@@ -48,17 +49,22 @@ long long civilDays(int y, int m, int d)
     const unsigned yoe = static_cast<unsigned>(y - era * 400);
     const unsigned doy = (153u * static_cast<unsigned>(m + (m > 2 ? -3 : 9)) + 2) / 5 + static_cast<unsigned>(d) - 1;
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long long>(doe) - 719468 + 25569;  // 1970-01-01 is day 25569
+    return era * 146097 + static_cast<long long>(doe) - 719468 + 25569; // 1970-01-01 is day 25569
 }
 
-bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool leap(int y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 } // namespace
 
 void TXSDateTime::XSToNative(std::string_view t)
 {
     // YYYY-MM-DDThh:mm:ss[.f+][Z|(+|-)hh:mm]
-    const auto bad = [&] { return std::invalid_argument("'" + std::string(t.substr(0, 64)) + "' is not an XML date-time"); };
+    const auto bad = [&] {
+        return std::invalid_argument("'" + std::string(t.substr(0, 64)) + "' is not an XML date-time");
+    };
     if (t.size() < 19 || !digits(t, 0, 4) || t[4] != '-' || !digits(t, 5, 2) || t[7] != '-' || !digits(t, 8, 2)
         || t[10] != 'T' || !digits(t, 11, 2) || t[13] != ':' || !digits(t, 14, 2) || t[16] != ':' || !digits(t, 17, 2))
         throw bad();
@@ -128,7 +134,8 @@ IXMLDocument::IXMLDocument(std::string_view xml)
     // refused outright.
     const auto result = doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_doctype);
     if (!result || !doc.document_element())
-        throw std::invalid_argument(std::string("not an XML document: ") + (result ? "no element" : result.description()));
+        throw std::invalid_argument(std::string("not an XML document: ")
+                                    + (result ? "no element" : result.description()));
     for (auto node : doc.children())
         if (node.type() == pugi::node_doctype)
             throw std::invalid_argument("not an XML document: a document type declaration is not accepted");
@@ -176,30 +183,58 @@ const TypeInfo& builtinType(Kind kind)
     return infos[static_cast<std::size_t>(kind)];
 }
 
-
 namespace detail {
 
-Value toValue(const std::string& v) { return Value{v}; }
-Value toValue(std::int64_t v) { return Value{v}; }
-Value toValue(double v) { return Value{v}; }
-Value toValue(bool v) { return Value{v}; }
-Value toValue(const TXSDateTime* v) { return v ? Value{v->NativeToXS()} : Value{}; }
-Value toValue(const TXSDecimal* v) { return v ? Value{v->NativeToXS()} : Value{}; }
+Value toValue(const std::string& v)
+{
+    return Value{v};
+}
+Value toValue(std::int64_t v)
+{
+    return Value{v};
+}
+Value toValue(double v)
+{
+    return Value{v};
+}
+Value toValue(bool v)
+{
+    return Value{v};
+}
+Value toValue(const TXSDateTime* v)
+{
+    return v ? Value{v->NativeToXS()} : Value{};
+}
+Value toValue(const TXSDecimal* v)
+{
+    return v ? Value{v->NativeToXS()} : Value{};
+}
 Value toValue(const Variant& v)
 {
-    return std::visit([](const auto& x) -> Value {
-        using X = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<X, std::monostate>)
-            return Value{};
-        else
-            return Value{x};
-    }, v);
+    return std::visit(
+        [](const auto& x) -> Value {
+            using X = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<X, std::monostate>)
+                return Value{};
+            else
+                return Value{x};
+        },
+        v);
 }
-Value toValue(const IXMLDocumentRef& v) { return v ? Value{v} : Value{}; }
-Value toValue(const StreamBody& v) { return Value{std::vector<std::uint8_t>(v.begin(), v.end())}; }
+Value toValue(const IXMLDocumentRef& v)
+{
+    return v ? Value{v} : Value{};
+}
+Value toValue(const StreamBody& v)
+{
+    return Value{std::vector<std::uint8_t>(v.begin(), v.end())};
+}
 
 namespace {
-[[noreturn]] void wrongValue(const char* what) { throw std::invalid_argument(std::string("expected ") + what); }
+[[noreturn]] void wrongValue(const char* what)
+{
+    throw std::invalid_argument(std::string("expected ") + what);
+}
 } // namespace
 
 void fromValue(Value&& in, std::string& out)
@@ -264,14 +299,19 @@ void fromValue(Value&& in, TXSDecimal*& out)
 }
 void fromValue(Value&& in, Variant& out)
 {
-    std::visit([&](auto& x) {
-        using X = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<X, std::monostate> || std::is_same_v<X, std::string> || std::is_same_v<X, std::int64_t>
-                      || std::is_same_v<X, double> || std::is_same_v<X, bool>)
-            out = std::move(x);
-        else
-            wrongValue("a variant value");
-    }, in.v);
+    std::visit(
+        [&](auto& x) {
+            using X = std::decay_t<decltype(x)>;
+            if constexpr (
+                std::is_same_v<
+                    X,
+                    std::
+                        monostate> || std::is_same_v<X, std::string> || std::is_same_v<X, std::int64_t> || std::is_same_v<X, double> || std::is_same_v<X, bool>)
+                out = std::move(x);
+            else
+                wrongValue("a variant value");
+        },
+        in.v);
 }
 void fromValue(Value&& in, IXMLDocumentRef& out)
 {
@@ -317,14 +357,12 @@ char* fieldAddress(TRemotable& object, FieldAddress address, std::uint32_t index
     return static_cast<char*>(address(object, index));
 }
 
-template <class T>
-const T& fieldAt(const TRemotable& object, FieldAddress address, std::uint32_t index)
+template <class T> const T& fieldAt(const TRemotable& object, FieldAddress address, std::uint32_t index)
 {
     return *static_cast<const T*>(static_cast<const void*>(fieldAddress(object, address, index)));
 }
 
-template <class T>
-T& fieldAt(TRemotable& object, FieldAddress address, std::uint32_t index)
+template <class T> T& fieldAt(TRemotable& object, FieldAddress address, std::uint32_t index)
 {
     return *static_cast<T*>(static_cast<void*>(fieldAddress(object, address, index)));
 }
@@ -334,26 +372,40 @@ T& fieldAt(TRemotable& object, FieldAddress address, std::uint32_t index)
 Value FieldAccess::operator()(const TRemotable& object) const
 {
     switch (kind) {
-    case Kind::Text: return detail::get(fieldAt<std::string>(object, address, index));
-    case Kind::Int32: return detail::get(fieldAt<std::int32_t>(object, address, index));
-    case Kind::Int16: return detail::get(fieldAt<std::int16_t>(object, address, index));
-    case Kind::Int64: return detail::get(fieldAt<std::int64_t>(object, address, index));
-    case Kind::Byte: return detail::get(fieldAt<std::uint8_t>(object, address, index));
-    case Kind::Double: return detail::get(fieldAt<double>(object, address, index));
-    case Kind::Boolean: return detail::get(fieldAt<bool>(object, address, index));
-    case Kind::DateTime: return detail::get(fieldAt<TXSDateTime*>(object, address, index));
-    case Kind::Decimal: return detail::get(fieldAt<TXSDecimal*>(object, address, index));
-    case Kind::Variant: return detail::get(fieldAt<Variant>(object, address, index));
-    case Kind::XmlDocument: return detail::get(fieldAt<IXMLDocumentRef>(object, address, index));
-    case Kind::StreamBody: return detail::get(fieldAt<StreamBody>(object, address, index));
+    case Kind::Text:
+        return detail::get(fieldAt<std::string>(object, address, index));
+    case Kind::Int32:
+        return detail::get(fieldAt<std::int32_t>(object, address, index));
+    case Kind::Int16:
+        return detail::get(fieldAt<std::int16_t>(object, address, index));
+    case Kind::Int64:
+        return detail::get(fieldAt<std::int64_t>(object, address, index));
+    case Kind::Byte:
+        return detail::get(fieldAt<std::uint8_t>(object, address, index));
+    case Kind::Double:
+        return detail::get(fieldAt<double>(object, address, index));
+    case Kind::Boolean:
+        return detail::get(fieldAt<bool>(object, address, index));
+    case Kind::DateTime:
+        return detail::get(fieldAt<TXSDateTime*>(object, address, index));
+    case Kind::Decimal:
+        return detail::get(fieldAt<TXSDecimal*>(object, address, index));
+    case Kind::Variant:
+        return detail::get(fieldAt<Variant>(object, address, index));
+    case Kind::XmlDocument:
+        return detail::get(fieldAt<IXMLDocumentRef>(object, address, index));
+    case Kind::StreamBody:
+        return detail::get(fieldAt<StreamBody>(object, address, index));
     case Kind::Enumeration: {
         // An enumeration field is a scoped enum over std::int32_t: its bytes are its ordinal.
         std::int32_t ordinal = 0;
         std::memcpy(&ordinal, fieldAddress(object, address, index), sizeof ordinal);
         return Value{std::int64_t{ordinal}};
     }
-    case Kind::Object: return Value{type().loadObject(fieldAddress(object, address, index))};
-    case Kind::Array: return type().loadArray(fieldAddress(object, address, index));
+    case Kind::Object:
+        return Value{type().loadObject(fieldAddress(object, address, index))};
+    case Kind::Array:
+        return type().loadArray(fieldAddress(object, address, index));
     }
     return {};
 }
@@ -361,26 +413,54 @@ Value FieldAccess::operator()(const TRemotable& object) const
 void FieldAccess::operator()(TRemotable& object, Value&& value) const
 {
     switch (kind) {
-    case Kind::Text: detail::set(fieldAt<std::string>(object, address, index), std::move(value)); return;
-    case Kind::Int32: detail::set(fieldAt<std::int32_t>(object, address, index), std::move(value)); return;
-    case Kind::Int16: detail::set(fieldAt<std::int16_t>(object, address, index), std::move(value)); return;
-    case Kind::Int64: detail::set(fieldAt<std::int64_t>(object, address, index), std::move(value)); return;
-    case Kind::Byte: detail::set(fieldAt<std::uint8_t>(object, address, index), std::move(value)); return;
-    case Kind::Double: detail::set(fieldAt<double>(object, address, index), std::move(value)); return;
-    case Kind::Boolean: detail::set(fieldAt<bool>(object, address, index), std::move(value)); return;
-    case Kind::DateTime: detail::set(fieldAt<TXSDateTime*>(object, address, index), std::move(value)); return;
-    case Kind::Decimal: detail::set(fieldAt<TXSDecimal*>(object, address, index), std::move(value)); return;
-    case Kind::Variant: detail::set(fieldAt<Variant>(object, address, index), std::move(value)); return;
-    case Kind::XmlDocument: detail::set(fieldAt<IXMLDocumentRef>(object, address, index), std::move(value)); return;
-    case Kind::StreamBody: detail::set(fieldAt<StreamBody>(object, address, index), std::move(value)); return;
+    case Kind::Text:
+        detail::set(fieldAt<std::string>(object, address, index), std::move(value));
+        return;
+    case Kind::Int32:
+        detail::set(fieldAt<std::int32_t>(object, address, index), std::move(value));
+        return;
+    case Kind::Int16:
+        detail::set(fieldAt<std::int16_t>(object, address, index), std::move(value));
+        return;
+    case Kind::Int64:
+        detail::set(fieldAt<std::int64_t>(object, address, index), std::move(value));
+        return;
+    case Kind::Byte:
+        detail::set(fieldAt<std::uint8_t>(object, address, index), std::move(value));
+        return;
+    case Kind::Double:
+        detail::set(fieldAt<double>(object, address, index), std::move(value));
+        return;
+    case Kind::Boolean:
+        detail::set(fieldAt<bool>(object, address, index), std::move(value));
+        return;
+    case Kind::DateTime:
+        detail::set(fieldAt<TXSDateTime*>(object, address, index), std::move(value));
+        return;
+    case Kind::Decimal:
+        detail::set(fieldAt<TXSDecimal*>(object, address, index), std::move(value));
+        return;
+    case Kind::Variant:
+        detail::set(fieldAt<Variant>(object, address, index), std::move(value));
+        return;
+    case Kind::XmlDocument:
+        detail::set(fieldAt<IXMLDocumentRef>(object, address, index), std::move(value));
+        return;
+    case Kind::StreamBody:
+        detail::set(fieldAt<StreamBody>(object, address, index), std::move(value));
+        return;
     case Kind::Enumeration: {
         std::int32_t ordinal = 0;
         detail::set(ordinal, std::move(value));
         std::memcpy(fieldAddress(object, address, index), &ordinal, sizeof ordinal);
         return;
     }
-    case Kind::Object: type().storeObject(fieldAddress(object, address, index), detail::takeObject(std::move(value))); return;
-    case Kind::Array: type().storeArray(fieldAddress(object, address, index), std::move(value)); return;
+    case Kind::Object:
+        type().storeObject(fieldAddress(object, address, index), detail::takeObject(std::move(value)));
+        return;
+    case Kind::Array:
+        type().storeArray(fieldAddress(object, address, index), std::move(value));
+        return;
     }
 }
 

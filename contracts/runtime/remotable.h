@@ -171,18 +171,31 @@ namespace r206::ws {
 
 /// Occurrence flags of a property or of an operation's parameter or result element.
 enum ParamFlag : std::uint8_t {
-    IS_OPTN = 1,   ///< may be absent: written only when marked specified
-    IS_UNBD = 2,   ///< may repeat: an array written inline, one element per item
-    IS_NLBL = 4,   ///< written with xsi:nil="true" when the value is empty
-    IS_UNQL = 8,   ///< the element name is written without a namespace
-    IS_REF = 16,   ///< a reference to a schema element rather than a local element
+    IS_OPTN = 1, ///< may be absent: written only when marked specified
+    IS_UNBD = 2, ///< may repeat: an array written inline, one element per item
+    IS_NLBL = 4, ///< written with xsi:nil="true" when the value is empty
+    IS_UNQL = 8, ///< the element name is written without a namespace
+    IS_REF = 16, ///< a reference to a schema element rather than a local element
 };
 using ParamFlags = std::uint8_t;
 
 /// What a property, parameter or array element holds.
 enum class Kind : std::uint8_t {
-    Text, Int32, Int16, Int64, Byte, Double, Boolean, DateTime, Decimal, Variant,
-    XmlDocument, Enumeration, Object, Array, StreamBody,
+    Text,
+    Int32,
+    Int16,
+    Int64,
+    Byte,
+    Double,
+    Boolean,
+    DateTime,
+    Decimal,
+    Variant,
+    XmlDocument,
+    Enumeration,
+    Object,
+    Array,
+    StreamBody,
 };
 std::string_view kindName(Kind kind);
 
@@ -202,14 +215,15 @@ public:
 /// A dynamic array with reference semantics: copying shares the elements (no deep copy), as
 /// an array assigned to a contract property is shared with the caller. An empty array is
 /// "nil". setLength and append copy the elements first when they are shared.
-template <class T>
-class DynArray {
+template <class T> class DynArray {
 public:
     using value_type = T;
     DynArray() = default;
     DynArray(std::initializer_list<T> items) : data_(std::make_shared<std::vector<T>>(items)) {}
     explicit DynArray(std::vector<T> items)
-        : data_(items.empty() ? nullptr : std::make_shared<std::vector<T>>(std::move(items))) {}
+        : data_(items.empty() ? nullptr : std::make_shared<std::vector<T>>(std::move(items)))
+    {
+    }
 
     std::size_t size() const { return data_ ? data_->size() : 0; }
     bool empty() const { return size() == 0; }
@@ -217,7 +231,8 @@ public:
     T& operator[](std::size_t i) const
     {
         if (i >= size())
-            throw std::out_of_range("array index " + std::to_string(i) + " out of range (length " + std::to_string(size()) + ")");
+            throw std::out_of_range("array index " + std::to_string(i) + " out of range (length "
+                                    + std::to_string(size()) + ")");
         return (*data_)[i];
     }
     T* begin() const { return data_ ? data_->data() : nullptr; }
@@ -311,8 +326,8 @@ using IXMLDocumentRef = std::shared_ptr<const IXMLDocument>;
 struct Value;
 using ValueList = std::vector<Value>;
 struct Value {
-    std::variant<std::monostate, std::string, std::int64_t, double, bool, TRemotable*,
-                 IXMLDocumentRef, ValueList, std::vector<std::uint8_t>>
+    std::variant<std::monostate, std::string, std::int64_t, double, bool, TRemotable*, IXMLDocumentRef, ValueList,
+                 std::vector<std::uint8_t>>
         v;
 };
 
@@ -340,8 +355,8 @@ struct FieldAccess {
 
 /// The storage test of a property: its _Specified boolean; always true when not optional.
 struct StorageTest {
-    FieldAddress address = nullptr;  ///< null when not optional
-    std::uint32_t index = 0;         ///< of the _Specified boolean
+    FieldAddress address = nullptr; ///< null when not optional
+    std::uint32_t index = 0;        ///< of the _Specified boolean
     bool operator()(const TRemotable& object) const;
 };
 
@@ -360,11 +375,11 @@ struct PropInfo {
     std::string_view name;
     Kind kind;
     ParamFlags flags;
-    TypeInfoFn type;  ///< the value's type (enumeration, class, named array; scalars built in)
-    FieldAccess get;            ///< get(object): reads the value field
-    FieldAccess set;            ///< set(object, value): writes the value field (objects handed over)
-    StorageTest specified;      ///< specified(object): the storage test
-    SpecifiedMark markSpecified;  ///< markSpecified(object); null when not optional
+    TypeInfoFn type;             ///< the value's type (enumeration, class, named array; scalars built in)
+    FieldAccess get;             ///< get(object): reads the value field
+    FieldAccess set;             ///< set(object, value): writes the value field (objects handed over)
+    StorageTest specified;       ///< specified(object): the storage test
+    SpecifiedMark markSpecified; ///< markSpecified(object); null when not optional
 };
 
 /// A property described by data: its class's field accessor with the numbers of its value
@@ -415,34 +430,50 @@ template <class T> struct IsDynArray<DynArray<T>> {
     static constexpr bool value = true;
     using element = T;
 };
+template <class T> auto dynArrayBase(const DynArray<T>*) -> DynArray<T>;
 template <class T>
-auto dynArrayBase(const DynArray<T>*) -> DynArray<T>;
-template <class T>
-concept NamedArray = requires(const T* p) { dynArrayBase(p); } && !std::is_same_v<T, StreamBody>;
-template <class T>
-using ArrayElement = typename decltype(dynArrayBase(static_cast<const T*>(nullptr)))::value_type;
-
-template <class T>
-constexpr Kind kindOf()
+concept NamedArray = requires(const T* p)
 {
-    if constexpr (std::is_same_v<T, std::string>) return Kind::Text;
-    else if constexpr (std::is_same_v<T, std::int32_t>) return Kind::Int32;
-    else if constexpr (std::is_same_v<T, std::int16_t>) return Kind::Int16;
-    else if constexpr (std::is_same_v<T, std::int64_t>) return Kind::Int64;
-    else if constexpr (std::is_same_v<T, std::uint8_t>) return Kind::Byte;
-    else if constexpr (std::is_same_v<T, double>) return Kind::Double;
-    else if constexpr (std::is_same_v<T, bool>) return Kind::Boolean;
-    else if constexpr (std::is_same_v<T, TXSDateTime*>) return Kind::DateTime;
-    else if constexpr (std::is_same_v<T, TXSDecimal*>) return Kind::Decimal;
-    else if constexpr (std::is_same_v<T, Variant>) return Kind::Variant;
-    else if constexpr (std::is_same_v<T, IXMLDocumentRef>) return Kind::XmlDocument;
-    else if constexpr (std::is_same_v<T, StreamBody>) return Kind::StreamBody;
+    dynArrayBase(p);
+}
+&&!std::is_same_v<T, StreamBody>;
+template <class T> using ArrayElement = typename decltype(dynArrayBase(static_cast<const T*>(nullptr)))::value_type;
+
+template <class T> constexpr Kind kindOf()
+{
+    if constexpr (std::is_same_v<T, std::string>)
+        return Kind::Text;
+    else if constexpr (std::is_same_v<T, std::int32_t>)
+        return Kind::Int32;
+    else if constexpr (std::is_same_v<T, std::int16_t>)
+        return Kind::Int16;
+    else if constexpr (std::is_same_v<T, std::int64_t>)
+        return Kind::Int64;
+    else if constexpr (std::is_same_v<T, std::uint8_t>)
+        return Kind::Byte;
+    else if constexpr (std::is_same_v<T, double>)
+        return Kind::Double;
+    else if constexpr (std::is_same_v<T, bool>)
+        return Kind::Boolean;
+    else if constexpr (std::is_same_v<T, TXSDateTime*>)
+        return Kind::DateTime;
+    else if constexpr (std::is_same_v<T, TXSDecimal*>)
+        return Kind::Decimal;
+    else if constexpr (std::is_same_v<T, Variant>)
+        return Kind::Variant;
+    else if constexpr (std::is_same_v<T, IXMLDocumentRef>)
+        return Kind::XmlDocument;
+    else if constexpr (std::is_same_v<T, StreamBody>)
+        return Kind::StreamBody;
     else if constexpr (std::is_enum_v<T>) {
         static_assert(std::is_same_v<std::underlying_type_t<T>, std::int32_t>, "enumerations are std::int32_t");
         return Kind::Enumeration;
-    } else if constexpr (std::is_pointer_v<T>) return Kind::Object;
-    else if constexpr (NamedArray<T>) return Kind::Array;
-    else static_assert(sizeof(T) == 0, "not a contract property type");
+    } else if constexpr (std::is_pointer_v<T>)
+        return Kind::Object;
+    else if constexpr (NamedArray<T>)
+        return Kind::Array;
+    else
+        static_assert(sizeof(T) == 0, "not a contract property type");
 }
 
 // Conversion of one field (or array element) to and from the neutral form.
@@ -466,8 +497,7 @@ void fromValue(Value&& in, IXMLDocumentRef& out);
 void fromValue(Value&& in, StreamBody& out);
 TRemotable* takeObject(Value&& in);
 
-template <class T>
-Value get(const T& field)
+template <class T> Value get(const T& field)
 {
     if constexpr (std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::int16_t> || std::is_same_v<T, std::uint8_t>)
         return toValue(static_cast<std::int64_t>(field));
@@ -487,17 +517,19 @@ Value get(const T& field)
         return toValue(field);
 }
 
-template <class T>
-void set(T& field, Value&& in)
+template <class T> void set(T& field, Value&& in)
 {
-    if constexpr (std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::int16_t> || std::is_same_v<T, std::uint8_t> || std::is_enum_v<T>) {
+    if constexpr (
+        std::is_same_v<
+            T,
+            std::int32_t> || std::is_same_v<T, std::int16_t> || std::is_same_v<T, std::uint8_t> || std::is_enum_v<T>) {
         std::int64_t wide = 0;
         fromValue(std::move(in), wide);
         field = static_cast<T>(wide);
     } else if constexpr (std::is_same_v<T, TXSDateTime*> || std::is_same_v<T, TXSDecimal*>)
         fromValue(std::move(in), field);
     else if constexpr (std::is_pointer_v<T>)
-        field = static_cast<T>(takeObject(std::move(in)));  // the reader made an instance of T
+        field = static_cast<T>(takeObject(std::move(in))); // the reader made an instance of T
     else if constexpr (NamedArray<T>) {
         auto* items = std::get_if<ValueList>(&in.v);
         T result;
@@ -514,8 +546,7 @@ void set(T& field, Value&& in)
 }
 
 template <auto Member> struct MemberOf;
-template <class C, class T, T C::*Member>
-struct MemberOf<Member> {
+template <class C, class T, T C::*Member> struct MemberOf<Member> {
     using Class = C;
     using Type = T;
 };
@@ -524,8 +555,7 @@ struct MemberOf<Member> {
 
 /// The description of T: built in for scalars, else the wsTypeInfo(const T*) declared beside
 /// T and found by argument-dependent lookup.
-template <class T>
-const TypeInfo& typeInfoOf()
+template <class T> const TypeInfo& typeInfoOf()
 {
     if constexpr (std::is_pointer_v<T>)
         return typeInfoOf<std::remove_cv_t<std::remove_pointer_t<T>>>();
@@ -533,8 +563,9 @@ const TypeInfo& typeInfoOf()
         return builtinType(Kind::DateTime);
     else if constexpr (std::is_same_v<T, TXSDecimal>)
         return builtinType(Kind::Decimal);
-    else if constexpr (std::is_class_v<T> && !std::is_same_v<T, std::string> && !std::is_same_v<T, Variant>
-                       && !std::is_same_v<T, IXMLDocumentRef> && !std::is_same_v<T, StreamBody>)
+    else if constexpr (
+        std::is_class_v<
+            T> && !std::is_same_v<T, std::string> && !std::is_same_v<T, Variant> && !std::is_same_v<T, IXMLDocumentRef> && !std::is_same_v<T, StreamBody>)
         return wsTypeInfo(static_cast<const T*>(nullptr));
     else if constexpr (std::is_enum_v<T>)
         return wsTypeInfo(static_cast<const T*>(nullptr));
@@ -544,8 +575,7 @@ const TypeInfo& typeInfoOf()
 
 namespace detail {
 /// The accessor of a property over member pointers: field 0 is `Field`, 1 its `Specified`.
-template <auto Field, auto Specified>
-void* memberAddress(TRemotable& object, std::uint32_t index)
+template <auto Field, auto Specified> void* memberAddress(TRemotable& object, std::uint32_t index)
 {
     auto& o = static_cast<typename MemberOf<Field>::Class&>(object);
     if constexpr (!std::is_same_v<decltype(Specified), std::nullptr_t>)
@@ -558,8 +588,7 @@ void* memberAddress(TRemotable& object, std::uint32_t index)
 /// A property over the value field `Field` and, for an optional property, its _Specified
 /// boolean `Specified` (hand-written contract code; generated code gives field() one accessor
 /// per class). The kind and the value's type follow from the field's C++ type.
-template <auto Field, auto Specified = nullptr>
-constexpr PropInfo prop(std::string_view name, ParamFlags flags)
+template <auto Field, auto Specified = nullptr> constexpr PropInfo prop(std::string_view name, ParamFlags flags)
 {
     using T = typename detail::MemberOf<Field>::Type;
     const std::int32_t specified = std::is_same_v<decltype(Specified), std::nullptr_t> ? -1 : 1;
@@ -578,8 +607,7 @@ constexpr TypeInfo enumType(std::string_view name, std::span<const std::string_v
 }
 
 /// Description of a named array type A (a struct deriving from DynArray<T>).
-template <class A>
-constexpr TypeInfo arrayType(std::string_view name)
+template <class A> constexpr TypeInfo arrayType(std::string_view name)
 {
     TypeInfo t{};
     t.kind = Kind::Array;
@@ -610,8 +638,7 @@ constexpr TypeInfo classType(std::string_view name, std::span<const PropInfo> pr
 
 /// Description of an element class C, which derives from the type class Parent and adds
 /// nothing.
-template <class C, class Parent>
-constexpr TypeInfo elementType(std::string_view name)
+template <class C, class Parent> constexpr TypeInfo elementType(std::string_view name)
 {
     static_assert(std::is_base_of_v<Parent, C> && sizeof(C) == sizeof(Parent), "an element class adds nothing");
     TypeInfo t = classType<C, Parent>(name, {});
@@ -622,8 +649,7 @@ constexpr TypeInfo elementType(std::string_view name)
 // ─── Destructor helpers ─────────────────────────────────────────────────────────────────────
 
 /// Clears the field, then destroys the object it held.
-template <class T>
-void destroyObject(T*& field)
+template <class T> void destroyObject(T*& field)
 {
     T* held = field;
     field = nullptr;
@@ -632,8 +658,7 @@ void destroyObject(T*& field)
 
 /// Takes each element out of its slot (the slot cleared first) and destroys it, in index
 /// order; then empties the array.
-template <class A>
-void destroyElements(A& array)
+template <class A> void destroyElements(A& array)
 {
     for (std::size_t i = 0; i < array.size(); ++i) {
         auto* held = array[i];

@@ -1,7 +1,7 @@
 #include "contracts/runtime/soap.h"
 
-#include "contracts/runtime/soap_encoded.h"
 #include "contracts/runtime/messageparts.h"
+#include "contracts/runtime/soap_encoded.h"
 #include "contracts/runtime/xmltext.h"
 
 #include <pugixml.hpp>
@@ -25,7 +25,7 @@ using namespace internal;
 struct WritePath {
     const WritePath* parent = nullptr;
     std::string_view name;
-    std::size_t index = 0;  ///< 1-based position of an array item; 0 for a plain element
+    std::size_t index = 0; ///< 1-based position of an array item; 0 for a plain element
 
     std::string str() const
     {
@@ -144,9 +144,10 @@ public:
         if (!items)
             items = &none;
         const TypeInfo& itemType = type.element();
-        if (flags & IS_UNBD) {  // inline: one element per item, named after the property
+        if (flags & IS_UNBD) { // inline: one element per item, named after the property
             for (std::size_t i = 0; i < items->size(); ++i)
-                value(parent, parentNs, name, ns, itemType, IS_NLBL, (*items)[i], {}, {}, WritePath{&path, name, i + 1});
+                value(parent, parentNs, name, ns, itemType, IS_NLBL, (*items)[i], {}, {},
+                      WritePath{&path, name, i + 1});
             return;
         }
         pugi::xml_node wrapper = element(parent, parentNs, name, ns);
@@ -160,7 +161,7 @@ public:
 
     /// The items of an array inside its wrapper element (in namespace `ns`).
     void arrayItems(pugi::xml_node wrapper, std::string_view ns, const TypeInfo& type, const Value& v,
-               std::string_view itemName, std::string_view itemNs, const WritePath& path)
+                    std::string_view itemName, std::string_view itemNs, const WritePath& path)
     {
         static const ValueList none;
         const auto* items = std::get_if<ValueList>(&v.v);
@@ -187,7 +188,9 @@ public:
 
     void scalar(pugi::xml_node node, const TypeInfo& type, const Value& v, const WritePath& path)
     {
-        const auto wrong = [&] { return SoapError(path.str(), "the value is not a " + std::string(kindName(type.kind))); };
+        const auto wrong = [&] {
+            return SoapError(path.str(), "the value is not a " + std::string(kindName(type.kind)));
+        };
         switch (type.kind) {
         case Kind::Text:
         case Kind::DateTime:
@@ -235,7 +238,7 @@ public:
             const std::int64_t ordinal = i ? *i : 0;
             if (ordinal < 0 || static_cast<std::size_t>(ordinal) >= type.enumValues.size())
                 throw SoapError(path.str(), "the value " + std::to_string(ordinal) + " is outside the enumeration "
-                                          + std::string(type.name));
+                                                + std::string(type.name));
             node.text().set(std::string(type.enumValues[static_cast<std::size_t>(ordinal)]).c_str());
             return;
         }
@@ -376,8 +379,8 @@ public:
                     break;
                 }
             if (!slot)
-                throw SoapError(childPath(path, q.local), "unknown element '" + std::string(q.local) + "' in namespace '"
-                                                              + std::string(q.ns) + "'");
+                throw SoapError(childPath(path, q.local), "unknown element '" + std::string(q.local)
+                                                              + "' in namespace '" + std::string(q.ns) + "'");
             const bool repeats = slot->prop->kind == Kind::Array && (slot->prop->flags & IS_UNBD);
             if (!slot->nodes.empty() && !repeats)
                 throw SoapError(childPath(path, q.local), "the element appears more than once");
@@ -397,7 +400,8 @@ public:
                     items.push_back(value(scope, s.nodes[i], element, {}, {}, itemPath(path, p.name, i)));
                 v.v = std::move(items);
             } else {
-                const std::string item = p.kind == Kind::Array ? RemClassRegistry().itemName(*s.owner, p.name) : std::string();
+                const std::string item = p.kind == Kind::Array ? RemClassRegistry().itemName(*s.owner, p.name)
+                                                               : std::string();
                 v = value(scope, s.nodes.front(), p.type(), item, {}, p_path);
             }
             try {
@@ -445,9 +449,12 @@ MessageStyle messageStyle(const InterfaceInfo& iface)
 {
     registeredInterface(iface);
     switch (iface.transport) {
-    case Transport::HttpGet: return MessageStyle::HttpGet;
-    case Transport::HttpPost: return MessageStyle::HttpPost;
-    case Transport::Soap: break;
+    case Transport::HttpGet:
+        return MessageStyle::HttpGet;
+    case Transport::HttpPost:
+        return MessageStyle::HttpPost;
+    case Transport::Soap:
+        break;
     }
     return (InvRegistry().options(iface) & ioDocument) ? MessageStyle::DocumentLiteral : MessageStyle::RpcEncoded;
 }
@@ -473,15 +480,16 @@ std::string buildDocumentRequest(const InterfaceInfo& iface, std::string_view op
         const ParamDecl& p = m.params[i];
         const ParamEntry* info = InvRegistry().paramInfo(iface, operation, p.name);
         const ParamFlags flags = info ? info->flags : 0;
-        const std::string_view name = info && !info->externalName.empty() ? std::string_view(info->externalName) : p.name;
+        const std::string_view name = info && !info->externalName.empty() ? std::string_view(info->externalName)
+                                                                          : p.name;
         const std::string_view ns = (flags & IS_UNQL) ? std::string_view() : std::string_view(entry.ns);
         const TypeInfo& type = p.type();
         // A parameter's contract object lives in its type's namespace (the hint names it).
         const std::string itemNs = info ? info->ns : std::string();
         const Value& v = i < args.size() ? args[i] : empty;
         const WritePath root{nullptr, path, 0};
-        writer.value(wrapper, entry.ns, name, ns, type, flags, v, info ? std::string_view(info->itemName) : std::string_view(),
-                     itemNs, WritePath{&root, name, 0});
+        writer.value(wrapper, entry.ns, name, ns, type, flags, v,
+                     info ? std::string_view(info->itemName) : std::string_view(), itemNs, WritePath{&root, name, 0});
     }
     return print(doc);
 }
@@ -528,7 +536,8 @@ ReadResult readDocumentResponse(const InterfaceInfo& iface, std::string_view ope
         const QName q = qname(s, c.name(), responsePath);
         const std::string path = childPath(responsePath, q.local);
         if (!m.result || q.local != result.name || q.ns != result.ns)
-            throw SoapError(path, "unknown element '" + std::string(q.local) + "' in namespace '" + std::string(q.ns) + "'");
+            throw SoapError(path,
+                            "unknown element '" + std::string(q.local) + "' in namespace '" + std::string(q.ns) + "'");
         if (seen)
             throw SoapError(path, "the element appears more than once");
         seen = true;
@@ -642,7 +651,8 @@ std::string formValue(const TypeInfo& type, const Value& v, const std::string& p
             return *b ? "true" : "false";
         break;
     case Kind::Enumeration:
-        if (const auto* i = std::get_if<std::int64_t>(&v.v); i && *i >= 0 && static_cast<std::size_t>(*i) < type.enumValues.size())
+        if (const auto* i = std::get_if<std::int64_t>(&v.v);
+            i && *i >= 0 && static_cast<std::size_t>(*i) < type.enumValues.size())
             return std::string(type.enumValues[static_cast<std::size_t>(*i)]);
         break;
     case Kind::Variant:
@@ -676,7 +686,8 @@ std::string buildHttpRequest(const InterfaceInfo& iface, std::string_view operat
             form += '&';
         formEncode(form, p.name);
         form += '=';
-        formEncode(form, formValue(p.type(), i < args.size() ? args[i] : empty, "/" + std::string(operation) + "/" + std::string(p.name)));
+        formEncode(form, formValue(p.type(), i < args.size() ? args[i] : empty,
+                                   "/" + std::string(operation) + "/" + std::string(p.name)));
     }
     std::string target = address.path + "/";
     formEncode(target, operation);
@@ -709,7 +720,8 @@ ReadResult readHttpResponse(const InterfaceInfo& iface, std::string_view operati
     ReadResult out;
     if (!m.result) {
         if (!blank(xml))
-            throw SoapError({}, "the operation " + std::string(operation) + " returns nothing, but the response has a body");
+            throw SoapError({}, "the operation " + std::string(operation)
+                                    + " returns nothing, but the response has a body");
         return out;
     }
     pugi::xml_document doc;
@@ -768,10 +780,14 @@ std::string buildHttpResponse(const InterfaceInfo& iface, std::string_view opera
 std::string BuildRequest(const InterfaceInfo& iface, std::string_view operation, const std::vector<Value>& args)
 {
     switch (messageStyle(iface)) {
-    case MessageStyle::DocumentLiteral: return buildDocumentRequest(iface, operation, args);
-    case MessageStyle::RpcEncoded: return buildEncodedRequest(iface, operation, args);
-    case MessageStyle::HttpGet: return buildHttpRequest(iface, operation, args, false);
-    case MessageStyle::HttpPost: return buildHttpRequest(iface, operation, args, true);
+    case MessageStyle::DocumentLiteral:
+        return buildDocumentRequest(iface, operation, args);
+    case MessageStyle::RpcEncoded:
+        return buildEncodedRequest(iface, operation, args);
+    case MessageStyle::HttpGet:
+        return buildHttpRequest(iface, operation, args, false);
+    case MessageStyle::HttpPost:
+        return buildHttpRequest(iface, operation, args, true);
     }
     return {};
 }
@@ -780,10 +796,13 @@ ReadResult ReadResponse(const InterfaceInfo& iface, std::string_view operation, 
                         const ReadLimits& limits)
 {
     switch (messageStyle(iface)) {
-    case MessageStyle::DocumentLiteral: return readDocumentResponse(iface, operation, xml, limits);
-    case MessageStyle::RpcEncoded: return readEncodedResponse(iface, operation, xml, limits);
+    case MessageStyle::DocumentLiteral:
+        return readDocumentResponse(iface, operation, xml, limits);
+    case MessageStyle::RpcEncoded:
+        return readEncodedResponse(iface, operation, xml, limits);
     case MessageStyle::HttpGet:
-    case MessageStyle::HttpPost: return readHttpResponse(iface, operation, xml, limits);
+    case MessageStyle::HttpPost:
+        return readHttpResponse(iface, operation, xml, limits);
     }
     return {};
 }
@@ -791,10 +810,13 @@ ReadResult ReadResponse(const InterfaceInfo& iface, std::string_view operation, 
 std::string BuildResponse(const InterfaceInfo& iface, std::string_view operation, const Value& result)
 {
     switch (messageStyle(iface)) {
-    case MessageStyle::DocumentLiteral: return buildDocumentResponse(iface, operation, result);
-    case MessageStyle::RpcEncoded: return buildEncodedResponse(iface, operation, result);
+    case MessageStyle::DocumentLiteral:
+        return buildDocumentResponse(iface, operation, result);
+    case MessageStyle::RpcEncoded:
+        return buildEncodedResponse(iface, operation, result);
     case MessageStyle::HttpGet:
-    case MessageStyle::HttpPost: return buildHttpResponse(iface, operation, result);
+    case MessageStyle::HttpPost:
+        return buildHttpResponse(iface, operation, result);
     }
     return {};
 }

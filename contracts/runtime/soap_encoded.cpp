@@ -20,9 +20,12 @@ namespace {
 std::string_view xsdName(Kind kind)
 {
     switch (kind) {
-    case Kind::StreamBody: return "base64Binary";
-    case Kind::Variant: return "anyType";
-    default: return xmlNameOf(builtinType(kind));
+    case Kind::StreamBody:
+        return "base64Binary";
+    case Kind::Variant:
+        return "anyType";
+    default:
+        return xmlNameOf(builtinType(kind));
     }
 }
 
@@ -283,19 +286,26 @@ bool xsdTypeFits(Kind kind, const QName& q)
         return false;
     const std::string_view n = q.local;
     switch (kind) {
-    case Kind::Text: return n == "string";
+    case Kind::Text:
+        return n == "string";
     case Kind::Int32:
     case Kind::Int16:
     case Kind::Int64:
     case Kind::Byte:
         return n == "int" || n == "long" || n == "short" || n == "byte" || n == "unsignedByte" || n == "unsignedShort"
                || n == "unsignedInt" || n == "unsignedLong" || n == "integer";
-    case Kind::Double: return n == "double" || n == "float";
-    case Kind::Boolean: return n == "boolean";
-    case Kind::DateTime: return n == "dateTime";
-    case Kind::Decimal: return n == "decimal";
-    case Kind::StreamBody: return n == "base64Binary" || n == "base64";
-    default: return false;
+    case Kind::Double:
+        return n == "double" || n == "float";
+    case Kind::Boolean:
+        return n == "boolean";
+    case Kind::DateTime:
+        return n == "dateTime";
+    case Kind::Decimal:
+        return n == "decimal";
+    case Kind::StreamBody:
+        return n == "base64Binary" || n == "base64";
+    default:
+        return false;
     }
 }
 
@@ -320,8 +330,8 @@ public:
                     continue;
                 if (const pugi::xml_attribute id = c.attribute("id")) {
                     if (!ids_.emplace(id.value(), c).second)
-                        throw SoapError("/Envelope/Body", "the id '" + std::string(id.value()).substr(0, 64)
-                                                              + "' is given twice");
+                        throw SoapError("/Envelope/Body",
+                                        "the id '" + std::string(id.value()).substr(0, 64) + "' is given twice");
                 }
                 ++elements;
                 pending.push_back(c);
@@ -435,7 +445,7 @@ private:
                 throw SoapError(p_path, e.what());
             }
             for (std::size_t i = mark; i < created_.size(); ++i)
-                (void)created_[i].release();  // now owned by obj
+                (void)created_[i].release(); // now owned by obj
             created_.resize(mark);
             if (p.markSpecified)
                 p.markSpecified(*obj);
@@ -514,7 +524,8 @@ private:
             for (pugi::xml_attribute a : c.attributes()) {
                 const std::string_view n = a.name();
                 const std::size_t colon = n.find(':');
-                if (colon != std::string_view::npos && n.substr(colon + 1) == "position" && n.substr(0, colon) != "xmlns") {
+                if (colon != std::string_view::npos && n.substr(colon + 1) == "position"
+                    && n.substr(0, colon) != "xmlns") {
                     const Scope itemScope(&scope, c);
                     const auto uri = itemScope.resolve(n.substr(0, colon));
                     if (uri && *uri == kSoapEncodingNs)
@@ -535,8 +546,8 @@ private:
     std::unordered_map<std::string, pugi::xml_node> ids_;
     std::vector<pugi::xml_node> following_;
     std::size_t references_ = 0;
-    std::size_t elements_ = 0;  ///< elements of the Body
-    std::size_t budget_ = 0;    ///< elements that may be read
+    std::size_t elements_ = 0; ///< elements of the Body
+    std::size_t budget_ = 0;   ///< elements that may be read
     std::size_t read_ = 0;
 };
 
@@ -602,7 +613,8 @@ ReadResult readEncodedResponse(const InterfaceInfo& iface, std::string_view oper
         return out;
     if (!ret)
         throw SoapError(envelope.responsePath, "the response carries no return value");
-    out.value = reader.value(envelope.responseScope(), ret, m.result(), childPath(envelope.responsePath, ret.name()), 0);
+    out.value = reader.value(envelope.responseScope(), ret, m.result(), childPath(envelope.responsePath, ret.name()),
+                             0);
     for (auto& o : created)
         out.owned.push_back(std::move(o));
     return out;

@@ -27,7 +27,7 @@
 namespace r206::ws {
 
 struct HttpRequest {
-    std::string method;  ///< "POST" or "GET"
+    std::string method; ///< "POST" or "GET"
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
@@ -36,13 +36,13 @@ struct HttpRequest {
 struct HttpResponse {
     long status = 0;
     std::string contentType;
-    std::string location;  ///< of a redirect that was not followed
+    std::string location; ///< of a redirect that was not followed
     std::string body;
 };
 
 struct CallOptions {
-    double timeoutSeconds = 60;  ///< the whole exchange, connection included
-    std::string caFile;          ///< a PEM file of CA certificates trusted besides the system's
+    double timeoutSeconds = 60; ///< the whole exchange, connection included
+    std::string caFile;         ///< a PEM file of CA certificates trusted besides the system's
     std::size_t maxBytes = ReadLimits{}.maxBytes;
 };
 

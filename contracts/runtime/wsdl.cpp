@@ -1,7 +1,7 @@
 #include "contracts/runtime/wsdl.h"
 
-#include "contracts/runtime/soap.h"
 #include "contracts/runtime/messageparts.h"
+#include "contracts/runtime/soap.h"
 
 #include <pugixml.hpp>
 
@@ -22,14 +22,20 @@ constexpr std::string_view kWsdlHttpNs = "http://schemas.xmlsoap.org/wsdl/http/"
 constexpr std::string_view kWsdlMimeNs = "http://schemas.xmlsoap.org/wsdl/mime/";
 constexpr std::string_view kSoapHttpTransport = "http://schemas.xmlsoap.org/soap/http";
 
-std::string str(std::string_view s) { return std::string(s); }
+std::string str(std::string_view s)
+{
+    return std::string(s);
+}
 
 void attr(pugi::xml_node node, const char* name, std::string_view value)
 {
     node.append_attribute(name).set_value(str(value).c_str());
 }
 
-pugi::xml_node child(pugi::xml_node parent, const char* name) { return parent.append_child(name); }
+pugi::xml_node child(pugi::xml_node parent, const char* name)
+{
+    return parent.append_child(name);
+}
 
 /// One schema document: the definitions of one namespace.
 struct Schema {
@@ -37,10 +43,10 @@ struct Schema {
     std::string file;
     pugi::xml_document doc;
     pugi::xml_node root;
-    std::vector<std::pair<std::string, std::string>> prefixes;  ///< namespace → prefix
+    std::vector<std::pair<std::string, std::string>> prefixes; ///< namespace → prefix
     std::set<std::string> imports;
-    std::map<std::string, const TypeInfo*> typeNames;  ///< complexType/simpleType names defined
-    std::map<std::string, std::string> elements;       ///< global element → its type reference
+    std::map<std::string, const TypeInfo*> typeNames; ///< complexType/simpleType names defined
+    std::map<std::string, std::string> elements;      ///< global element → its type reference
 };
 
 class Generator {
@@ -55,7 +61,10 @@ public:
 private:
     Schema& schema(std::string_view ns);
     std::string prefix(Schema& s, std::string_view uri);
-    std::string qref(Schema& s, std::string_view uri, std::string_view local) { return prefix(s, uri) + ":" + str(local); }
+    std::string qref(Schema& s, std::string_view uri, std::string_view local)
+    {
+        return prefix(s, uri) + ":" + str(local);
+    }
     std::string typeRef(Schema& s, const TypeInfo& type, std::string_view itemName, const std::string& where);
     void element(Schema& s, pugi::xml_node seq, std::string_view name, const TypeInfo& type, ParamFlags flags,
                  std::string_view itemName, std::string_view itemNs, std::string_view ns, const std::string& where);
@@ -77,7 +86,7 @@ private:
     MessageStyle style_;
     bool encoded_;
     std::vector<std::unique_ptr<Schema>> schemas_;
-    std::map<const TypeInfo*, std::string> arrayItems_;  ///< array type → its item name
+    std::map<const TypeInfo*, std::string> arrayItems_; ///< array type → its item name
     std::set<const TypeInfo*> defined_;
     std::deque<const TypeInfo*> pending_;
     pugi::xml_node defs_;
@@ -146,18 +155,30 @@ std::string Generator::itemOf(const TypeInfo& array, std::string_view hint) cons
 std::string builtinRef(const TypeInfo& type)
 {
     switch (type.kind) {
-    case Kind::Text: return "xs:string";
-    case Kind::Int32: return "xs:int";
-    case Kind::Int16: return "xs:short";
-    case Kind::Int64: return "xs:long";
-    case Kind::Byte: return "xs:unsignedByte";
-    case Kind::Double: return "xs:double";
-    case Kind::Boolean: return "xs:boolean";
-    case Kind::DateTime: return "xs:dateTime";
-    case Kind::Decimal: return "xs:decimal";
-    case Kind::Variant: return "xs:anyType";
-    case Kind::StreamBody: return RemClassRegistry().find(type) ? std::string() : "xs:base64Binary";
-    default: return {};
+    case Kind::Text:
+        return "xs:string";
+    case Kind::Int32:
+        return "xs:int";
+    case Kind::Int16:
+        return "xs:short";
+    case Kind::Int64:
+        return "xs:long";
+    case Kind::Byte:
+        return "xs:unsignedByte";
+    case Kind::Double:
+        return "xs:double";
+    case Kind::Boolean:
+        return "xs:boolean";
+    case Kind::DateTime:
+        return "xs:dateTime";
+    case Kind::Decimal:
+        return "xs:decimal";
+    case Kind::Variant:
+        return "xs:anyType";
+    case Kind::StreamBody:
+        return RemClassRegistry().find(type) ? std::string() : "xs:base64Binary";
+    default:
+        return {};
     }
 }
 
@@ -213,8 +234,8 @@ void Generator::globalElement(Schema& s, std::string_view name, const std::strin
 }
 
 /// A local element of a sequence, as the writer writes a property, parameter or result.
-void Generator::element(Schema& s, pugi::xml_node seq, std::string_view name, const TypeInfo& type0,
-                        ParamFlags flags, std::string_view itemName, std::string_view itemNs, std::string_view ns,
+void Generator::element(Schema& s, pugi::xml_node seq, std::string_view name, const TypeInfo& type0, ParamFlags flags,
+                        std::string_view itemName, std::string_view itemNs, std::string_view ns,
                         const std::string& where)
 {
     const TypeInfo& type = canonical(type0);
@@ -274,8 +295,8 @@ void Generator::defineClass(const TypeInfo& type, const XSEntry& e)
     }
     for (const PropInfo& p : type.props) {
         const std::string item = p.kind == Kind::Array ? RemClassRegistry().itemName(type, p.name) : std::string();
-        element(s, seq, p.name, p.type(), p.flags, item, {}, (p.flags & IS_UNQL) ? std::string_view() : std::string_view(e.uri),
-                where + "/" + str(p.name));
+        element(s, seq, p.name, p.type(), p.flags, item, {},
+                (p.flags & IS_UNQL) ? std::string_view() : std::string_view(e.uri), where + "/" + str(p.name));
     }
     // The global elements of the element classes registered for this type, and the classes
     // derived from it (which a property of this type may hold, named by xsi:type).
@@ -378,7 +399,8 @@ void Generator::documentMessages(pugi::xml_node defs, pugi::xml_node portType, p
         for (const ParamDecl& p : m.params) {
             const ParamEntry* info = InvRegistry().paramInfo(iface_, op, p.name);
             const ParamFlags flags = info ? info->flags : 0;
-            const std::string_view name = info && !info->externalName.empty() ? std::string_view(info->externalName) : p.name;
+            const std::string_view name = info && !info->externalName.empty() ? std::string_view(info->externalName)
+                                                                              : p.name;
             element(svc, seq, name, p.type(), flags, info ? std::string_view(info->itemName) : std::string_view(),
                     info ? std::string_view(info->ns) : std::string_view(),
                     (flags & IS_UNQL) ? std::string_view() : std::string_view(entry_.ns), where + "/" + str(name));
@@ -466,7 +488,7 @@ void Generator::httpMessages(pugi::xml_node defs, pugi::xml_node portType, pugi:
         for (const ParamDecl& p : m.params) {
             pugi::xml_node part = child(inMsg, "wsdl:part");
             attr(part, "name", p.name);
-            attr(part, "type", typeRef(svc, p.type(), {}, where + "/" + str(p.name)));  // scalars: xs:
+            attr(part, "type", typeRef(svc, p.type(), {}, where + "/" + str(p.name))); // scalars: xs:
         }
         pugi::xml_node outMsg = message(defs, out);
         if (m.result) {

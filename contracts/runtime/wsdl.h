@@ -23,8 +23,8 @@
 namespace r206::ws {
 
 struct WsdlFile {
-    std::string name;  ///< file name: INTERFACE.wsdl, INTERFACE.N.xsd
-    std::string text;  ///< the document, UTF-8 with an XML declaration
+    std::string name; ///< file name: INTERFACE.wsdl, INTERFACE.N.xsd
+    std::string text; ///< the document, UTF-8 with an XML declaration
 };
 
 /// The WSDL of a registered interface (first) and its schemas, which the WSDL and each other

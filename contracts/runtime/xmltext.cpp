@@ -77,7 +77,7 @@ std::optional<TextFault> xmlTextFault(std::string_view text)
         } else if (b >= 0xF0 && b <= 0xF4) {
             len = 4, c = b & 0x07, least = 0x10000;
         } else {
-            return notUtf8(text, i);  // a continuation byte, an overlong lead or beyond U+10FFFF
+            return notUtf8(text, i); // a continuation byte, an overlong lead or beyond U+10FFFF
         }
         if (n - i < len)
             return notUtf8(text, i);
@@ -87,7 +87,7 @@ std::optional<TextFault> xmlTextFault(std::string_view text)
             c = (c << 6) | (s[i + k] & 0x3F);
         }
         if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            return notUtf8(text, i);  // overlong, beyond Unicode, or a surrogate
+            return notUtf8(text, i); // overlong, beyond Unicode, or a surrogate
         if (!isXmlChar(c))
             return notAllowed(i, c);
         i += len;
@@ -99,10 +99,12 @@ std::optional<TextFault> referenceFault(std::string_view raw)
 {
     for (std::size_t i = raw.find('&'); i != std::string_view::npos; i = raw.find('&', i + 1)) {
         const std::size_t end = raw.find(';', i + 1);
-        const std::string_view ref = raw.substr(i, end == std::string_view::npos ? 12 : std::min<std::size_t>(end - i + 1, 16));
+        const std::string_view ref = raw.substr(
+            i, end == std::string_view::npos ? 12 : std::min<std::size_t>(end - i + 1, 16));
         const auto bad = [&] {
-            return TextFault{i, "'" + std::string(ref) + "' is neither one of &lt; &gt; &amp; &apos; &quot; nor a character "
-                                "reference (a message declares no entities)"};
+            return TextFault{i, "'" + std::string(ref)
+                                    + "' is neither one of &lt; &gt; &amp; &apos; &quot; nor a character "
+                                      "reference (a message declares no entities)"};
         };
         if (end == std::string_view::npos)
             return bad();
@@ -128,12 +130,13 @@ std::optional<TextFault> referenceFault(std::string_view raw)
                 return bad();
             c = c * (hex ? 16 : 10) + v;
             if (c > 0x10FFFF)
-                break;  // beyond Unicode whatever follows
+                break; // beyond Unicode whatever follows
         }
         if (c > 0x10FFFF)
             return TextFault{i, "'" + std::string(ref) + "' refers beyond U+10FFFF, the last character"};
         if (!isXmlChar(c))
-            return TextFault{i, "'" + std::string(ref) + "' refers to " + codePoint(c) + ", which XML 1.0 does not allow"};
+            return TextFault{i,
+                             "'" + std::string(ref) + "' refers to " + codePoint(c) + ", which XML 1.0 does not allow"};
     }
     return std::nullopt;
 }

@@ -22,7 +22,7 @@ constexpr bool isXmlChar(char32_t c)
 /// The first fault of a text and the byte where it starts.
 struct TextFault {
     std::size_t offset = 0;
-    std::string what;  ///< "U+0001 is not a character XML 1.0 allows", "the bytes are not UTF-8"
+    std::string what; ///< "U+0001 is not a character XML 1.0 allows", "the bytes are not UTF-8"
 };
 
 /// The first place where `text` is not UTF-8 made of XML 1.0 characters, if any.

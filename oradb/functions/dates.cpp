@@ -11,9 +11,47 @@
 namespace r206::oradb::fn {
 
 enum class DateFormat::Kind : std::uint8_t {
-    Literal, Quoted, AD, ADDots, AM, AMDots, CC, SCC, D, Day, DD, DDD, DY, HH, HH24, IW, IYYY,
-    IYY, IY, I, J, MI, MM, Mon, Month, Q, RM, RR, RRRR, SS, SSSSS, SYYYY, W, WW, Y, YY, YYY,
-    YYYY, YCommaYYY, Year, SYear
+    Literal,
+    Quoted,
+    AD,
+    ADDots,
+    AM,
+    AMDots,
+    CC,
+    SCC,
+    D,
+    Day,
+    DD,
+    DDD,
+    DY,
+    HH,
+    HH24,
+    IW,
+    IYYY,
+    IYY,
+    IY,
+    I,
+    J,
+    MI,
+    MM,
+    Mon,
+    Month,
+    Q,
+    RM,
+    RR,
+    RRRR,
+    SS,
+    SSSSS,
+    SYYYY,
+    W,
+    WW,
+    Y,
+    YY,
+    YYY,
+    YYYY,
+    YCommaYYY,
+    Year,
+    SYear
 };
 
 namespace {
@@ -55,18 +93,17 @@ struct Token {
 
 // Longest first where one element's name begins another's.
 constexpr Token kTokens[] = {
-    {"YEAR", Kind::Year},   {"SYEAR", Kind::SYear},
-    {"A.D.", Kind::ADDots}, {"A.M.", Kind::AMDots}, {"B.C.", Kind::ADDots}, {"P.M.", Kind::AMDots},
-    {"AD", Kind::AD},       {"AM", Kind::AM},       {"BC", Kind::AD},       {"PM", Kind::AM},
-    {"CC", Kind::CC},       {"SCC", Kind::SCC},     {"DAY", Kind::Day},     {"DDD", Kind::DDD},
-    {"DD", Kind::DD},       {"DY", Kind::DY},       {"D", Kind::D},         {"HH24", Kind::HH24},
-    {"HH12", Kind::HH},     {"HH", Kind::HH},       {"IYYY", Kind::IYYY},   {"IYY", Kind::IYY},
-    {"IW", Kind::IW},       {"IY", Kind::IY},       {"I", Kind::I},         {"J", Kind::J},
-    {"MI", Kind::MI},       {"MM", Kind::MM},       {"MONTH", Kind::Month}, {"MON", Kind::Mon},
-    {"Q", Kind::Q},         {"RM", Kind::RM},       {"RRRR", Kind::RRRR},   {"RR", Kind::RR},
-    {"SSSSS", Kind::SSSSS}, {"SS", Kind::SS},       {"SYYYY", Kind::SYYYY}, {"WW", Kind::WW},
-    {"W", Kind::W},         {"Y,YYY", Kind::YCommaYYY}, {"YYYY", Kind::YYYY}, {"YYY", Kind::YYY},
-    {"YY", Kind::YY},       {"Y", Kind::Y},
+    {"YEAR", Kind::Year},   {"SYEAR", Kind::SYear}, {"A.D.", Kind::ADDots}, {"A.M.", Kind::AMDots},
+    {"B.C.", Kind::ADDots}, {"P.M.", Kind::AMDots}, {"AD", Kind::AD},       {"AM", Kind::AM},
+    {"BC", Kind::AD},       {"PM", Kind::AM},       {"CC", Kind::CC},       {"SCC", Kind::SCC},
+    {"DAY", Kind::Day},     {"DDD", Kind::DDD},     {"DD", Kind::DD},       {"DY", Kind::DY},
+    {"D", Kind::D},         {"HH24", Kind::HH24},   {"HH12", Kind::HH},     {"HH", Kind::HH},
+    {"IYYY", Kind::IYYY},   {"IYY", Kind::IYY},     {"IW", Kind::IW},       {"IY", Kind::IY},
+    {"I", Kind::I},         {"J", Kind::J},         {"MI", Kind::MI},       {"MM", Kind::MM},
+    {"MONTH", Kind::Month}, {"MON", Kind::Mon},     {"Q", Kind::Q},         {"RM", Kind::RM},
+    {"RRRR", Kind::RRRR},   {"RR", Kind::RR},       {"SSSSS", Kind::SSSSS}, {"SS", Kind::SS},
+    {"SYYYY", Kind::SYYYY}, {"WW", Kind::WW},       {"W", Kind::W},         {"Y,YYY", Kind::YCommaYYY},
+    {"YYYY", Kind::YYYY},   {"YYY", Kind::YYY},     {"YY", Kind::YY},       {"Y", Kind::Y},
 };
 
 bool matchesAt(std::string_view s, std::size_t i, const char* word)
@@ -130,7 +167,7 @@ int dayOfYear(const DateParts& p)
 {
     return static_cast<int>(std::llround(DateTime::fromDate(p.year, p.month, p.day)->days()
                                          - DateTime::fromDate(p.year, 1, 1)->days()))
-        + 1;
+           + 1;
 }
 
 // 1 = Monday … 7 = Sunday.
@@ -170,21 +207,45 @@ void requireValid(DateTime d)
 bool printsNumber(Kind k)
 {
     switch (k) {
-    case Kind::CC: case Kind::SCC: case Kind::D: case Kind::DD: case Kind::DDD: case Kind::HH:
-    case Kind::HH24: case Kind::IW: case Kind::IYYY: case Kind::IYY: case Kind::IY: case Kind::I:
-    case Kind::J: case Kind::MI: case Kind::MM: case Kind::Q: case Kind::RR: case Kind::RRRR:
-    case Kind::SS: case Kind::SSSSS: case Kind::SYYYY: case Kind::W: case Kind::WW: case Kind::Y:
-    case Kind::YY: case Kind::YYY: case Kind::YYYY: case Kind::YCommaYYY:
+    case Kind::CC:
+    case Kind::SCC:
+    case Kind::D:
+    case Kind::DD:
+    case Kind::DDD:
+    case Kind::HH:
+    case Kind::HH24:
+    case Kind::IW:
+    case Kind::IYYY:
+    case Kind::IYY:
+    case Kind::IY:
+    case Kind::I:
+    case Kind::J:
+    case Kind::MI:
+    case Kind::MM:
+    case Kind::Q:
+    case Kind::RR:
+    case Kind::RRRR:
+    case Kind::SS:
+    case Kind::SSSSS:
+    case Kind::SYYYY:
+    case Kind::W:
+    case Kind::WW:
+    case Kind::Y:
+    case Kind::YY:
+    case Kind::YYY:
+    case Kind::YYYY:
+    case Kind::YCommaYYY:
         return true;
     default:
         return false;
     }
 }
 
-constexpr const char* kOnes[20] = {"ZERO", "ONE", "TWO", "THREE", "FOUR", "FIVE", "SIX", "SEVEN", "EIGHT", "NINE", "TEN",
-                                   "ELEVEN", "TWELVE", "THIRTEEN", "FOURTEEN", "FIFTEEN", "SIXTEEN", "SEVENTEEN",
-                                   "EIGHTEEN", "NINETEEN"};
-constexpr const char* kTens[10] = {"", "", "TWENTY", "THIRTY", "FORTY", "FIFTY", "SIXTY", "SEVENTY", "EIGHTY", "NINETY"};
+constexpr const char* kOnes[20] = {"ZERO",     "ONE",     "TWO",     "THREE",     "FOUR",     "FIVE",    "SIX",
+                                   "SEVEN",    "EIGHT",   "NINE",    "TEN",       "ELEVEN",   "TWELVE",  "THIRTEEN",
+                                   "FOURTEEN", "FIFTEEN", "SIXTEEN", "SEVENTEEN", "EIGHTEEN", "NINETEEN"};
+constexpr const char* kTens[10] = {"",      "",      "TWENTY",  "THIRTY", "FORTY",
+                                   "FIFTY", "SIXTY", "SEVENTY", "EIGHTY", "NINETY"};
 
 // A whole number in English words, in capitals: 21 → "TWENTY-ONE", 2024 → "TWO THOUSAND
 // TWENTY-FOUR".
@@ -198,7 +259,8 @@ void spell(std::int64_t n, std::string& out)
         std::int64_t value;
         const char* name;
     };
-    static constexpr Scale kScales[] = {{1000000000, " BILLION"}, {1000000, " MILLION"}, {1000, " THOUSAND"}, {100, " HUNDRED"}};
+    static constexpr Scale kScales[] = {
+        {1000000000, " BILLION"}, {1000000, " MILLION"}, {1000, " THOUSAND"}, {100, " HUNDRED"}};
     for (const Scale& s : kScales) {
         if (n >= s.value) {
             spell(n / s.value, out);
@@ -230,8 +292,9 @@ void makeOrdinal(std::string& words, std::size_t start)
         const char* cardinal;
         const char* ordinal;
     };
-    static constexpr Irregular kIrregular[] = {{"ZERO", "ZEROETH"}, {"ONE", "FIRST"}, {"TWO", "SECOND"}, {"THREE", "THIRD"},
-                                               {"FIVE", "FIFTH"}, {"EIGHT", "EIGHTH"}, {"NINE", "NINTH"}, {"TWELVE", "TWELFTH"}};
+    static constexpr Irregular kIrregular[] = {{"ZERO", "ZEROETH"}, {"ONE", "FIRST"},     {"TWO", "SECOND"},
+                                               {"THREE", "THIRD"},  {"FIVE", "FIFTH"},    {"EIGHT", "EIGHTH"},
+                                               {"NINE", "NINTH"},   {"TWELVE", "TWELFTH"}};
     for (const Irregular& w : kIrregular) {
         if (word == w.cardinal) {
             words.replace(last, std::string::npos, w.ordinal);
@@ -304,9 +367,9 @@ void applySuffix(std::string& out, std::size_t start, std::uint8_t suffix, std::
     if (suffix == DateFormat::kOrdinal) {
         const std::int64_t v = value < 0 ? -value : value;
         const char* ending = v % 100 >= 11 && v % 100 <= 13 ? "TH"
-                           : v % 10 == 1                    ? "ST"
-                           : v % 10 == 2                    ? "ND"
-                           : v % 10 == 3                    ? "RD"
+                             : v % 10 == 1                  ? "ST"
+                             : v % 10 == 2                  ? "ND"
+                             : v % 10 == 3                  ? "RD"
                                                             : "TH";
         const std::size_t at = out.size();
         out += ending;
@@ -598,16 +661,31 @@ struct Reader {
 
 bool isTimeKind(Kind k)
 {
-    return k == Kind::HH || k == Kind::HH24 || k == Kind::MI || k == Kind::SS || k == Kind::SSSSS
-        || k == Kind::AM || k == Kind::AMDots;
+    return k == Kind::HH || k == Kind::HH24 || k == Kind::MI || k == Kind::SS || k == Kind::SSSSS || k == Kind::AM
+           || k == Kind::AMDots;
 }
 
 bool isNumericKind(Kind k)
 {
     switch (k) {
-    case Kind::DD: case Kind::DDD: case Kind::HH: case Kind::HH24: case Kind::J: case Kind::MI:
-    case Kind::MM: case Kind::RR: case Kind::RRRR: case Kind::SS: case Kind::SSSSS: case Kind::SYYYY:
-    case Kind::Y: case Kind::YY: case Kind::YYY: case Kind::YYYY: case Kind::YCommaYYY: case Kind::D:
+    case Kind::DD:
+    case Kind::DDD:
+    case Kind::HH:
+    case Kind::HH24:
+    case Kind::J:
+    case Kind::MI:
+    case Kind::MM:
+    case Kind::RR:
+    case Kind::RRRR:
+    case Kind::SS:
+    case Kind::SSSSS:
+    case Kind::SYYYY:
+    case Kind::Y:
+    case Kind::YY:
+    case Kind::YYY:
+    case Kind::YYYY:
+    case Kind::YCommaYYY:
+    case Kind::D:
         return true;
     default:
         return false;
@@ -617,12 +695,24 @@ bool isNumericKind(Kind k)
 int widthOf(Kind k)
 {
     switch (k) {
-    case Kind::D: case Kind::Y: return 1;
-    case Kind::DDD: case Kind::YYY: return 3;
-    case Kind::YYYY: case Kind::RRRR: case Kind::SYYYY: case Kind::YY: case Kind::RR: return 4;
-    case Kind::SSSSS: return 5;
-    case Kind::J: return 7;
-    default: return 2;
+    case Kind::D:
+    case Kind::Y:
+        return 1;
+    case Kind::DDD:
+    case Kind::YYY:
+        return 3;
+    case Kind::YYYY:
+    case Kind::RRRR:
+    case Kind::SYYYY:
+    case Kind::YY:
+    case Kind::RR:
+        return 4;
+    case Kind::SSSSS:
+        return 5;
+    case Kind::J:
+        return 7;
+    default:
+        return 2;
     }
 }
 
@@ -911,7 +1001,8 @@ DateTime DateFormat::parse(std::string_view text, const SessionState& session) c
         const double day = static_cast<double>(julian - kJulianDay0);
         const DateTime d(day);
         const DateParts p = d.parts();
-        return *DateTime::fromParts({p.year, p.month, p.day, std::max(hour, 0), std::max(minute, 0), std::max(second, 0), 0});
+        return *DateTime::fromParts(
+            {p.year, p.month, p.day, std::max(hour, 0), std::max(minute, 0), std::max(second, 0), 0});
     }
     if (year < 0 || month < 0)
         now();
@@ -931,7 +1022,8 @@ DateTime DateFormat::parse(std::string_view text, const SessionState& session) c
         dayOfMonth = 1;
     if (dayOfMonth > daysInMonth(year, month))
         ora::raise<1839>();
-    const auto result = DateTime::fromParts({year, month, dayOfMonth, std::max(hour, 0), std::max(minute, 0), std::max(second, 0), 0});
+    const auto result = DateTime::fromParts(
+        {year, month, dayOfMonth, std::max(hour, 0), std::max(minute, 0), std::max(second, 0), 0});
     if (!result)
         ora::raise<1841>();
     return *result;
@@ -978,14 +1070,14 @@ Unit unitOf(std::string_view text)
         Unit unit;
     };
     static constexpr Name kUnits[] = {
-        {"CC", Unit::Century},   {"SCC", Unit::Century},  {"SYYYY", Unit::Year},   {"YYYY", Unit::Year},
-        {"YEAR", Unit::Year},    {"SYEAR", Unit::Year},   {"YYY", Unit::Year},     {"YY", Unit::Year},
-        {"Y", Unit::Year},       {"IYYY", Unit::IsoYear}, {"IYY", Unit::IsoYear},  {"IY", Unit::IsoYear},
-        {"I", Unit::IsoYear},    {"Q", Unit::Quarter},    {"MONTH", Unit::Month},  {"MON", Unit::Month},
-        {"MM", Unit::Month},     {"RM", Unit::Month},     {"WW", Unit::Week},      {"IW", Unit::IsoWeek},
-        {"W", Unit::MonthWeek},  {"DDD", Unit::Day},      {"DD", Unit::Day},       {"J", Unit::Day},
-        {"DAY", Unit::StartOfWeek}, {"DY", Unit::StartOfWeek}, {"D", Unit::StartOfWeek},
-        {"HH", Unit::Hour},      {"HH12", Unit::Hour},    {"HH24", Unit::Hour},    {"MI", Unit::Minute},
+        {"CC", Unit::Century},      {"SCC", Unit::Century},    {"SYYYY", Unit::Year},    {"YYYY", Unit::Year},
+        {"YEAR", Unit::Year},       {"SYEAR", Unit::Year},     {"YYY", Unit::Year},      {"YY", Unit::Year},
+        {"Y", Unit::Year},          {"IYYY", Unit::IsoYear},   {"IYY", Unit::IsoYear},   {"IY", Unit::IsoYear},
+        {"I", Unit::IsoYear},       {"Q", Unit::Quarter},      {"MONTH", Unit::Month},   {"MON", Unit::Month},
+        {"MM", Unit::Month},        {"RM", Unit::Month},       {"WW", Unit::Week},       {"IW", Unit::IsoWeek},
+        {"W", Unit::MonthWeek},     {"DDD", Unit::Day},        {"DD", Unit::Day},        {"J", Unit::Day},
+        {"DAY", Unit::StartOfWeek}, {"DY", Unit::StartOfWeek}, {"D", Unit::StartOfWeek}, {"HH", Unit::Hour},
+        {"HH12", Unit::Hour},       {"HH24", Unit::Hour},      {"MI", Unit::Minute},
     };
     for (const Name& name : kUnits)
         if (name.name == u)

@@ -20,25 +20,25 @@ enum class Kind : std::uint8_t { Any, Number, Text, Date, Bool };
 
 /// How the translator writes a call of the function.
 enum class Rule : std::uint8_t {
-    Call,       ///< sqlName(arguments converted to their kinds), of the result kind
-    Own,        ///< a rule of the translator's own for this name (NVL, DECODE, TO_CHAR, …)
-    Aggregate,  ///< an aggregate: COUNT, SUM, AVG, MIN, MAX
-    Internal,   ///< not callable from SQL: written by the translator's rules only
+    Call,      ///< sqlName(arguments converted to their kinds), of the result kind
+    Own,       ///< a rule of the translator's own for this name (NVL, DECODE, TO_CHAR, …)
+    Aggregate, ///< an aggregate: COUNT, SUM, AVG, MIN, MAX
+    Internal,  ///< not callable from SQL: written by the translator's rules only
 };
 
 struct FunctionRow {
-    std::string_view oracleName;       ///< as called in Oracle SQL; empty for Internal rows
-    std::string_view sqlName;          ///< the SQLite function; empty when the rule writes SQL of its own
+    std::string_view oracleName; ///< as called in Oracle SQL; empty for Internal rows
+    std::string_view sqlName;    ///< the SQLite function; empty when the rule writes SQL of its own
     int minArgs = 0;
-    int maxArgs = 0;                   ///< -1: any number from minArgs
-    std::array<Kind, 4> args{};        ///< the kind of each argument, the last given one repeating
-                                       ///< (Any after the first is "not given")
-    Kind result = Kind::Any;           ///< Any: the rule decides
+    int maxArgs = 0;            ///< -1: any number from minArgs
+    std::array<Kind, 4> args{}; ///< the kind of each argument, the last given one repeating
+                                ///< (Any after the first is "not given")
+    Kind result = Kind::Any;    ///< Any: the rule decides
     Rule rule = Rule::Call;
-    std::uint16_t tooFewCode = 909;    ///< ORA code for too few arguments (938 for lists)
-    void (*scalar)(sqlite3_context*, int, sqlite3_value**) = nullptr;   ///< registered when set
-    void (*step)(sqlite3_context*, int, sqlite3_value**) = nullptr;     ///< aggregate step
-    void (*final)(sqlite3_context*) = nullptr;                          ///< aggregate end
+    std::uint16_t tooFewCode = 909; ///< ORA code for too few arguments (938 for lists)
+    void (*scalar)(sqlite3_context*, int, sqlite3_value**) = nullptr; ///< registered when set
+    void (*step)(sqlite3_context*, int, sqlite3_value**) = nullptr;   ///< aggregate step
+    void (*final)(sqlite3_context*) = nullptr;                        ///< aggregate end
     bool deterministic = true;
 
     /// The kind of argument i (the last given kind repeats).
@@ -46,7 +46,8 @@ struct FunctionRow {
     {
         std::size_t last = 0;
         for (std::size_t k = 0; k < args.size(); ++k)
-            if (args[k] != Kind::Any || k == 0) last = k;
+            if (args[k] != Kind::Any || k == 0)
+                last = k;
         return args[i < last ? i : last];
     }
 };

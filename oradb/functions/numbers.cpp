@@ -495,7 +495,7 @@ void NumberFormat::format(Number n, std::string& out, const NumberSymbols& symbo
             e = d.exp - 1;
             d.exp = 1;
             roundDecimal(d, fracDigits_);
-            if (d.exp > 1) {   // 9.99 rounded up to 10.0
+            if (d.exp > 1) { // 9.99 rounded up to 10.0
                 ++e;
                 d.exp = 1;
             }
@@ -629,7 +629,8 @@ Number NumberFormat::parse(std::string_view text, const NumberSymbols& symbols) 
             ora::raise<1722>();
         std::uint64_t v = 0;
         const auto res = std::from_chars(t.data(), t.data() + t.size(), v, 16);
-        if (res.ec != std::errc() || res.ptr != t.data() + t.size() || v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        if (res.ec != std::errc() || res.ptr != t.data() + t.size()
+            || v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
             ora::raise<1722>();
         return Number(static_cast<std::int64_t>(v));
     }
@@ -681,7 +682,8 @@ Number NumberFormat::parse(std::string_view text, const NumberSymbols& symbols) 
         ora::raise<1722>();
     Number v = toNumber(std::string_view(buf, len));
     if (shift_ > 0)
-        v = divide(v, shift_ <= 18 ? Number(static_cast<std::int64_t>(std::pow(10.0, shift_))) : Number(std::pow(10.0, shift_)));
+        v = divide(v, shift_ <= 18 ? Number(static_cast<std::int64_t>(std::pow(10.0, shift_)))
+                                   : Number(std::pow(10.0, shift_)));
     if (negative)
         v = v.isInteger() ? Number(-v.integer()) : Number(-v.toDouble());
     return v;
@@ -726,7 +728,7 @@ NumberSymbols::NumberSymbols(std::string_view nls)
         if (name == "NLS_NUMERIC_CHARACTERS") {
             auto allowed = [](char c) {
                 return !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '<' && c != '>'
-                    && static_cast<unsigned char>(c) < 0x80;
+                       && static_cast<unsigned char>(c) < 0x80;
             };
             if (value.size() != 2 || value[0] == value[1] || !allowed(value[0]) || !allowed(value[1]))
                 bad();
@@ -905,7 +907,8 @@ Number divide(Number a, Number b)
 {
     if (b.isZero())
         ora::raise<1476>();
-    if (a.isInteger() && b.isInteger() && !(b.integer() == -1 && a.integer() == std::numeric_limits<std::int64_t>::min())
+    if (a.isInteger() && b.isInteger()
+        && !(b.integer() == -1 && a.integer() == std::numeric_limits<std::int64_t>::min())
         && a.integer() % b.integer() == 0)
         return Number(a.integer() / b.integer());
     return Number::normalized(a.toDouble() / b.toDouble());

@@ -84,31 +84,31 @@ public:
 
 private:
     friend struct NumberFormatAccess;
-    int intDigits_ = 0;        // 9/0 positions before the decimal point
-    int fracDigits_ = 0;       // 9/0 positions after it
-    int firstZero_ = -1;       // index among the integer digits of the first '0' (-1: none)
-    int lastFracZero_ = -1;    // index among the fraction digits of the last '0'
+    int intDigits_ = 0;     // 9/0 positions before the decimal point
+    int fracDigits_ = 0;    // 9/0 positions after it
+    int firstZero_ = -1;    // index among the integer digits of the first '0' (-1: none)
+    int lastFracZero_ = -1; // index among the fraction digits of the last '0'
     bool hasPoint_ = false;
-    bool pointIsD_ = false;    // D rather than '.'
-    bool anyG_ = false;        // some separator is G
-    bool anyComma_ = false;    // some separator is ','
+    bool pointIsD_ = false; // D rather than '.'
+    bool anyG_ = false;     // some separator is G
+    bool anyComma_ = false; // some separator is ','
     bool fm_ = false;
-    bool blankZero_ = false;   // B
-    bool dollar_ = false;      // $ or L
-    bool local_ = false;       // L: the currency of the symbols
-    bool leadingSign_ = false; // S first
-    bool trailingSign_ = false;// S last
-    bool minusTrailing_ = false;// MI
-    bool brackets_ = false;    // PR
-    bool exponent_ = false;    // EEEE
-    bool hex_ = false;         // X
+    bool blankZero_ = false;     // B
+    bool dollar_ = false;        // $ or L
+    bool local_ = false;         // L: the currency of the symbols
+    bool leadingSign_ = false;   // S first
+    bool trailingSign_ = false;  // S last
+    bool minusTrailing_ = false; // MI
+    bool brackets_ = false;      // PR
+    bool exponent_ = false;      // EEEE
+    bool hex_ = false;           // X
     bool hexUpper_ = true;
     bool textMinimum_ = false; // TM, TM9, TME
     bool tmScientific_ = false;
-    int shift_ = 0;            // V: digits after V multiply by 10^shift
-    std::vector<int> groups_;  // integer-digit indexes after which a separator is printed
+    int shift_ = 0;              // V: digits after V multiply by 10^shift
+    std::vector<int> groups_;    // integer-digit indexes after which a separator is printed
     std::vector<bool> groupIsG_; // per separator: G rather than ','
-    int width_ = 0;            // characters of the output without FM
+    int width_ = 0;              // characters of the output without FM
 };
 
 /// Decimal text to number as TO_NUMBER reads it (blanks around, sign, digits, '.', E
@@ -156,10 +156,10 @@ public:
     static constexpr std::uint8_t kNoSuffix = 0, kOrdinal = 1, kSpelled = 2, kSpelledOrdinal = 3;
     struct Element {
         Kind kind;
-        std::uint8_t letterCase; // 0 upper, 1 capitalised, 2 lower
-        bool fm;                 // fill mode in force
-        bool fx;                 // exact matching in force
-        std::string literal;     // punctuation or quoted text
+        std::uint8_t letterCase;         // 0 upper, 1 capitalised, 2 lower
+        bool fm;                         // fill mode in force
+        bool fx;                         // exact matching in force
+        std::string literal;             // punctuation or quoted text
         std::uint8_t suffix = kNoSuffix; // TH, SP, SPTH/THSP after a number element
     };
 
@@ -193,19 +193,16 @@ std::string lower(std::string_view text);
 /// Number of characters.
 std::int64_t length(std::string_view text);
 /// SUBSTR(t, pos [, len]) as a slice of the text; empty when nothing remains.
-std::string_view substr(std::string_view text, std::int64_t pos,
-                        std::optional<std::int64_t> len = std::nullopt);
+std::string_view substr(std::string_view text, std::int64_t pos, std::optional<std::int64_t> len = std::nullopt);
 /// INSTR(t, sub, pos, occurrence): character position, 0 when not found or pos is 0;
 /// a negative pos searches backwards from that position. ORA-01428 when occurrence < 1.
-std::int64_t instr(std::string_view text, std::string_view sub, std::int64_t pos = 1,
-                   std::int64_t occurrence = 1);
+std::int64_t instr(std::string_view text, std::string_view sub, std::int64_t pos = 1, std::int64_t occurrence = 1);
 /// LPAD / RPAD to `width` characters; empty output when width < 1 or pad is empty.
 void lpad(std::string_view text, std::int64_t width, std::string_view pad, std::string& out);
 void rpad(std::string_view text, std::int64_t width, std::string_view pad, std::string& out);
 /// LTRIM / RTRIM / both: removes the characters of `set` (UTF-8) from the chosen ends.
 std::string_view trim(std::string_view text, std::string_view set, bool leading, bool trailing);
-void replace(std::string_view text, std::string_view search, std::string_view replacement,
-             std::string& out);
+void replace(std::string_view text, std::string_view search, std::string_view replacement, std::string& out);
 void translate(std::string_view text, std::string_view from, std::string_view to, std::string& out);
 /// LIKE, case sensitive; `escape` empty for none, else one character (ORA-01425 otherwise);
 /// an escape not followed by %, _ or itself gives ORA-01424.

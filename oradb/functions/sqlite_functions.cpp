@@ -89,8 +89,9 @@ struct Args {
         case SQLITE_INTEGER:
         case SQLITE_FLOAT: {
             std::string& buf = convertedArg(i);
-            fn::numberToText(sqlite3_value_type(v) == SQLITE_INTEGER ? Number(static_cast<std::int64_t>(sqlite3_value_int64(v)))
-                                                                     : Number(sqlite3_value_double(v)),
+            fn::numberToText(sqlite3_value_type(v) == SQLITE_INTEGER
+                                 ? Number(static_cast<std::int64_t>(sqlite3_value_int64(v)))
+                                 : Number(sqlite3_value_double(v)),
                              buf);
             return std::string_view(buf);
         }
@@ -152,8 +153,7 @@ struct Args {
     }
 
     /// A format model argument, parsed once per statement while the argument is constant.
-    template <typename Format>
-    const Format* format(int i) const
+    template <typename Format> const Format* format(int i) const
     {
         if (auto* cached = static_cast<const Format*>(sqlite3_get_auxdata(ctx, i)))
             return cached;
@@ -191,8 +191,7 @@ struct Args {
 
 using Body = void (*)(const Args&);
 
-template <Body F>
-void call(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+template <Body F> void call(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     try {
         F(Args{ctx, argc, argv});
@@ -317,8 +316,7 @@ void toNumber(const Args& a)
 // ---------------------------------------------------------------------------------------
 // Dates
 
-template <DateTime (*F)(DateTime, std::string_view)>
-void dateUnit(const Args& a)
+template <DateTime (*F)(DateTime, std::string_view)> void dateUnit(const Args& a)
 {
     const auto d = a.date(0);
     if (!d)
@@ -376,8 +374,7 @@ void lastDay(const Args& a)
 // ---------------------------------------------------------------------------------------
 // Numbers
 
-template <Number (*F)(Number, std::int64_t)>
-void numberDigits(const Args& a)
+template <Number (*F)(Number, std::int64_t)> void numberDigits(const Args& a)
 {
     const auto n = a.number(0);
     if (!n)
@@ -392,8 +389,7 @@ void numberDigits(const Args& a)
     a.resultNumber(F(*n, digits));
 }
 
-template <Number (*F)(Number)>
-void numberUnary(const Args& a)
+template <Number (*F)(Number)> void numberUnary(const Args& a)
 {
     const auto n = a.number(0);
     if (!n)
@@ -401,8 +397,7 @@ void numberUnary(const Args& a)
     a.resultNumber(F(*n));
 }
 
-template <Number (*F)(Number, Number)>
-void numberBinary(const Args& a)
+template <Number (*F)(Number, Number)> void numberBinary(const Args& a)
 {
     const auto x = a.number(0);
     const auto y = a.number(1);
@@ -412,8 +407,7 @@ void numberBinary(const Args& a)
 }
 
 // x op y1 op y2 …, left to right; NULL as soon as an operand is NULL.
-template <Number (*F)(Number, Number)>
-void numberFold(const Args& a)
+template <Number (*F)(Number, Number)> void numberFold(const Args& a)
 {
     auto x = a.number(0);
     for (int i = 1; x && i < a.argc; ++i) {
@@ -427,8 +421,7 @@ void numberFold(const Args& a)
     a.resultNumber(*x);
 }
 
-template <bool Greatest>
-void extreme(const Args& a)
+template <bool Greatest> void extreme(const Args& a)
 {
     for (int i = 0; i < a.argc; ++i)
         if (a.isNull(i))
@@ -460,8 +453,7 @@ void extreme(const Args& a)
 // ---------------------------------------------------------------------------------------
 // Text
 
-template <void (*F)(std::string_view, std::string&)>
-void textMap(const Args& a)
+template <void (*F)(std::string_view, std::string&)> void textMap(const Args& a)
 {
     const auto t = a.text(0);
     if (!t)
@@ -517,8 +509,7 @@ void length(const Args& a)
     a.resultInt(fn::length(*t));
 }
 
-template <void (*F)(std::string_view, std::int64_t, std::string_view, std::string&)>
-void padText(const Args& a)
+template <void (*F)(std::string_view, std::int64_t, std::string_view, std::string&)> void padText(const Args& a)
 {
     const auto t = a.text(0);
     const auto width = a.integer(1);
@@ -536,8 +527,7 @@ void padText(const Args& a)
     a.resultText(out);
 }
 
-template <bool Leading, bool Trailing, bool SingleChar>
-void trimText(const Args& a)
+template <bool Leading, bool Trailing, bool SingleChar> void trimText(const Args& a)
 {
     const auto t = a.text(0);
     if (!t)
@@ -624,13 +614,18 @@ void nvl2(const Args& a)
 // ---------------------------------------------------------------------------------------
 // Registration
 
-void upperText(std::string_view t, std::string& out) { fn::upper(t, out); }
-void lowerText(std::string_view t, std::string& out) { fn::lower(t, out); }
+void upperText(std::string_view t, std::string& out)
+{
+    fn::upper(t, out);
+}
+void lowerText(std::string_view t, std::string& out)
+{
+    fn::lower(t, out);
+}
 
 using fn::FunctionRow;
 using fn::Rule;
-constexpr auto N = fn::Kind::Number, X = fn::Kind::Text, D = fn::Kind::Date, A = fn::Kind::Any,
-               B = fn::Kind::Bool;
+constexpr auto N = fn::Kind::Number, X = fn::Kind::Text, D = fn::Kind::Date, A = fn::Kind::Any, B = fn::Kind::Bool;
 constexpr auto Call = Rule::Call, Own = Rule::Own, Aggregate = Rule::Aggregate, Internal = Rule::Internal;
 
 // Oracle name, SQL function, arity, argument kinds, result kind, rule, code for too few
@@ -716,14 +711,15 @@ void registerOracleFunctions(sqlite3* db, SessionState* session)
         session = &defaults;
     }
     for (const FunctionRow& f : kFunctions) {
-        if (!f.scalar && !f.step) continue;   // SQLite's own, or written by a rule
+        if (!f.scalar && !f.step)
+            continue; // SQLite's own, or written by a rule
         const std::string name(f.sqlName);
         const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
         const int last = f.maxArgs < 0 ? f.minArgs : f.maxArgs;
         for (int n = f.minArgs; n <= last; ++n) {
             const int nArg = f.maxArgs < 0 ? -1 : n;
-            const int rc = sqlite3_create_function_v2(db, name.c_str(), nArg, flags, session, f.scalar, f.step,
-                                                      f.final, nullptr);
+            const int rc = sqlite3_create_function_v2(db, name.c_str(), nArg, flags, session, f.scalar, f.step, f.final,
+                                                      nullptr);
             if (rc != SQLITE_OK)
                 ora::raise<600>("sqlite", "cannot register function " + name + ": " + sqlite3_errstr(rc));
         }
@@ -743,7 +739,8 @@ const FunctionRow* findOracleFunction(std::string_view oracleName)
     static const auto index = [] {
         std::vector<const FunctionRow*> rows;
         for (const auto& f : kFunctions)
-            if (!f.oracleName.empty()) rows.push_back(&f);
+            if (!f.oracleName.empty())
+                rows.push_back(&f);
         std::sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->oracleName < b->oracleName; });
         return rows;
     }();

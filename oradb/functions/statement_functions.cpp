@@ -30,7 +30,8 @@ void checkLength(sqlite3_context* ctx, int, sqlite3_value** argv)
     const sqlite3_int64 max = sqlite3_value_int64(argv[1]);
     sqlite3_int64 length = 0;
     for (int i = 0; i < bytes; ++i)
-        if ((text[i] & 0xC0) != 0x80) ++length;
+        if ((text[i] & 0xC0) != 0x80)
+            ++length;
     if (length > max) {
         const auto* column = reinterpret_cast<const char*>(sqlite3_value_text(argv[2]));
         const std::string msg = ora::text(12899, {column ? column : "?", std::to_string(length), std::to_string(max)});
@@ -54,7 +55,8 @@ void singleRowStep(sqlite3_context* ctx, int, sqlite3_value** argv)
         return;
     }
     *slot = sqlite3_value_dup(argv[0]);
-    if (!*slot) sqlite3_result_error_nomem(ctx);
+    if (!*slot)
+        sqlite3_result_error_nomem(ctx);
 }
 
 void singleRowFinal(sqlite3_context* ctx)
@@ -89,13 +91,15 @@ void appendNumber(std::string& key, sqlite3_value* v)
         d = static_cast<double>(i);
         difference = d >= 9223372036854775808.0 ? (i - INT64_MAX) - 1 : i - static_cast<std::int64_t>(d);
     }
-    if (d == 0) d = 0;   // -0 and 0 are the same number
+    if (d == 0)
+        d = 0; // -0 and 0 are the same number
     std::uint64_t bits = 0;
     std::memcpy(&bits, &d, sizeof bits);
     bits = (bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63);
     char bytes[11];
     bytes[0] = static_cast<char>(NumberTag);
-    for (int i = 0; i < 8; ++i) bytes[1 + i] = static_cast<char>(bits >> (56 - 8 * i));
+    for (int i = 0; i < 8; ++i)
+        bytes[1 + i] = static_cast<char>(bits >> (56 - 8 * i));
     const auto offset = static_cast<std::uint16_t>(difference + 0x8000);
     bytes[9] = static_cast<char>(offset >> 8);
     bytes[10] = static_cast<char>(offset & 0xFF);
@@ -120,7 +124,6 @@ void appendBytes(std::string& key, Tag tag, const unsigned char* p, int n)
     key.append("\0\0", 2);
 }
 
-
 // The storage classes equal under IS for values without affinity: NULL with NULL, numbers by
 // value, texts and blobs byte for byte (a text's bytes read as a blob, as above).
 bool same(sqlite3_value* a, sqlite3_value* b)
@@ -128,17 +131,22 @@ bool same(sqlite3_value* a, sqlite3_value* b)
     const int ta = sqlite3_value_type(a), tb = sqlite3_value_type(b);
     const bool na = ta == SQLITE_INTEGER || ta == SQLITE_FLOAT, nb = tb == SQLITE_INTEGER || tb == SQLITE_FLOAT;
     if (na && nb) {
-        if (ta == SQLITE_INTEGER && tb == SQLITE_INTEGER) return sqlite3_value_int64(a) == sqlite3_value_int64(b);
-        if (ta == SQLITE_FLOAT && tb == SQLITE_FLOAT) return sqlite3_value_double(a) == sqlite3_value_double(b);
+        if (ta == SQLITE_INTEGER && tb == SQLITE_INTEGER)
+            return sqlite3_value_int64(a) == sqlite3_value_int64(b);
+        if (ta == SQLITE_FLOAT && tb == SQLITE_FLOAT)
+            return sqlite3_value_double(a) == sqlite3_value_double(b);
         sqlite3_value* i = ta == SQLITE_INTEGER ? a : b;
         const double r = sqlite3_value_double(ta == SQLITE_INTEGER ? b : a);
         // Equal only when the double is that whole number exactly.
-        if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0) || r != static_cast<double>(static_cast<std::int64_t>(r)))
+        if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)
+            || r != static_cast<double>(static_cast<std::int64_t>(r)))
             return false;
         return static_cast<std::int64_t>(r) == sqlite3_value_int64(i);
     }
-    if (ta != tb) return false;
-    if (ta == SQLITE_NULL) return true;
+    if (ta != tb)
+        return false;
+    if (ta == SQLITE_NULL)
+        return true;
     const void* pa = sqlite3_value_blob(a);
     const void* pb = sqlite3_value_blob(b);
     const int n = sqlite3_value_bytes(a);
@@ -167,9 +175,13 @@ void sortKey(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         const std::size_t begin = key.size();
         sqlite3_value* v = argv[i];
         switch (sqlite3_value_type(v)) {
-        case SQLITE_NULL: key.push_back(static_cast<char>(nullHigh ? NullHigh : NullLow)); break;
+        case SQLITE_NULL:
+            key.push_back(static_cast<char>(nullHigh ? NullHigh : NullLow));
+            break;
         case SQLITE_INTEGER:
-        case SQLITE_FLOAT: appendNumber(key, v); break;
+        case SQLITE_FLOAT:
+            appendNumber(key, v);
+            break;
         default: {
             const auto* p = static_cast<const unsigned char*>(sqlite3_value_blob(v));
             appendBytes(key, sqlite3_value_type(v) == SQLITE_TEXT ? TextTag : BlobTag, p, sqlite3_value_bytes(v));
@@ -177,7 +189,8 @@ void sortKey(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         }
         }
         if (direction == 'D' || direction == 'd')
-            for (std::size_t k = begin; k < key.size(); ++k) key[k] = static_cast<char>(~key[k]);
+            for (std::size_t k = begin; k < key.size(); ++k)
+                key[k] = static_cast<char>(~key[k]);
     }
     sqlite3_result_blob(ctx, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
 }

@@ -14,7 +14,8 @@ Translation Translator::values(const std::vector<ExprP>& list)
     out.sql = "SELECT ";
     for (std::size_t i = 0; i < list.size(); ++i) {
         T v = value(*list[i], scope);
-        if (i) out.sql += ", ";
+        if (i)
+            out.sql += ", ";
         out.sql += v.sql;
         out.columns.push_back({numbered("C", i + 1), toColumnType(v.type)});
     }
@@ -26,29 +27,36 @@ Translation Translator::dml(const Statement& st)
 {
     Translation out;
     const CatalogTable* table = findTable(st.table);
-    if (!table) ora::raise<942>();
+    if (!table)
+        ora::raise<942>();
     const std::string tableSql = quoteIdentifier(table->name);
     if (st.kind == StatementKind::Insert) {
         std::vector<const CatalogColumn*> targets;
         if (st.columns.empty()) {
-            for (auto& c : table->columns) targets.push_back(&c);
+            for (auto& c : table->columns)
+                targets.push_back(&c);
         } else {
             for (auto& name : st.columns) {
                 auto it = std::find_if(table->columns.begin(), table->columns.end(),
                                        [&](const CatalogColumn& c) { return c.name == name; });
-                if (it == table->columns.end()) ora::raise<904>("\"" + name + "\"");
+                if (it == table->columns.end())
+                    ora::raise<904>("\"" + name + "\"");
                 for (auto* seen : targets)
-                    if (seen->name == name) ora::raise<957>();
+                    if (seen->name == name)
+                        ora::raise<957>();
                 targets.push_back(&*it);
             }
         }
         std::string cols;
-        for (auto* c : targets) cols += (cols.empty() ? "" : ", ") + quoteIdentifier(c->name);
+        for (auto* c : targets)
+            cols += (cols.empty() ? "" : ", ") + quoteIdentifier(c->name);
         out.sql = "INSERT INTO " + tableSql + " (" + cols + ") ";
         if (st.query) {
             auto r = compound(*st.query, nullptr);
-            if (r.cols.size() > targets.size()) ora::raise<913>();
-            if (r.cols.size() < targets.size()) ora::raise<947>();
+            if (r.cols.size() > targets.size())
+                ora::raise<913>();
+            if (r.cols.size() < targets.size())
+                ora::raise<947>();
             std::string list;
             for (std::size_t i = 0; i < targets.size(); ++i) {
                 T v{numbered("q.c", i + 1), r.cols[i].type};
@@ -56,8 +64,10 @@ Translation Translator::dml(const Statement& st)
             }
             out.sql += "SELECT " + list + " FROM (" + r.sql + ") AS q";
         } else {
-            if (st.values.size() > targets.size()) ora::raise<913>();
-            if (st.values.size() < targets.size()) ora::raise<947>();
+            if (st.values.size() > targets.size())
+                ora::raise<913>();
+            if (st.values.size() < targets.size())
+                ora::raise<947>();
             Scope scope;
             std::string list;
             for (std::size_t i = 0; i < targets.size(); ++i)
@@ -84,15 +94,18 @@ Translation Translator::dml(const Statement& st)
                 const auto& a = st.assignments[i];
                 auto it = std::find_if(table->columns.begin(), table->columns.end(),
                                        [&](const CatalogColumn& c) { return c.name == a.column; });
-                if (it == table->columns.end()) ora::raise<904>("\"" + a.column + "\"");
-                if (!seen.insert(a.column).second) ora::raise<957>();
+                if (it == table->columns.end())
+                    ora::raise<904>("\"" + a.column + "\"");
+                if (!seen.insert(a.column).second)
+                    ora::raise<957>();
                 out.sql += (i ? ", " : "") + quoteIdentifier(a.column) + " = "
                            + assign(value(*a.value, scope), *it, table->name).sql;
             }
         } else {
             out.sql = "DELETE FROM " + tableSql + " AS s0";
         }
-        if (st.where) out.sql += " WHERE " + condition(*st.where, scope).sql;
+        if (st.where)
+            out.sql += " WHERE " + condition(*st.where, scope).sql;
     }
     finish(out);
     return out;
@@ -107,7 +120,8 @@ T Translator::assign(T v, const CatalogColumn& column, const std::string& table)
     const Ty target = column.type;
     T out = convert(std::move(v), target);
     out.type = target;
-    if (out.sql == "NULL") return out;
+    if (out.sql == "NULL")
+        return out;
     if (target == Ty::Number && column.precision > 0) {
         // A whole-number literal that fits is stored as written.
         const bool digitsOnly = out.sql.find_first_not_of("0123456789-") == std::string::npos;
@@ -123,12 +137,15 @@ T Translator::assign(T v, const CatalogColumn& column, const std::string& table)
             for (;;) {
                 auto dot = table.find('.', start);
                 name += "\"" + table.substr(start, dot - start) + "\".";
-                if (dot == std::string::npos) break;
+                if (dot == std::string::npos)
+                    break;
                 start = dot + 1;
             }
             name += "\"" + column.name + "\"";
-            out.sql = "ora_check_length(" + out.sql + ", " + std::to_string(column.maxLength) + ", " + literal(name) + ")";
-            if (column.blankPadded) out.sql = "ora_rpad(" + out.sql + ", " + std::to_string(column.maxLength) + ")";
+            out.sql = "ora_check_length(" + out.sql + ", " + std::to_string(column.maxLength) + ", " + literal(name)
+                      + ")";
+            if (column.blankPadded)
+                out.sql = "ora_rpad(" + out.sql + ", " + std::to_string(column.maxLength) + ")";
         } else if (out.sql.front() != '\'') {
             out.sql = "NULLIF(" + out.sql + ", '')";
         }

@@ -12,10 +12,15 @@ namespace r206::oradb::translate {
 T Translator::toNumber(T v)
 {
     switch (v.type) {
-    case Ty::Number: case Ty::Null: return v;
-    case Ty::Text: return {"ora_to_number(" + v.sql + ")", Ty::Number};
-    case Ty::Date: inconsistent(Ty::Number, Ty::Date);
-    case Ty::Bool: ora::raise<920>();
+    case Ty::Number:
+    case Ty::Null:
+        return v;
+    case Ty::Text:
+        return {"ora_to_number(" + v.sql + ")", Ty::Number};
+    case Ty::Date:
+        inconsistent(Ty::Number, Ty::Date);
+    case Ty::Bool:
+        ora::raise<920>();
     }
     return v;
 }
@@ -23,10 +28,15 @@ T Translator::toNumber(T v)
 T Translator::toText(T v)
 {
     switch (v.type) {
-    case Ty::Text: case Ty::Null: return v;
-    case Ty::Number: return {"ora_num_to_text(" + v.sql + ")", Ty::Text};
-    case Ty::Date: return {"ora_date_to_text(" + v.sql + ")", Ty::Text};
-    case Ty::Bool: ora::raise<920>();
+    case Ty::Text:
+    case Ty::Null:
+        return v;
+    case Ty::Number:
+        return {"ora_num_to_text(" + v.sql + ")", Ty::Text};
+    case Ty::Date:
+        return {"ora_date_to_text(" + v.sql + ")", Ty::Text};
+    case Ty::Bool:
+        ora::raise<920>();
     }
     return v;
 }
@@ -34,10 +44,15 @@ T Translator::toText(T v)
 T Translator::toDate(T v)
 {
     switch (v.type) {
-    case Ty::Date: case Ty::Null: return v;
-    case Ty::Text: return {"ora_text_to_date(" + v.sql + ")", Ty::Date};
-    case Ty::Number: inconsistent(Ty::Date, Ty::Number);
-    case Ty::Bool: ora::raise<920>();
+    case Ty::Date:
+    case Ty::Null:
+        return v;
+    case Ty::Text:
+        return {"ora_text_to_date(" + v.sql + ")", Ty::Date};
+    case Ty::Number:
+        inconsistent(Ty::Date, Ty::Number);
+    case Ty::Bool:
+        ora::raise<920>();
     }
     return v;
 }
@@ -45,30 +60,42 @@ T Translator::toDate(T v)
 T Translator::convert(T v, Ty target)
 {
     switch (target) {
-    case Ty::Number: return toNumber(std::move(v));
-    case Ty::Text: return toText(std::move(v));
-    case Ty::Date: return toDate(std::move(v));
-    default: return v;
+    case Ty::Number:
+        return toNumber(std::move(v));
+    case Ty::Text:
+        return toText(std::move(v));
+    case Ty::Date:
+        return toDate(std::move(v));
+    default:
+        return v;
     }
 }
 
 // Brings two operands of a comparison to one type, as Oracle's implicit conversion does.
 void Translator::coerce(T& a, T& b)
 {
-    if (a.type == b.type || a.type == Ty::Null || b.type == Ty::Null) return;
-    if (a.type == Ty::Bool || b.type == Ty::Bool) ora::raise<920>();
-    if (a.type == Ty::Number && b.type == Ty::Text) b = toNumber(b);
-    else if (a.type == Ty::Text && b.type == Ty::Number) a = toNumber(a);
-    else if (a.type == Ty::Date && b.type == Ty::Text) b = toDate(b);
-    else if (a.type == Ty::Text && b.type == Ty::Date) a = toDate(a);
-    else inconsistent(a.type, b.type);
+    if (a.type == b.type || a.type == Ty::Null || b.type == Ty::Null)
+        return;
+    if (a.type == Ty::Bool || b.type == Ty::Bool)
+        ora::raise<920>();
+    if (a.type == Ty::Number && b.type == Ty::Text)
+        b = toNumber(b);
+    else if (a.type == Ty::Text && b.type == Ty::Number)
+        a = toNumber(a);
+    else if (a.type == Ty::Date && b.type == Ty::Text)
+        b = toDate(b);
+    else if (a.type == Ty::Text && b.type == Ty::Date)
+        a = toDate(a);
+    else
+        inconsistent(a.type, b.type);
 }
 
 // Two CHAR values (CHAR columns, text literals) compare blank-padded, as if the shorter had
 // blanks added: trailing blanks do not count. A VARCHAR2 on either side compares as it is.
 void Translator::blankPadded(T& a, const Expr& ea, T& b, const Expr& eb)
 {
-    if (!isChar(a) || !isChar(b)) return;
+    if (!isChar(a) || !isChar(b))
+        return;
     unpad(a, ea);
     unpad(b, eb);
 }
@@ -78,7 +105,8 @@ void Translator::unpad(T& v, const Expr& e)
 {
     if (e.kind == ExprKind::String) {
         std::string text = e.text;
-        while (!text.empty() && text.back() == ' ') text.pop_back();
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
         v.sql = literal(text);
     } else {
         v.sql = "rtrim(" + v.sql + ", ' ')";
@@ -88,14 +116,16 @@ void Translator::unpad(T& v, const Expr& e)
 T Translator::value(const Expr& e, const Scope& scope)
 {
     T v = expr(e, scope);
-    if (v.type == Ty::Bool) ora::raise<936>();
+    if (v.type == Ty::Bool)
+        ora::raise<936>();
     return v;
 }
 
 T Translator::condition(const Expr& e, const Scope& scope)
 {
     T v = expr(e, scope);
-    if (v.type != Ty::Bool) ora::raise<920>();
+    if (v.type != Ty::Bool)
+        ora::raise<920>();
     return v;
 }
 
@@ -105,12 +135,15 @@ std::string Translator::numberLiteral(const std::string& text)
 {
     std::size_t end = text.size();
     if (text.find_first_of("eE") == std::string::npos && text.find('.') != std::string::npos) {
-        while (end > 0 && text[end - 1] == '0') --end;
-        if (end > 0 && text[end - 1] == '.') --end;
+        while (end > 0 && text[end - 1] == '0')
+            --end;
+        if (end > 0 && text[end - 1] == '.')
+            --end;
     }
     std::string out;
     out.reserve(end + 1);
-    if (end == 0 || text[0] == '.') out.push_back('0');
+    if (end == 0 || text[0] == '.')
+        out.push_back('0');
     out.append(text, 0, end);
     return out;
 }
@@ -118,26 +151,33 @@ std::string Translator::numberLiteral(const std::string& text)
 T Translator::expr(const Expr& e, const Scope& scope)
 {
     switch (e.kind) {
-    case ExprKind::Number: return {numberLiteral(e.text), Ty::Number};
-    case ExprKind::String: return {literal(e.text), Ty::Text, false, true};
-    case ExprKind::Null: return {"NULL", Ty::Null};
+    case ExprKind::Number:
+        return {numberLiteral(e.text), Ty::Number};
+    case ExprKind::String:
+        return {literal(e.text), Ty::Text, false, true};
+    case ExprKind::Null:
+        return {"NULL", Ty::Null};
     case ExprKind::Bind: {
         Ty t = Ty::Null;
         std::string s = bind(e.text, t);
         return {s, t};
     }
-    case ExprKind::Name: return name(e, scope);
-    case ExprKind::Call: return call(e, scope);
+    case ExprKind::Name:
+        return name(e, scope);
+    case ExprKind::Call:
+        return call(e, scope);
     case ExprKind::Unary: {
         T v = toNumber(value(*e.args[0], scope));
-        if (v.type == Ty::Null) v.type = Ty::Number;
+        if (v.type == Ty::Null)
+            v.type = Ty::Number;
         // A unary plus changes nothing; it stays only on a bare number, which must not
         // turn into a select-list position.
         if (e.text == "+" && e.args[0]->kind != ExprKind::Number)
             return {v.sql, Ty::Number};
         return {"(" + e.text + v.sql + ")", Ty::Number};
     }
-    case ExprKind::Binary: return binary(e, scope);
+    case ExprKind::Binary:
+        return binary(e, scope);
     case ExprKind::Compare: {
         T a = value(*e.args[0], scope), b = value(*e.args[1], scope);
         coerce(a, b);
@@ -148,12 +188,14 @@ T Translator::expr(const Expr& e, const Scope& scope)
     case ExprKind::Or: {
         std::string s = "(";
         for (std::size_t i = 0; i < e.args.size(); ++i) {
-            if (i) s += e.kind == ExprKind::And ? " AND " : " OR ";
+            if (i)
+                s += e.kind == ExprKind::And ? " AND " : " OR ";
             s += condition(*e.args[i], scope).sql;
         }
         return {s + ")", Ty::Bool};
     }
-    case ExprKind::Not: return {"(NOT " + condition(*e.args[0], scope).sql + ")", Ty::Bool};
+    case ExprKind::Not:
+        return {"(NOT " + condition(*e.args[0], scope).sql + ")", Ty::Bool};
     case ExprKind::IsNull: {
         T a = value(*e.args[0], scope);
         return {"(" + a.sql + (e.negated ? " IS NOT NULL)" : " IS NULL)"), Ty::Bool};
@@ -170,7 +212,8 @@ T Translator::expr(const Expr& e, const Scope& scope)
         coerce(a2, hi);
         if (a.sql != a2.sql) {
             return {"(" + std::string(e.negated ? "NOT " : "") + "(" + a.sql + " >= " + lo.sql + " AND " + a2.sql
-                        + " <= " + hi.sql + "))", Ty::Bool};
+                        + " <= " + hi.sql + "))",
+                    Ty::Bool};
         }
         return {"(" + a.sql + (e.negated ? " NOT" : "") + " BETWEEN " + lo.sql + " AND " + hi.sql + ")", Ty::Bool};
     }
@@ -181,10 +224,13 @@ T Translator::expr(const Expr& e, const Scope& scope)
         for (std::size_t i = 1; i < e.args.size(); ++i) {
             items.push_back(value(*e.args[i], scope));
             Ty it = items.back().type;
-            if (target == Ty::Null) target = it;
-            else if (target == Ty::Text && (it == Ty::Number || it == Ty::Date)) target = it;
+            if (target == Ty::Null)
+                target = it;
+            else if (target == Ty::Text && (it == Ty::Number || it == Ty::Date))
+                target = it;
         }
-        if (target != Ty::Null) a = convert(a, target);
+        if (target != Ty::Null)
+            a = convert(a, target);
         // a IN (x, y) is a = x OR a = y: each CHAR value of the list compares blank-padded
         // with a CHAR a, the others as they are. The list is written as one IN of the CHAR
         // values and one of the others (NOT IN: both must hold).
@@ -192,23 +238,30 @@ T Translator::expr(const Expr& e, const Scope& scope)
         for (std::size_t i = 0; i < items.size(); ++i) {
             T v = target == Ty::Null ? items[i] : convert(items[i], target);
             const bool pad = isChar(a) && isChar(v);
-            if (pad) unpad(v, *e.args[i + 1]);
+            if (pad)
+                unpad(v, *e.args[i + 1]);
             std::string& list = pad ? padded : plain;
             list += (list.empty() ? "" : ", ") + v.sql;
         }
         const std::string in = e.negated ? " NOT IN (" : " IN (";
         T unpadded = a;
-        if (!padded.empty()) unpad(unpadded, *e.args[0]);
-        if (plain.empty()) return {"(" + unpadded.sql + in + padded + "))", Ty::Bool};
-        if (padded.empty()) return {"(" + a.sql + in + plain + "))", Ty::Bool};
-        return {"((" + unpadded.sql + in + padded + ")) " + (e.negated ? "AND" : "OR") + " (" + a.sql + in + plain + ")))",
+        if (!padded.empty())
+            unpad(unpadded, *e.args[0]);
+        if (plain.empty())
+            return {"(" + unpadded.sql + in + padded + "))", Ty::Bool};
+        if (padded.empty())
+            return {"(" + a.sql + in + plain + "))", Ty::Bool};
+        return {"((" + unpadded.sql + in + padded + ")) " + (e.negated ? "AND" : "OR") + " (" + a.sql + in + plain
+                    + ")))",
                 Ty::Bool};
     }
     case ExprKind::InQuery: {
         T a = value(*e.args[0], scope);
         auto r = compound(*e.query, &scope);
-        if (r.cols.size() > 1) ora::raise<913>();
-            if (r.cols.size() < 1) ora::raise<947>();
+        if (r.cols.size() > 1)
+            ora::raise<913>();
+        if (r.cols.size() < 1)
+            ora::raise<947>();
         T c{"c1", r.cols[0].type, true, r.cols[0].blankPadded};
         coerce(a, c);
         // A CHAR column of the subquery compares blank-padded with a CHAR value.
@@ -227,18 +280,22 @@ T Translator::expr(const Expr& e, const Scope& scope)
         T a = toText(value(*e.args[0], scope));
         T p = toText(value(*e.args[1], scope));
         std::string s = "ora_like(" + a.sql + ", " + p.sql;
-        if (e.args.size() > 2) s += ", " + toText(value(*e.args[2], scope)).sql;
+        if (e.args.size() > 2)
+            s += ", " + toText(value(*e.args[2], scope)).sql;
         s += ")";
         return {e.negated ? "(NOT " + s + ")" : s, Ty::Bool};
     }
-    case ExprKind::Case: return caseExpr(e, scope);
+    case ExprKind::Case:
+        return caseExpr(e, scope);
     case ExprKind::SubQuery: {
         auto r = compound(*e.query, &scope);
-        if (r.cols.size() != 1) ora::raise<913>();
+        if (r.cols.size() != 1)
+            ora::raise<913>();
         // SQLite answers a scalar subquery's first row; Oracle refuses a second one.
         return {"(SELECT ora_single_row(c1) FROM (" + r.sql + "))", r.cols[0].type};
     }
-    case ExprKind::Quantified: return quantified(e, scope);
+    case ExprKind::Quantified:
+        return quantified(e, scope);
     }
     ora::raise<936>();
 }
@@ -255,8 +312,10 @@ T Translator::quantified(const Expr& e, const Scope& scope)
     T right;
     if (e.query) {
         auto r = compound(*e.query, &scope);
-        if (r.cols.size() > 1) ora::raise<913>();
-        if (r.cols.empty()) ora::raise<947>();
+        if (r.cols.size() > 1)
+            ora::raise<913>();
+        if (r.cols.empty())
+            ora::raise<947>();
         rows = "(" + r.sql + ")";
         right = {alias + ".c1", r.cols[0].type, true, r.cols[0].blankPadded};
         coerce(left, right);
@@ -271,10 +330,13 @@ T Translator::quantified(const Expr& e, const Scope& scope)
         for (std::size_t i = 1; i < e.args.size(); ++i) {
             items.push_back(value(*e.args[i], scope));
             const Ty t = items.back().type;
-            if (target == Ty::Null) target = t;
-            else if (target == Ty::Text && (t == Ty::Number || t == Ty::Date)) target = t;
+            if (target == Ty::Null)
+                target = t;
+            else if (target == Ty::Text && (t == Ty::Number || t == Ty::Date))
+                target = t;
         }
-        if (target != Ty::Null) left = convert(left, target);
+        if (target != Ty::Null)
+            left = convert(left, target);
         // Each CHAR value of the list compares blank-padded with a CHAR left side, the others
         // as they are: a second column says which (1: blank-padded).
         std::vector<T> values;
@@ -282,14 +344,16 @@ T Translator::quantified(const Expr& e, const Scope& scope)
         for (std::size_t i = 0; i < items.size(); ++i) {
             values.push_back(target == Ty::Null ? items[i] : convert(items[i], target));
             const bool pad = isChar(left) && isChar(values.back());
-            if (pad) unpad(values.back(), *e.args[i + 1]);
+            if (pad)
+                unpad(values.back(), *e.args[i + 1]);
             (pad ? anyPadded : anyPlain) = true;
         }
         const bool mixed = anyPadded && anyPlain;
         rows = "(VALUES ";
         for (std::size_t i = 0; i < values.size(); ++i) {
             rows += (i ? ", (" : "(") + values[i].sql;
-            if (mixed) rows += isChar(left) && isChar(values[i]) ? ", 1" : ", 0";
+            if (mixed)
+                rows += isChar(left) && isChar(values[i]) ? ", 1" : ", 0";
             rows += ")";
         }
         rows += ")";
@@ -303,8 +367,12 @@ T Translator::quantified(const Expr& e, const Scope& scope)
     }
     const std::string score = "coalesce((" + left.sql + " " + e.text + " " + right.sql + ") * 2, 1)";
     if (e.all)
-        return {"(SELECT CASE min(" + score + ") WHEN 0 THEN 0 WHEN 1 THEN NULL ELSE 1 END FROM " + rows + " AS " + alias + ")", Ty::Bool};
-    return {"(SELECT CASE max(" + score + ") WHEN 2 THEN 1 WHEN 1 THEN NULL ELSE 0 END FROM " + rows + " AS " + alias + ")", Ty::Bool};
+        return {"(SELECT CASE min(" + score + ") WHEN 0 THEN 0 WHEN 1 THEN NULL ELSE 1 END FROM " + rows + " AS "
+                    + alias + ")",
+                Ty::Bool};
+    return {"(SELECT CASE max(" + score + ") WHEN 2 THEN 1 WHEN 1 THEN NULL ELSE 0 END FROM " + rows + " AS " + alias
+                + ")",
+            Ty::Bool};
 }
 
 // The operands of a left-associative chain such as a + b - c, in order, with the
@@ -335,9 +403,11 @@ T Translator::binary(const Expr& e, const Scope& scope)
         for (const auto& [op, operand] : chain(e, isConcat)) {
             T v = value(*operand, scope);
             // ora_concat writes a number as TO_CHAR does; only dates need converting.
-            if (v.type != Ty::Number) v = toText(std::move(v));
+            if (v.type != Ty::Number)
+                v = toText(std::move(v));
             // SQLite takes at most 127 arguments: every 100 operands nest one call deeper.
-            if (count > 0 && count % kMaxArguments == 0) s = "ora_concat(" + s + ")";
+            if (count > 0 && count % kMaxArguments == 0)
+                s = "ora_concat(" + s + ")";
             s += (count ? ", " : "") + v.sql;
             allChar = allChar && isChar(v);
             ++count;
@@ -360,18 +430,21 @@ T Translator::binary(const Expr& e, const Scope& scope)
                     ++divisors;
                 } else {
                     // SQLite takes at most 127 arguments: every 100 divisors nest one call.
-                    if (openDivision) s += ")";
+                    if (openDivision)
+                        s += ")";
                     s = "ora_div(" + s + ", " + v;
                     divisors = 1;
                 }
                 openDivision = true;
             } else {
-                if (openDivision) s += ")";
+                if (openDivision)
+                    s += ")";
                 openDivision = false;
                 s += " * " + v;
             }
         }
-        if (openDivision) s += ")";
+        if (openDivision)
+            s += ")";
         return {"(" + s + ")", Ty::Number};
     }
     // + and -: numbers, or date arithmetic
@@ -379,7 +452,8 @@ T Translator::binary(const Expr& e, const Scope& scope)
     Ty result = Ty::Null;
     for (const auto& [op, operand] : chain(e, isAdditive)) {
         T b = value(*operand, scope);
-        if (b.type == Ty::Text) b = toNumber(b);
+        if (b.type == Ty::Text)
+            b = toNumber(b);
         if (op.empty()) {
             s = b.sql;
             result = b.type;
@@ -387,12 +461,14 @@ T Translator::binary(const Expr& e, const Scope& scope)
         }
         const Ty a = result;
         if (a == Ty::Date && b.type == Ty::Date) {
-            if (op == "+") ora::raise<975>();
+            if (op == "+")
+                ora::raise<975>();
             result = Ty::Number;
         } else if (a == Ty::Date) {
             result = Ty::Date;
         } else if (b.type == Ty::Date) {
-            if (op == "-") inconsistent(Ty::Number, Ty::Date);
+            if (op == "-")
+                inconsistent(Ty::Number, Ty::Date);
             result = Ty::Date;
         } else {
             result = Ty::Number;
@@ -406,7 +482,8 @@ T Translator::caseExpr(const Expr& e, const Scope& scope)
 {
     std::size_t i = 0;
     T operand;
-    if (e.hasOperand) operand = value(*e.args[i++], scope);
+    if (e.hasOperand)
+        operand = value(*e.args[i++], scope);
     std::size_t pairsEnd = e.args.size() - (e.hasElse ? 1 : 0);
     std::vector<std::pair<std::string, T>> branches;
     Ty result = Ty::Null;
@@ -421,19 +498,25 @@ T Translator::caseExpr(const Expr& e, const Scope& scope)
             when = condition(*e.args[i], scope).sql;
         }
         T then = value(*e.args[i + 1], scope);
-        if (result == Ty::Null) result = then.type;
-        else if (then.type != Ty::Null && then.type != result) inconsistent(result, then.type);
+        if (result == Ty::Null)
+            result = then.type;
+        else if (then.type != Ty::Null && then.type != result)
+            inconsistent(result, then.type);
         branches.emplace_back(when, then);
     }
     T otherwise{"NULL", Ty::Null};
     if (e.hasElse) {
         otherwise = value(*e.args.back(), scope);
-        if (result == Ty::Null) result = otherwise.type;
-        else if (otherwise.type != Ty::Null && otherwise.type != result) inconsistent(result, otherwise.type);
+        if (result == Ty::Null)
+            result = otherwise.type;
+        else if (otherwise.type != Ty::Null && otherwise.type != result)
+            inconsistent(result, otherwise.type);
     }
     std::string s = "(CASE";
-    for (auto& [when, then] : branches) s += " WHEN " + when + " THEN " + then.sql;
-    if (e.hasElse) s += " ELSE " + otherwise.sql;
+    for (auto& [when, then] : branches)
+        s += " WHEN " + when + " THEN " + then.sql;
+    if (e.hasElse)
+        s += " ELSE " + otherwise.sql;
     return {s + " END)", result};
 }
 
@@ -443,7 +526,8 @@ std::string Translator::nestedCall(const std::string& function, const std::vecto
 {
     std::string s = function + "(";
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (i > 0 && i % kMaxArguments == 0) s = function + "(" + s + ")";
+        if (i > 0 && i % kMaxArguments == 0)
+            s = function + "(" + s + ")";
         s += (i ? ", " : "") + args[i];
     }
     return s + ")";
@@ -451,32 +535,44 @@ std::string Translator::nestedCall(const std::string& function, const std::vecto
 
 void Translator::arity(const Expr& e, const fn::FunctionRow& row)
 {
-    if (e.args.size() > kMaxFunctionArguments) ora::raise<939>();
+    if (e.args.size() > kMaxFunctionArguments)
+        ora::raise<939>();
     const auto n = static_cast<int>(e.args.size());
-    if (n < row.minArgs) throw ora::error(row.tooFewCode);
-    if (row.maxArgs >= 0 && n > row.maxArgs) ora::raise<909>();
+    if (n < row.minArgs)
+        throw ora::error(row.tooFewCode);
+    if (row.maxArgs >= 0 && n > row.maxArgs)
+        ora::raise<909>();
 }
 
 Ty Translator::typeOf(fn::Kind kind)
 {
     switch (kind) {
-    case fn::Kind::Number: return Ty::Number;
-    case fn::Kind::Text: return Ty::Text;
-    case fn::Kind::Date: return Ty::Date;
-    case fn::Kind::Bool: return Ty::Bool;
-    case fn::Kind::Any: break;
+    case fn::Kind::Number:
+        return Ty::Number;
+    case fn::Kind::Text:
+        return Ty::Text;
+    case fn::Kind::Date:
+        return Ty::Date;
+    case fn::Kind::Bool:
+        return Ty::Bool;
+    case fn::Kind::Any:
+        break;
     }
     return Ty::Null;
 }
 
 T Translator::call(const Expr& e, const Scope& scope)
 {
-    if (e.names.size() > 1) return routineCall(e.names, e.args, scope, false);
+    if (e.names.size() > 1)
+        return routineCall(e.names, e.args, scope, false);
     const std::string& f = e.names[0];
     const fn::FunctionRow* row = fn::findOracleFunction(f);
-    if (!row) return routineCall(e.names, e.args, scope, false);
-    if (row->rule == fn::Rule::Aggregate) return aggregate(e, scope);
-    if (e.star || e.distinct) ora::raise<936>();
+    if (!row)
+        return routineCall(e.names, e.args, scope, false);
+    if (row->rule == fn::Rule::Aggregate)
+        return aggregate(e, scope);
+    if (e.star || e.distinct)
+        ora::raise<936>();
     arity(e, *row);
     if (row->rule == fn::Rule::Call) {
         std::string s(row->sqlName);
@@ -490,7 +586,8 @@ T Translator::call(const Expr& e, const Scope& scope)
     if (f == "NVL") {
         T a = value(*e.args[0], scope), b = value(*e.args[1], scope);
         Ty t = a.type == Ty::Null ? b.type : a.type;
-        if (t != Ty::Null) b = convert(b, t);
+        if (t != Ty::Null)
+            b = convert(b, t);
         return {"COALESCE(" + a.sql + ", " + b.sql + ")", t};
     }
     if (f == "COALESCE") {
@@ -498,11 +595,13 @@ T Translator::call(const Expr& e, const Scope& scope)
         Ty t = Ty::Null;
         for (auto& a : e.args) {
             vs.push_back(value(*a, scope));
-            if (t == Ty::Null) t = vs.back().type;
+            if (t == Ty::Null)
+                t = vs.back().type;
         }
         std::vector<std::string> args;
         for (std::size_t i = 0; i < vs.size(); ++i) {
-            if (vs[i].type != Ty::Null && t != Ty::Null && vs[i].type != t) inconsistent(t, vs[i].type);
+            if (vs[i].type != Ty::Null && t != Ty::Null && vs[i].type != t)
+                inconsistent(t, vs[i].type);
             args.push_back(vs[i].sql);
         }
         return {nestedCall("COALESCE", args), t};
@@ -510,7 +609,8 @@ T Translator::call(const Expr& e, const Scope& scope)
     if (f == "NVL2") {
         T a = value(*e.args[0], scope), b = value(*e.args[1], scope), c = value(*e.args[2], scope);
         Ty t = b.type == Ty::Null ? c.type : b.type;
-        if (t != Ty::Null) c = convert(c, t);
+        if (t != Ty::Null)
+            c = convert(c, t);
         return {"(CASE WHEN " + a.sql + " IS NOT NULL THEN " + b.sql + " ELSE " + c.sql + " END)", t};
     }
     if (f == "NULLIF") {
@@ -519,12 +619,14 @@ T Translator::call(const Expr& e, const Scope& scope)
         coerce(a, b);
         return {"NULLIF(" + a.sql + ", " + b.sql + ")", t};
     }
-    if (f == "DECODE") return decode(e, scope);
+    if (f == "DECODE")
+        return decode(e, scope);
     if (f == "CONCAT") {
         std::string s = "ora_concat(";
         for (std::size_t i = 0; i < 2; ++i) {
             T v = value(*e.args[i], scope);
-            if (v.type != Ty::Number) v = toText(std::move(v));
+            if (v.type != Ty::Number)
+                v = toText(std::move(v));
             s += (i ? ", " : "") + v.sql;
         }
         return {s + ")", Ty::Text};
@@ -532,25 +634,31 @@ T Translator::call(const Expr& e, const Scope& scope)
     if (f == "TO_CHAR") {
         T v = value(*e.args[0], scope);
         std::string fmt = e.args.size() > 1 ? ", " + toText(value(*e.args[1], scope)).sql : "";
-        if (v.type == Ty::Date) return {"ora_date_to_text(" + v.sql + fmt + ")", Ty::Text};
+        if (v.type == Ty::Date)
+            return {"ora_date_to_text(" + v.sql + fmt + ")", Ty::Text};
         // A number's NLS parameter says what D, G and L print.
-        if (e.args.size() > 2) fmt += ", " + toText(value(*e.args[2], scope)).sql;
+        if (e.args.size() > 2)
+            fmt += ", " + toText(value(*e.args[2], scope)).sql;
         if (v.type == Ty::Number || (v.type == Ty::Null && !fmt.empty()))
             return {fmt.empty() ? "ora_num_to_text(" + v.sql + ")" : "ora_num_to_char(" + v.sql + fmt + ")", Ty::Text};
-        if (v.type == Ty::Text && !fmt.empty()) return {"ora_num_to_char(ora_to_number(" + v.sql + ")" + fmt + ")", Ty::Text};
+        if (v.type == Ty::Text && !fmt.empty())
+            return {"ora_num_to_char(ora_to_number(" + v.sql + ")" + fmt + ")", Ty::Text};
         return {v.sql, Ty::Text};
     }
     if (f == "TO_DATE") {
         T v = value(*e.args[0], scope);
-        if (v.type == Ty::Date && e.args.size() == 1) return v;
+        if (v.type == Ty::Date && e.args.size() == 1)
+            return v;
         std::string fmt = e.args.size() > 1 ? ", " + toText(value(*e.args[1], scope)).sql : "";
         return {"ora_text_to_date(" + toText(v).sql + fmt + ")", Ty::Date};
     }
     if (f == "TO_NUMBER") {
         T v = value(*e.args[0], scope);
-        if (v.type == Ty::Date) inconsistent(Ty::Number, Ty::Date);
+        if (v.type == Ty::Date)
+            inconsistent(Ty::Number, Ty::Date);
         std::string fmt;
-        for (std::size_t i = 1; i < e.args.size(); ++i) fmt += ", " + toText(value(*e.args[i], scope)).sql;
+        for (std::size_t i = 1; i < e.args.size(); ++i)
+            fmt += ", " + toText(value(*e.args[i], scope)).sql;
         return {"ora_to_number(" + v.sql + fmt + ")", Ty::Number};
     }
     if (f == "TRUNC" || f == "ROUND") {
@@ -566,7 +674,8 @@ T Translator::call(const Expr& e, const Scope& scope)
     if (f == "TRIM") {
         const char* fn = e.text == "LEADING" ? "ora_ltrim(" : e.text == "TRAILING" ? "ora_rtrim(" : "ora_trim(";
         std::string s = fn;
-        for (std::size_t i = 0; i < e.args.size(); ++i) s += (i ? ", " : "") + toText(value(*e.args[i], scope)).sql;
+        for (std::size_t i = 0; i < e.args.size(); ++i)
+            s += (i ? ", " : "") + toText(value(*e.args[i], scope)).sql;
         return {s + ")", X};
     }
     if (f == "GREATEST" || f == "LEAST") {
@@ -574,7 +683,8 @@ T Translator::call(const Expr& e, const Scope& scope)
         std::vector<std::string> args;
         for (std::size_t i = 0; i < e.args.size(); ++i) {
             T v = value(*e.args[i], scope);
-            if (i == 0 && v.type != Ty::Null) t = v.type;
+            if (i == 0 && v.type != Ty::Null)
+                t = v.type;
             args.push_back(convert(std::move(v), t).sql);
         }
         return {nestedCall(f == "GREATEST" ? "ora_greatest" : "ora_least", args), t};
@@ -584,11 +694,13 @@ T Translator::call(const Expr& e, const Scope& scope)
 
 T Translator::aggregate(const Expr& e, const Scope& scope)
 {
-    if (!scope.aggregatesAllowed) ora::raise<934>();
+    if (!scope.aggregatesAllowed)
+        ora::raise<934>();
     const std::string& f = e.names[0];
     ++aggregateSeen_;
     if (e.star) {
-        if (f != "COUNT") ora::raise<936>();
+        if (f != "COUNT")
+            ora::raise<936>();
         return {"count(*)", Ty::Number};
     }
     const fn::FunctionRow& row = *fn::findOracleFunction(f);
@@ -597,35 +709,44 @@ T Translator::aggregate(const Expr& e, const Scope& scope)
     Scope inner = scope;
     inner.aggregatesAllowed = false;
     T v = value(*e.args[0], inner);
-    if (row.arg(0) != fn::Kind::Any) v = convert(std::move(v), typeOf(row.arg(0)));
+    if (row.arg(0) != fn::Kind::Any)
+        v = convert(std::move(v), typeOf(row.arg(0)));
     const std::string d = e.distinct ? "DISTINCT " : "";
-    return {std::string(row.sqlName) + "(" + d + v.sql + ")", row.result == fn::Kind::Any ? v.type : typeOf(row.result)};
+    return {std::string(row.sqlName) + "(" + d + v.sql + ")",
+            row.result == fn::Kind::Any ? v.type : typeOf(row.result)};
 }
 
 T Translator::decode(const Expr& e, const Scope& scope)
 {
-    if (e.args.size() < 3) ora::raise<938>();
+    if (e.args.size() < 3)
+        ora::raise<938>();
     // Each argument is translated once: a DECODE nested in another's result costs no more
     // than the outer one.
     std::vector<T> a;
     a.reserve(e.args.size());
-    for (const auto& arg : e.args) a.push_back(value(*arg, scope));
+    for (const auto& arg : e.args)
+        a.push_back(value(*arg, scope));
     T subject = a[0];
     std::size_t pairs = (e.args.size() - 1) / 2;
     bool hasDefault = (e.args.size() - 1) % 2 == 1;
     Ty cmp = a[1].type == Ty::Null ? subject.type : a[1].type;
-    if (cmp != Ty::Null) subject = convert(subject, cmp);
+    if (cmp != Ty::Null)
+        subject = convert(subject, cmp);
     Ty result = a[2].type == Ty::Null ? Ty::Text : a[2].type;
     std::string s = "(CASE";
     // A CHAR subject and CHAR search values compare blank-padded.
     bool padded = isChar(subject);
-    for (std::size_t i = 0; i < pairs && padded; ++i) padded = isChar(a[1 + 2 * i]) || a[1 + 2 * i].type == Ty::Null;
-    if (padded) unpad(subject, *e.args[0]);
+    for (std::size_t i = 0; i < pairs && padded; ++i)
+        padded = isChar(a[1 + 2 * i]) || a[1 + 2 * i].type == Ty::Null;
+    if (padded)
+        unpad(subject, *e.args[0]);
     std::vector<std::string> searches;
     for (std::size_t i = 0; i < pairs; ++i) {
         T search = a[1 + 2 * i];
-        if (cmp != Ty::Null) search = convert(search, cmp);
-        if (padded && search.type != Ty::Null) unpad(search, *e.args[1 + 2 * i]);
+        if (cmp != Ty::Null)
+            search = convert(search, cmp);
+        if (padded && search.type != Ty::Null)
+            unpad(search, *e.args[1 + 2 * i]);
         searches.push_back(search.type == Ty::Null ? std::string("NULL") : search.sql);
     }
     // A subject computed by a function is computed once when every search value is a
@@ -636,16 +757,21 @@ T Translator::decode(const Expr& e, const Scope& scope)
                       && std::all_of(searches.begin(), searches.end(), isConstant);
     if (once) {
         s += " ora_decode_match(" + subject.sql;
-        for (const auto& search : searches) s += ", " + search;
+        for (const auto& search : searches)
+            s += ", " + search;
         s += ")";
     }
     for (std::size_t i = 0; i < pairs; ++i) {
-        if (once) s += " WHEN " + std::to_string(i + 1);
-        else if (searches[i] == "NULL") s += " WHEN " + subject.sql + " IS NULL";
-        else s += " WHEN " + subject.sql + " IS " + searches[i];
+        if (once)
+            s += " WHEN " + std::to_string(i + 1);
+        else if (searches[i] == "NULL")
+            s += " WHEN " + subject.sql + " IS NULL";
+        else
+            s += " WHEN " + subject.sql + " IS " + searches[i];
         s += " THEN " + convert(a[2 + 2 * i], result).sql;
     }
-    if (hasDefault) s += " ELSE " + convert(a.back(), result).sql;
+    if (hasDefault)
+        s += " ELSE " + convert(a.back(), result).sql;
     return {s + " END)", result};
 }
 
@@ -654,17 +780,23 @@ T Translator::decode(const Expr& e, const Scope& scope)
 bool Translator::isFunctionCall(const std::string& sql)
 {
     std::size_t i = 0;
-    while (i < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[i])) || sql[i] == '_')) ++i;
-    if (i == 0 || i >= sql.size() || sql[i] != '(' || std::isdigit(static_cast<unsigned char>(sql[0])) || upper(sql.substr(0, i)) == "CAST")
+    while (i < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[i])) || sql[i] == '_'))
+        ++i;
+    if (i == 0 || i >= sql.size() || sql[i] != '(' || std::isdigit(static_cast<unsigned char>(sql[0]))
+        || upper(sql.substr(0, i)) == "CAST")
         return false;
     int depth = 0;
     bool quoted = false;
     for (std::size_t k = i; k < sql.size(); ++k) {
         const char c = sql[k];
-        if (c == '\'') quoted = !quoted;
-        if (quoted) continue;
-        if (c == '(') ++depth;
-        else if (c == ')' && --depth == 0) return k + 1 == sql.size();
+        if (c == '\'')
+            quoted = !quoted;
+        if (quoted)
+            continue;
+        if (c == '(')
+            ++depth;
+        else if (c == ')' && --depth == 0)
+            return k + 1 == sql.size();
     }
     return false;
 }
@@ -672,17 +804,22 @@ bool Translator::isFunctionCall(const std::string& sql)
 // A text or number literal, NULL or a bound parameter.
 bool Translator::isConstant(const std::string& sql)
 {
-    if (sql == "NULL") return true;
+    if (sql == "NULL")
+        return true;
     if (sql.size() >= 2 && sql.front() == '\'' && sql.back() == '\'') {
         for (std::size_t k = 1; k + 1 < sql.size(); ++k)
-            if (sql[k] == '\'' && sql[++k] != '\'') return false;   // quotes inside come doubled
+            if (sql[k] == '\'' && sql[++k] != '\'')
+                return false; // quotes inside come doubled
         return true;
     }
     if (sql.size() >= 2 && sql[0] == '?')
-        return std::all_of(sql.begin() + 1, sql.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-    if (sql.empty()) return false;
+        return std::all_of(sql.begin() + 1, sql.end(),
+                           [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    if (sql.empty())
+        return false;
     const std::size_t start = sql[0] == '-' ? 1 : 0;
-    if (start == sql.size()) return false;
+    if (start == sql.size())
+        return false;
     return std::all_of(sql.begin() + static_cast<std::ptrdiff_t>(start), sql.end(), [](char c) {
         return std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
     });

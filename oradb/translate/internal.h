@@ -64,8 +64,8 @@ bool isAggregate(const std::string& name);
 struct T {
     std::string sql;
     Ty type = Ty::Null;
-    bool isColumn = false;      // a plain column reference
-    bool blankPadded = false;   // CHAR: a CHAR column or a text literal (compared blank-padded)
+    bool isColumn = false;    // a plain column reference
+    bool blankPadded = false; // CHAR: a CHAR column or a text literal (compared blank-padded)
 };
 
 /// A column that a JOIN … USING or NATURAL JOIN joins on: unqualified names mean the join's
@@ -75,23 +75,23 @@ enum class JoinedBy : unsigned char { None, Using, Natural };
 struct ColInfo {
     std::string name;
     Ty type = Ty::Null;
-    std::string sql;            // how a reference to it is written
+    std::string sql; // how a reference to it is written
     JoinedBy joinedBy = JoinedBy::None;
-    bool blankPadded = false;   // CHAR
+    bool blankPadded = false; // CHAR
 };
 
 struct Source {
-    std::string alias;          // what qualifiers match (upper)
-    std::string tableKey;       // catalogue key, empty for derived tables
-    std::string sqlAlias;       // generated alias in the emitted statement
-    std::string fromSql;        // "table AS alias" or "(subquery) AS alias"
+    std::string alias;    // what qualifiers match (upper)
+    std::string tableKey; // catalogue key, empty for derived tables
+    std::string sqlAlias; // generated alias in the emitted statement
+    std::string fromSql;  // "table AS alias" or "(subquery) AS alias"
     std::vector<ColInfo> cols;
     bool isTable = false;
     // The columns of a JOIN … USING or NATURAL JOIN (no table of its own): placed before the
     // join's sources, so that SELECT * lists them first; joinOn is the join's condition.
     bool joinColumns = false;
     std::string joinOn;
-    std::string rowidSql;       // how its ROWID is written when not "sqlAlias.rowid"
+    std::string rowidSql; // how its ROWID is written when not "sqlAlias.rowid"
 };
 
 struct Scope {
@@ -125,18 +125,18 @@ private:
     std::map<std::string, RoutineUse> routines_;
     int aliasCounter_ = 0;
     int aggregateSeen_ = 0;
-    bool rownumAllowed_ = false;    // translating a select-list item of the current block
-    std::string rownumSql_;         // ROWNUM of the current block's numbered rows, when it has them
+    bool rownumAllowed_ = false; // translating a select-list item of the current block
+    std::string rownumSql_;      // ROWNUM of the current block's numbered rows, when it has them
 
     /// A query name of a WITH clause in force: emitted as an SQLite common table expression.
     struct NamedResult {
         std::string name;
         std::string sqlName;
         std::vector<ColInfo> cols;
-        bool defining = false;          // its own definition is being translated
+        bool defining = false; // its own definition is being translated
         bool hasColumnList = false;
     };
-    std::vector<NamedResult> named_;    // innermost last
+    std::vector<NamedResult> named_; // innermost last
     // Where each name stands in named_ (innermost last), so that a statement of many names
     // finds each in constant time.
     std::unordered_map<std::string, std::vector<std::size_t>> namedAt_;
@@ -158,7 +158,8 @@ private:
     Resolved resolve(const std::vector<std::string>& names, const Scope& scope, bool& qualifierFound) const;
     static DatabaseError invalidName(const std::vector<std::string>& names);
     T name(const Expr& e, const Scope& scope);
-    T routineCall(const std::vector<std::string>& names, const std::vector<ExprP>& args, const Scope& scope, bool probing);
+    T routineCall(const std::vector<std::string>& names, const std::vector<ExprP>& args, const Scope& scope,
+                  bool probing);
 
     // ---------------- expressions and functions (expressions.cpp) ----------------
 

@@ -16,7 +16,8 @@ std::string quoteIdentifier(const std::string& name)
 {
     std::string out = "\"";
     for (char c : name) {
-        if (c == '"') out += '"';
+        if (c == '"')
+            out += '"';
         out += c;
     }
     return out + "\"";
@@ -25,10 +26,13 @@ std::string quoteIdentifier(const std::string& name)
 Ty typeOfDeclared(const std::string& declared)
 {
     const std::string t = upper(declared);
-    if (t.rfind("DATE", 0) == 0 || t.rfind("TIMESTAMP", 0) == 0) return Ty::Date;
-    if (t.find("CHAR") != std::string::npos || t.find("CLOB") != std::string::npos || t.find("TEXT") != std::string::npos)
+    if (t.rfind("DATE", 0) == 0 || t.rfind("TIMESTAMP", 0) == 0)
+        return Ty::Date;
+    if (t.find("CHAR") != std::string::npos || t.find("CLOB") != std::string::npos
+        || t.find("TEXT") != std::string::npos)
         return Ty::Text;
-    if (t.empty()) return Ty::Text;
+    if (t.empty())
+        return Ty::Text;
     return Ty::Number;
 }
 
@@ -45,10 +49,12 @@ void limitsOfDeclared(const std::string& declared, CatalogColumn& column)
         std::size_t i = open + 1;
         while (i < t.size() && t[i] != ')') {
             const bool negative = t[i] == '-' && i + 1 < t.size() && std::isdigit(static_cast<unsigned char>(t[i + 1]));
-            if (negative) ++i;
+            if (negative)
+                ++i;
             if (std::isdigit(static_cast<unsigned char>(t[i]))) {
                 int n = 0;
-                while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])) && n < 100000) n = n * 10 + (t[i++] - '0');
+                while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])) && n < 100000)
+                    n = n * 10 + (t[i++] - '0');
                 numbers.push_back(negative ? -n : n);
             } else {
                 ++i;
@@ -65,7 +71,7 @@ void limitsOfDeclared(const std::string& declared, CatalogColumn& column)
         column.maxLength = numbers[0];
         column.blankPadded = base == "CHAR";
     } else if (base == "CHAR") {
-        column.maxLength = 1;   // CHAR alone is CHAR(1)
+        column.maxLength = 1; // CHAR alone is CHAR(1)
         column.blankPadded = true;
     }
 }
@@ -73,9 +79,12 @@ void limitsOfDeclared(const std::string& declared, CatalogColumn& column)
 db::ColumnType toColumnType(Ty type)
 {
     switch (type) {
-    case Ty::Number: return db::ColumnType::Number;
-    case Ty::Date: return db::ColumnType::Date;
-    default: return db::ColumnType::Text;
+    case Ty::Number:
+        return db::ColumnType::Number;
+    case Ty::Date:
+        return db::ColumnType::Date;
+    default:
+        return db::ColumnType::Text;
     }
 }
 
@@ -84,21 +93,26 @@ void Catalog::load(sqlite3* db)
     tables_.clear();
     indexes_.clear();
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT type, name FROM sqlite_master WHERE type IN ('table','view','index')", -1, &st, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db, "SELECT type, name FROM sqlite_master WHERE type IN ('table','view','index')", -1, &st,
+                           nullptr)
+        != SQLITE_OK)
         ora::raise<604>(sqlite3_errmsg(db));
     std::vector<std::string> names;
     while (sqlite3_step(st) == SQLITE_ROW) {
         std::string type = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
         std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-        if (type == "index") indexes_[upper(name)] = true;
-        else if (name.rfind("sqlite_", 0) != 0) names.push_back(name);
+        if (type == "index")
+            indexes_[upper(name)] = true;
+        else if (name.rfind("sqlite_", 0) != 0)
+            names.push_back(name);
     }
     sqlite3_finalize(st);
     for (const auto& name : names) {
         CatalogTable table;
         table.name = name;
         std::string pragma = "PRAGMA table_info(" + quoteIdentifier(name) + ")";
-        if (sqlite3_prepare_v2(db, pragma.c_str(), -1, &st, nullptr) != SQLITE_OK) continue;
+        if (sqlite3_prepare_v2(db, pragma.c_str(), -1, &st, nullptr) != SQLITE_OK)
+            continue;
         while (sqlite3_step(st) == SQLITE_ROW) {
             CatalogColumn c;
             c.name = upper(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
@@ -124,18 +138,22 @@ namespace translate {
 void Translator::finish(Translation& out)
 {
     out.params = params_;
-    for (auto& [name, use] : routines_) out.routines.push_back(use);
+    for (auto& [name, use] : routines_)
+        out.routines.push_back(use);
 }
 
 const CatalogTable* Translator::findTable(const std::vector<std::string>& name) const
 {
     if (name.size() == 1) {
-        if (auto* t = ctx_.catalog->find(name[0])) return t;
+        if (auto* t = ctx_.catalog->find(name[0]))
+            return t;
         return ctx_.catalog->find(ctx_.user + "." + name[0]);
     }
     if (name.size() == 2) {
-        if (auto* t = ctx_.catalog->find(name[0] + "." + name[1])) return t;
-        if (name[0] == ctx_.user) return ctx_.catalog->find(name[1]);
+        if (auto* t = ctx_.catalog->find(name[0] + "." + name[1]))
+            return t;
+        if (name[0] == ctx_.user)
+            return ctx_.catalog->find(name[1]);
     }
     return nullptr;
 }
@@ -143,11 +161,13 @@ const CatalogTable* Translator::findTable(const std::vector<std::string>& name) 
 std::string Translator::bind(const std::string& name, Ty& type)
 {
     auto it = ctx_.bindTypes.find(name);
-    if (it == ctx_.bindTypes.end()) ora::raise<1008>();
+    if (it == ctx_.bindTypes.end())
+        ora::raise<1008>();
     type = it->second;
     auto pos = std::find(params_.begin(), params_.end(), name);
     std::size_t index = static_cast<std::size_t>(pos - params_.begin());
-    if (pos == params_.end()) params_.push_back(name);
+    if (pos == params_.end())
+        params_.push_back(name);
     return numbered("?", index + 1);
 }
 
@@ -163,13 +183,15 @@ Resolved Translator::resolve(const std::vector<std::string>& names, const Scope&
                 const auto& src = s->sources[i];
                 for (std::size_t c = 0; c < src.cols.size(); ++c) {
                     if (src.cols[c].name == names[0] && src.cols[c].joinedBy == JoinedBy::None) {
-                        if (hit) ora::raise<918>();
+                        if (hit)
+                            ora::raise<918>();
                         hit = &src;
                         r = {&src, i, s, c, false};
                     }
                 }
             }
-            if (hit) return r;
+            if (hit)
+                return r;
             if (names[0] == "ROWID" && s->sources.size() == 1 && s->sources[0].isTable)
                 return {&s->sources[0], 0, s, 0, true};
         } else if (names.size() <= 3) {
@@ -178,8 +200,10 @@ Resolved Translator::resolve(const std::vector<std::string>& names, const Scope&
                 const auto& src = s->sources[i];
                 bool match = names.size() == 2 ? src.alias == names[0]
                                                : (src.tableKey == names[0] + "." + names[1] && src.alias == names[1]);
-                if (!match) continue;
-                if (hit) ora::raise<918>();
+                if (!match)
+                    continue;
+                if (hit)
+                    ora::raise<918>();
                 hit = &src;
                 qualifierFound = true;
                 const std::string& col = names.back();
@@ -194,14 +218,17 @@ Resolved Translator::resolve(const std::vector<std::string>& names, const Scope&
                             ora::raise<25154>();
                         if (src.cols[c].joinedBy == JoinedBy::Natural)
                             ora::raise<25155>();
-                        if (found) ora::raise<918>();
+                        if (found)
+                            ora::raise<918>();
                         found = true;
                         r = {&src, i, s, c, false};
                     }
                 }
-                if (!found) r = {};
+                if (!found)
+                    r = {};
             }
-            if (hit) return r;
+            if (hit)
+                return r;
         }
     }
     return r;
@@ -218,33 +245,43 @@ T Translator::name(const Expr& e, const Scope& scope)
     Resolved r = resolve(e.names, scope, qualifierFound);
     if (r.source) {
         if (r.rowid)
-            return {"CAST(" + (r.source->rowidSql.empty() ? r.source->sqlAlias + ".rowid" : r.source->rowidSql) + " AS TEXT)", Ty::Text};
+            return {"CAST(" + (r.source->rowidSql.empty() ? r.source->sqlAlias + ".rowid" : r.source->rowidSql)
+                        + " AS TEXT)",
+                    Ty::Text};
         const auto& c = r.source->cols[r.col];
         T out{c.sql, c.type, true, c.blankPadded};
-        if (out.type == Ty::Null) out.type = Ty::Null;
+        if (out.type == Ty::Null)
+            out.type = Ty::Null;
         return out;
     }
-    if (qualifierFound) throw invalidName(e.names);
+    if (qualifierFound)
+        throw invalidName(e.names);
     if (e.names.size() == 1) {
         const std::string& n = e.names[0];
-        if (n == "SYSDATE") return {"ora_sysdate()", Ty::Date};
-        if (n == "USER") return {literal(ctx_.user), Ty::Text};
+        if (n == "SYSDATE")
+            return {"ora_sysdate()", Ty::Date};
+        if (n == "USER")
+            return {literal(ctx_.user), Ty::Text};
         if (n == "ROWNUM") {
             // In the select list: the row's number in the order the rows are produced,
             // before ORDER BY. A block whose rows are numbered before it groups, removes
             // duplicates or sorts reads it as a column of those rows. In WHERE only the
             // limits are read.
-            if (!rownumSql_.empty()) return {rownumSql_, Ty::Number, true};
-            if (!rownumAllowed_) ora::raise<3001>("ROWNUM outside the select list and simple limits");
+            if (!rownumSql_.empty())
+                return {rownumSql_, Ty::Number, true};
+            if (!rownumAllowed_)
+                ora::raise<3001>("ROWNUM outside the select list and simple limits");
             return {"row_number() OVER ()", Ty::Number};
         }
     }
-    if (auto t = routineCall(e.names, {}, scope, true); t.type != Ty::Bool) return t;
+    if (auto t = routineCall(e.names, {}, scope, true); t.type != Ty::Bool)
+        return t;
     throw invalidName(e.names);
 }
 
 // A stored function; returns type Bool when there is no routine of that name.
-T Translator::routineCall(const std::vector<std::string>& names, const std::vector<ExprP>& args, const Scope& scope, bool probing)
+T Translator::routineCall(const std::vector<std::string>& names, const std::vector<ExprP>& args, const Scope& scope,
+                          bool probing)
 {
     std::string qualified = joinNames(names);
     const Routine* routine = findRoutine(qualified);
@@ -253,7 +290,8 @@ T Translator::routineCall(const std::vector<std::string>& names, const std::vect
         routine = findRoutine(qualified);
     }
     if (!routine) {
-        if (probing) return {"", Ty::Bool};
+        if (probing)
+            return {"", Ty::Bool};
         throw invalidName(names);
     }
     const std::string display = joinNames(names);
@@ -273,12 +311,13 @@ T Translator::routineCall(const std::vector<std::string>& names, const std::vect
     }
     std::string mangled = "rt_" + use.routine;
     for (auto& c : mangled)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') c = '_';
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+            c = '_';
     mangled += "_" + sig;
     use.sqlName = mangled;
     routines_[mangled] = use;
     Ty resultType = routine->resultType == db::ColumnType::Number ? Ty::Number
-                  : routine->resultType == db::ColumnType::Date   ? Ty::Date
+                    : routine->resultType == db::ColumnType::Date ? Ty::Date
                                                                   : Ty::Text;
     return {mangled + "(" + argSql + ")", resultType};
 }

@@ -29,25 +29,33 @@ OuterJoinPlan planOuterJoins(const OuterJoinInput& input)
             plan.where.push_back(i);
             continue;
         }
-        if (input.ansiJoins) return failed(25156);
-        if (c.markInOr) return failed(1719);
-        if (c.outer.size() > 1) return failed(1468);
+        if (input.ansiJoins)
+            return failed(25156);
+        if (c.markInOr)
+            return failed(1719);
+        if (c.outer.size() > 1)
+            return failed(1468);
         const std::size_t o = *c.outer.begin();
-        if (o >= input.sources) return failed(1416);
+        if (o >= input.sources)
+            return failed(1416);
         onConds[o].push_back(i);
         for (std::size_t d : c.others)
-            if (d != o) deps[o].insert(d);
+            if (d != o)
+                deps[o].insert(d);
         plan.outer = true;
     }
-    if (!plan.outer) return plan;
+    if (!plan.outer)
+        return plan;
 
     std::vector<std::size_t> pending;
-    for (std::size_t i = 0; i < input.sources; ++i) (onConds[i].empty() ? plan.inner : pending).push_back(i);
+    for (std::size_t i = 0; i < input.sources; ++i)
+        (onConds[i].empty() ? plan.inner : pending).push_back(i);
     if (plan.inner.empty()) {
         // Nothing to join to: the first outer source that needs no other becomes a plain one and
         // its conditions filters.
         auto it = std::find_if(pending.begin(), pending.end(), [&](std::size_t i) { return deps[i].empty(); });
-        if (it == pending.end()) return failed(1416);
+        if (it == pending.end())
+            return failed(1416);
         plan.where.insert(plan.where.end(), onConds[*it].begin(), onConds[*it].end());
         plan.inner.push_back(*it);
         pending.erase(it);
@@ -57,7 +65,8 @@ OuterJoinPlan planOuterJoins(const OuterJoinInput& input)
         auto it = std::find_if(pending.begin(), pending.end(), [&](std::size_t i) {
             return std::all_of(deps[i].begin(), deps[i].end(), [&](std::size_t d) { return placed.count(d) > 0; });
         });
-        if (it == pending.end()) return failed(1416);
+        if (it == pending.end())
+            return failed(1416);
         plan.joins.push_back({*it, onConds[*it]});
         placed.insert(*it);
         pending.erase(it);
@@ -74,9 +83,11 @@ RownumLimits extractRownumLimits(const std::vector<RownumComparison>& conjuncts)
         if (c.isComparison && !c.rownumLeft && c.rownumRight)
             op = op == "<" ? ">" : op == "<=" ? ">=" : op == ">" ? "<" : op == ">=" ? "<=" : op;
         const bool limit = c.isComparison && (c.rownumLeft || c.rownumRight) && c.boundIsConstant
-                        && (op == "<=" || op == "<" || op == "=" || op == ">" || op == ">=");
-        if (limit) out.limits.push_back({i, op});
-        else out.rest.push_back(i);
+                           && (op == "<=" || op == "<" || op == "=" || op == ">" || op == ">=");
+        if (limit)
+            out.limits.push_back({i, op});
+        else
+            out.rest.push_back(i);
     }
     return out;
 }
@@ -84,21 +95,29 @@ RownumLimits extractRownumLimits(const std::vector<RownumComparison>& conjuncts)
 std::string rownumLimitSql(std::string_view op, const std::string& n)
 {
     // A negative LIMIT is SQLite's "no limit": ROWNUM < 0 is no row in Oracle.
-    if (op == "<=") return "max(0, CAST(ora_floor(" + n + ") AS INTEGER))";
-    if (op == "<") return "max(0, CAST(ora_ceil(" + n + ") AS INTEGER) - 1)";
-    if (op == "=") return "(CASE WHEN " + n + " = 1 THEN 1 ELSE 0 END)";
+    if (op == "<=")
+        return "max(0, CAST(ora_floor(" + n + ") AS INTEGER))";
+    if (op == "<")
+        return "max(0, CAST(ora_ceil(" + n + ") AS INTEGER) - 1)";
+    if (op == "=")
+        return "(CASE WHEN " + n + " = 1 THEN 1 ELSE 0 END)";
     // The first candidate row is numbered 1; a row that fails keeps the next one at 1, so
     // ROWNUM > n passes every row or none (-1 is SQLite's "no limit").
-    if (op == ">") return "(CASE WHEN " + n + " < 1 THEN -1 ELSE 0 END)";
-    if (op == ">=") return "(CASE WHEN " + n + " <= 1 THEN -1 ELSE 0 END)";
+    if (op == ">")
+        return "(CASE WHEN " + n + " < 1 THEN -1 ELSE 0 END)";
+    if (op == ">=")
+        return "(CASE WHEN " + n + " <= 1 THEN -1 ELSE 0 END)";
     return "";
 }
 
 std::string combineRownumLimits(const std::string& a, const std::string& b)
 {
-    if (a.empty()) return b;
-    if (b.empty()) return a;
-    return "(CASE WHEN " + a + " < 0 THEN " + b + " WHEN " + b + " < 0 THEN " + a + " ELSE min(" + a + ", " + b + ") END)";
+    if (a.empty())
+        return b;
+    if (b.empty())
+        return a;
+    return "(CASE WHEN " + a + " < 0 THEN " + b + " WHEN " + b + " < 0 THEN " + a + " ELSE min(" + a + ", " + b
+           + ") END)";
 }
 
 } // namespace r206::oradb::translate

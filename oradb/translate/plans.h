@@ -15,15 +15,15 @@ namespace r206::oradb::translate {
 /// A WHERE conjunct as the outer-join planner sees it: the sources of its own query block it
 /// names with (+) and without.
 struct JoinCondition {
-    bool hasMark = false;               ///< holds a (+) at all (also on an outer query's column)
-    std::set<std::size_t> outer;        ///< sources named with (+)
-    std::set<std::size_t> others;       ///< sources named without (+)
-    bool markInOr = false;              ///< a (+) inside OR or IN
+    bool hasMark = false;         ///< holds a (+) at all (also on an outer query's column)
+    std::set<std::size_t> outer;  ///< sources named with (+)
+    std::set<std::size_t> others; ///< sources named without (+)
+    bool markInOr = false;        ///< a (+) inside OR or IN
 };
 
 struct OuterJoinInput {
-    std::size_t sources = 0;            ///< FROM items, in order
-    bool ansiJoins = false;             ///< the FROM clause uses JOIN syntax
+    std::size_t sources = 0; ///< FROM items, in order
+    bool ansiJoins = false;  ///< the FROM clause uses JOIN syntax
     std::vector<JoinCondition> conditions;
 };
 
@@ -32,13 +32,13 @@ struct OuterJoinInput {
 struct OuterJoinPlan {
     struct Join {
         std::size_t source = 0;
-        std::vector<std::size_t> conditions;   ///< indexes into the input's conditions
+        std::vector<std::size_t> conditions; ///< indexes into the input's conditions
     };
-    bool outer = false;                 ///< false: no (+) join; the FROM clause stays as written
+    bool outer = false; ///< false: no (+) join; the FROM clause stays as written
     std::vector<std::size_t> inner;
     std::vector<Join> joins;
-    std::vector<std::size_t> where;     ///< conditions that stay in WHERE, in order
-    int error = 0;                      ///< ORA code (25156, 1719, 1468, 1416); 0 when planned
+    std::vector<std::size_t> where; ///< conditions that stay in WHERE, in order
+    int error = 0;                  ///< ORA code (25156, 1719, 1468, 1416); 0 when planned
 };
 
 OuterJoinPlan planOuterJoins(const OuterJoinInput& input);
@@ -47,21 +47,21 @@ OuterJoinPlan planOuterJoins(const OuterJoinInput& input);
 
 /// A WHERE conjunct as the ROWNUM extraction sees it.
 struct RownumComparison {
-    bool isComparison = false;          ///< a comparison (=, <>, <, <=, >, >=)
+    bool isComparison = false; ///< a comparison (=, <>, <, <=, >, >=)
     std::string op;
-    bool rownumLeft = false;            ///< ROWNUM op bound
-    bool rownumRight = false;           ///< bound op ROWNUM
-    bool boundIsConstant = false;       ///< the bound is a number literal or a binding
+    bool rownumLeft = false;      ///< ROWNUM op bound
+    bool rownumRight = false;     ///< bound op ROWNUM
+    bool boundIsConstant = false; ///< the bound is a number literal or a binding
 };
 
 /// The conjuncts that limit ROWNUM and the operator each applies to ROWNUM on the left.
 struct RownumLimits {
     struct Limit {
         std::size_t condition = 0;
-        std::string op;                 ///< "<=", "<", "=", ">", ">="
+        std::string op; ///< "<=", "<", "=", ">", ">="
     };
     std::vector<Limit> limits;
-    std::vector<std::size_t> rest;      ///< the other conjuncts, in order
+    std::vector<std::size_t> rest; ///< the other conjuncts, in order
 };
 
 RownumLimits extractRownumLimits(const std::vector<RownumComparison>& conjuncts);

@@ -1,8 +1,8 @@
 // Queries: query blocks and set operators, FROM lists and ANSI joins, (+) outer joins planned
 // as LEFT JOINs, ROWNUM limits, grouping checks and ORDER BY.
 
-#include "oradb/translate/internal.h"
 #include "oradb/parser.h"
+#include "oradb/translate/internal.h"
 #include "oradb/translate/plans.h"
 
 #include <algorithm>
@@ -25,22 +25,29 @@ Translation Translator::query(const Query& q)
 
 Translator::Result Translator::compound(const Query& q, const Scope* parent)
 {
-    if (!q.with.empty()) return withQuery(q, parent);
-    if (q.op == SetOp::None) return block(*q.block, q.orderBy, parent);
+    if (!q.with.empty())
+        return withQuery(q, parent);
+    if (q.op == SetOp::None)
+        return block(*q.block, q.orderBy, parent);
     Result left = compound(*q.left, parent);
     Result right = compound(*q.right, parent);
-    if (left.cols.size() != right.cols.size()) ora::raise<1789>();
+    if (left.cols.size() != right.cols.size())
+        ora::raise<1789>();
     Result out;
     out.cols = left.cols;
     for (std::size_t i = 0; i < out.cols.size(); ++i) {
         Ty a = out.cols[i].type, b = right.cols[i].type;
         // CHAR only when both sides are.
         out.cols[i].blankPadded = out.cols[i].blankPadded && right.cols[i].blankPadded;
-        if (a == Ty::Null) out.cols[i].type = b;
-        else if (b != Ty::Null && a != b) ora::raise<1790>();
+        if (a == Ty::Null)
+            out.cols[i].type = b;
+        else if (b != Ty::Null && a != b)
+            ora::raise<1790>();
     }
-    std::string op = q.op == SetOp::UnionAll ? " UNION ALL " : q.op == SetOp::Union ? " UNION "
-                   : q.op == SetOp::Minus  ? " EXCEPT "    : " INTERSECT ";
+    std::string op = q.op == SetOp::UnionAll ? " UNION ALL "
+                     : q.op == SetOp::Union  ? " UNION "
+                     : q.op == SetOp::Minus  ? " EXCEPT "
+                                             : " INTERSECT ";
     std::string l = left.hasOrder ? "SELECT * FROM (" + left.sql + ")" : left.sql;
     std::string r = (hasOrderOrCompound(*q.right) || right.hasOrder) ? "SELECT * FROM (" + right.sql + ")" : right.sql;
     out.sql = l + op + r;
@@ -56,9 +63,11 @@ Translator::Result Translator::compound(const Query& q, const Scope* parent)
             } else if (o.expr->kind == ExprKind::Name) {
                 const std::string& n = o.expr->names.back();
                 for (std::size_t c = 0; c < out.cols.size() && !pos; ++c)
-                    if (out.cols[c].name == n) pos = c + 1;
+                    if (out.cols[c].name == n)
+                        pos = c + 1;
             }
-            if (!pos) ora::raise<1785>();
+            if (!pos)
+                ora::raise<1785>();
             out.sql += (i ? ", " : "") + orderTerm(std::to_string(pos), o);
         }
         out.hasOrder = true;
@@ -91,7 +100,8 @@ Translator::Result Translator::withQuery(const Query& q, const Scope* parent)
             for (std::size_t k = t.named_.size(); k > mark; --k) {
                 auto at = t.namedAt_.find(t.named_[k - 1].name);
                 at->second.pop_back();
-                if (at->second.empty()) t.namedAt_.erase(at);
+                if (at->second.empty())
+                    t.namedAt_.erase(at);
             }
             t.named_.resize(mark);
         }
@@ -114,7 +124,8 @@ Translator::Result Translator::withQuery(const Query& q, const Scope* parent)
         if (!definition.columns.empty() && definition.columns.size() != r.cols.size())
             ora::raise<32038>();
         for (std::size_t c = 0; c < r.cols.size(); ++c) {
-            done.cols.push_back({definition.columns.empty() ? r.cols[c].name : definition.columns[c], r.cols[c].type, ""});
+            done.cols.push_back(
+                {definition.columns.empty() ? r.cols[c].name : definition.columns[c], r.cols[c].type, ""});
             done.cols.back().blankPadded = r.cols[c].blankPadded;
         }
         definitions[i] = done.sqlName + " AS (" + r.sql + ")";
@@ -132,17 +143,21 @@ Translator::Result Translator::withQuery(const Query& q, const Scope* parent)
         const std::size_t k = pending.back();
         pending.pop_back();
         if (k < mark) {
-            if (outerUses) outerUses->push_back(k);
+            if (outerUses)
+                outerUses->push_back(k);
             continue;
         }
-        if (read[k - mark]) continue;
+        if (read[k - mark])
+            continue;
         read[k - mark] = true;
         pending.insert(pending.end(), uses[k - mark].begin(), uses[k - mark].end());
     }
     std::string with;
     for (std::size_t i = 0; i < q.with.size(); ++i)
-        if (read[i]) with += (with.empty() ? "WITH " : ", ") + definitions[i];
-    if (with.empty()) return out;
+        if (read[i])
+            with += (with.empty() ? "WITH " : ", ") + definitions[i];
+    if (with.empty())
+        return out;
     out.sql = with + " " + out.sql;
     // A compound's operand cannot begin with WITH: it is wrapped as an ordered one is.
     out.hasOrder = true;
@@ -151,13 +166,17 @@ Translator::Result Translator::withQuery(const Query& q, const Scope* parent)
 
 const Translator::NamedResult* Translator::findNamed(const std::vector<std::string>& name)
 {
-    if (name.size() != 1) return nullptr;
+    if (name.size() != 1)
+        return nullptr;
     const auto at = namedAt_.find(name[0]);
-    if (at == namedAt_.end()) return nullptr;
+    if (at == namedAt_.end())
+        return nullptr;
     const NamedResult& named = named_[at->second.back()];
-    if (namedUses_) namedUses_->push_back(at->second.back());
+    if (namedUses_)
+        namedUses_->push_back(at->second.back());
     if (named.defining) {
-        if (!named.hasColumnList) ora::raise<32039>();
+        if (!named.hasColumnList)
+            ora::raise<32039>();
         ora::raise<3001>("recursive WITH");
     }
     return &named;
@@ -187,11 +206,14 @@ void Translator::addSource(const FromItem& f, Scope& scope, const Scope* parent)
             s.cols.push_back({"DUMMY", Ty::Text, s.sqlAlias + ".c1"});
         } else {
             const CatalogTable* t = findTable(f.name);
-            if (!t) ora::raise<942>();
+            if (!t)
+                ora::raise<942>();
             s.alias = f.alias.empty() ? f.name.back() : f.alias;
             s.tableKey = upper(t->name);
-            if (f.alias.empty() && f.name.size() == 1) s.tableKey = ctx_.user + "." + f.name[0];
-            else if (!f.alias.empty()) s.tableKey.clear();
+            if (f.alias.empty() && f.name.size() == 1)
+                s.tableKey = ctx_.user + "." + f.name[0];
+            else if (!f.alias.empty())
+                s.tableKey.clear();
             s.isTable = true;
             s.fromSql = quoteIdentifier(t->name) + " AS " + s.sqlAlias;
             for (auto& c : t->columns) {
@@ -219,7 +241,8 @@ void Translator::addSources(const FromItem& f, Scope& scope, const Scope* parent
         addSources(*f.left, scope, parent);
         const std::size_t rightBegin = scope.sources.size();
         addSources(*f.right, scope, parent);
-        if (f.natural || !f.usingColumns.empty()) joinColumns(f, scope, leftBegin, rightBegin);
+        if (f.natural || !f.usingColumns.empty())
+            joinColumns(f, scope, leftBegin, rightBegin);
     } else {
         addSource(f, scope, parent);
     }
@@ -237,7 +260,8 @@ void Translator::joinColumns(const FromItem& f, Scope& scope, std::size_t leftBe
         for (std::size_t i = from; i < to; ++i)
             for (auto& c : scope.sources[i].cols)
                 if (c.name == name && c.joinedBy == JoinedBy::None) {
-                    if (hit) ora::raise<918>();
+                    if (hit)
+                        ora::raise<918>();
                     hit = &c;
                 }
         return hit;
@@ -254,10 +278,12 @@ void Translator::joinColumns(const FromItem& f, Scope& scope, std::size_t leftBe
     joined.joinColumns = true;
     for (const auto& name : names) {
         for (std::size_t k = 0; k < joined.cols.size(); ++k)
-            if (joined.cols[k].name == name) ora::raise<957>();
+            if (joined.cols[k].name == name)
+                ora::raise<957>();
         ColInfo* l = find(name, leftBegin, rightBegin);
         ColInfo* r = find(name, rightBegin, end);
-        if (!l || !r) throw invalidName({name});
+        if (!l || !r)
+            throw invalidName({name});
         T a{l->sql, l->type, true, l->blankPadded}, b{r->sql, r->type, true, r->blankPadded};
         coerce(a, b);
         // Two CHAR columns join blank-padded, as = compares them.
@@ -282,29 +308,35 @@ void Translator::joinColumns(const FromItem& f, Scope& scope, std::size_t leftBe
         joined.cols.push_back(std::move(c));
     }
     // NATURAL JOIN of sources without a common column joins every row with every row.
-    if (joined.joinOn.empty()) joined.joinOn = "1";
+    if (joined.joinOn.empty())
+        joined.joinOn = "1";
     scope.sources.insert(scope.sources.begin() + static_cast<std::ptrdiff_t>(leftBegin), std::move(joined));
 }
 
 std::string Translator::joinSql(const FromItem& f, Scope& scope, std::size_t& next)
 {
-    if (f.kind != FromItem::Kind::Join) return scope.sources[next++].fromSql;
+    if (f.kind != FromItem::Kind::Join)
+        return scope.sources[next++].fromSql;
     const bool hasJoinColumns = f.natural || !f.usingColumns.empty();
     const std::size_t joined = hasJoinColumns ? next++ : 0;
     std::string left = joinSql(*f.left, scope, next);
     std::string right = joinSql(*f.right, scope, next);
-    const char* kw = f.joinType == JoinType::Inner ? " JOIN " : f.joinType == JoinType::Left ? " LEFT JOIN "
-                   : f.joinType == JoinType::Right ? " RIGHT JOIN " : f.joinType == JoinType::Full ? " FULL JOIN "
-                                                                                                    : " CROSS JOIN ";
+    const char* kw = f.joinType == JoinType::Inner   ? " JOIN "
+                     : f.joinType == JoinType::Left  ? " LEFT JOIN "
+                     : f.joinType == JoinType::Right ? " RIGHT JOIN "
+                     : f.joinType == JoinType::Full  ? " FULL JOIN "
+                                                     : " CROSS JOIN ";
     std::string s = left + kw + right;
-    if (hasJoinColumns) s += " ON " + scope.sources[joined].joinOn;
-    else if (f.on) s += " ON " + condition(*f.on, scope).sql;
+    if (hasJoinColumns)
+        s += " ON " + scope.sources[joined].joinOn;
+    else if (f.on)
+        s += " ON " + condition(*f.on, scope).sql;
     return s;
 }
 
 // (+) references of a condition: the outer sources and the other sources it names.
-void Translator::outerRefs(const Expr& e, const Scope& scope, std::set<std::size_t>& outer, std::set<std::size_t>& others,
-                           bool& hasOr, bool inOr)
+void Translator::outerRefs(const Expr& e, const Scope& scope, std::set<std::size_t>& outer,
+                           std::set<std::size_t>& others, bool& hasOr, bool inOr)
 {
     if (e.kind == ExprKind::Name) {
         bool q = false;
@@ -312,7 +344,8 @@ void Translator::outerRefs(const Expr& e, const Scope& scope, std::set<std::size
         if (r.source && r.scope == &scope) {
             if (e.outer) {
                 outer.insert(r.sourceIndex);
-                if (inOr) hasOr = true;
+                if (inOr)
+                    hasOr = true;
             } else {
                 others.insert(r.sourceIndex);
             }
@@ -320,14 +353,17 @@ void Translator::outerRefs(const Expr& e, const Scope& scope, std::set<std::size
         return;
     }
     bool orHere = inOr || e.kind == ExprKind::Or || e.kind == ExprKind::InList || e.kind == ExprKind::InQuery;
-    for (auto& a : e.args) outerRefs(*a, scope, outer, others, hasOr, orHere);
+    for (auto& a : e.args)
+        outerRefs(*a, scope, outer, others, hasOr, orHere);
 }
 
 bool Translator::hasOuterMark(const Expr& e)
 {
-    if (e.kind == ExprKind::Name && e.outer) return true;
+    if (e.kind == ExprKind::Name && e.outer)
+        return true;
     for (auto& a : e.args)
-        if (hasOuterMark(*a)) return true;
+        if (hasOuterMark(*a))
+            return true;
     return false;
 }
 
@@ -347,20 +383,24 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
     } restoreRownum{rownumSql_, outerRownum};
     Scope scope;
     scope.parent = parent;
-    for (auto& f : b.from) addSources(*f, scope, parent);
+    for (auto& f : b.from)
+        addSources(*f, scope, parent);
     bool ansi = std::any_of(b.from.begin(), b.from.end(), [](auto& f) { return f->kind == FromItem::Kind::Join; });
 
     // WHERE conjuncts: ROWNUM limits become a LIMIT, (+) conditions go to their outer table's
     // ON clause.
     std::vector<ExprP> conjuncts, whereConds;
     if (b.where) {
-        if (b.where->kind == ExprKind::And) conjuncts = b.where->args;
-        else conjuncts.push_back(b.where);
+        if (b.where->kind == ExprKind::And)
+            conjuncts = b.where->args;
+        else
+            conjuncts.push_back(b.where);
     }
     std::string rowLimit;
     {
         std::vector<RownumComparison> comparisons;
-        for (const auto& c : conjuncts) comparisons.push_back(rownumComparison(*c));
+        for (const auto& c : conjuncts)
+            comparisons.push_back(rownumComparison(*c));
         const RownumLimits limits = extractRownumLimits(comparisons);
         for (const auto& limit : limits.limits) {
             const Expr& e = *conjuncts[limit.condition];
@@ -368,7 +408,8 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
             rowLimit = combineRownumLimits(rowLimit, rownumLimitSql(limit.op, toNumber(value(bound, scope)).sql));
         }
         std::vector<ExprP> rest;
-        for (std::size_t i : limits.rest) rest.push_back(conjuncts[i]);
+        for (std::size_t i : limits.rest)
+            rest.push_back(conjuncts[i]);
         conjuncts = std::move(rest);
     }
     OuterJoinInput joins;
@@ -377,16 +418,20 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
     for (const auto& c : conjuncts) {
         JoinCondition j;
         j.hasMark = hasOuterMark(*c);
-        if (j.hasMark) outerRefs(*c, scope, j.outer, j.others, j.markInOr, false);
+        if (j.hasMark)
+            outerRefs(*c, scope, j.outer, j.others, j.markInOr, false);
         joins.conditions.push_back(std::move(j));
     }
     const OuterJoinPlan plan = planOuterJoins(joins);
-    if (plan.error) throw ora::error(plan.error);
-    for (std::size_t i : plan.where) whereConds.push_back(conjuncts[i]);
+    if (plan.error)
+        throw ora::error(plan.error);
+    for (std::size_t i : plan.where)
+        whereConds.push_back(conjuncts[i]);
 
     std::string from;
     if (plan.outer) {
-        for (std::size_t i = 0; i < plan.inner.size(); ++i) from += (i ? ", " : "") + scope.sources[plan.inner[i]].fromSql;
+        for (std::size_t i = 0; i < plan.inner.size(); ++i)
+            from += (i ? ", " : "") + scope.sources[plan.inner[i]].fromSql;
         for (const auto& join : plan.joins) {
             from += " LEFT JOIN " + scope.sources[join.source].fromSql + " ON ";
             for (std::size_t k = 0; k < join.conditions.size(); ++k)
@@ -394,7 +439,8 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
         }
     } else {
         std::size_t next = 0;
-        for (std::size_t i = 0; i < b.from.size(); ++i) from += (i ? ", " : "") + joinSql(*b.from[i], scope, next);
+        for (std::size_t i = 0; i < b.from.size(); ++i)
+            from += (i ? ", " : "") + joinSql(*b.from[i], scope, next);
     }
 
     std::string where;
@@ -410,14 +456,15 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
         return item.expr && contains(*item.expr, isAggregateCall);
     });
     const bool groupedBlock = grouped(b) || aggregates;
-    const bool rownumInItems = std::any_of(b.items.begin(), b.items.end(), [](const auto& item) {
-        return item.expr && contains(*item.expr, isRownum);
-    });
-    const bool rownumAfter = std::any_of(b.groupBy.begin(), b.groupBy.end(), [](const auto& g) { return contains(*g, isRownum); })
-                          || (b.having && contains(*b.having, isRownum))
-                          || std::any_of(orderBy.begin(), orderBy.end(), [](const auto& o) { return contains(*o.expr, isRownum); });
+    const bool rownumInItems = std::any_of(
+        b.items.begin(), b.items.end(), [](const auto& item) { return item.expr && contains(*item.expr, isRownum); });
+    const bool rownumAfter = std::any_of(b.groupBy.begin(), b.groupBy.end(),
+                                         [](const auto& g) { return contains(*g, isRownum); })
+                             || (b.having && contains(*b.having, isRownum))
+                             || std::any_of(orderBy.begin(), orderBy.end(),
+                                            [](const auto& o) { return contains(*o.expr, isRownum); });
     const bool numberedRows = (!rowLimit.empty() && (groupedBlock || !orderBy.empty())) || rownumAfter
-                           || (groupedBlock && rownumInItems);
+                              || (groupedBlock && rownumInItems);
     struct Carried {
         std::string sql, name;
     };
@@ -430,8 +477,10 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
             return numberedAlias + "." + carried.back().name;
         };
         for (auto& src : scope.sources) {
-            for (auto& c : src.cols) c.sql = carry(c.sql);
-            if (src.isTable) src.rowidSql = carry(src.sqlAlias + ".rowid");
+            for (auto& c : src.cols)
+                c.sql = carry(c.sql);
+            if (src.isTable)
+                src.rowidSql = carry(src.sqlAlias + ".rowid");
         }
         rownumSql_ = numberedAlias + ".\"rn\"";
         numberedLimit = std::exchange(rowLimit, std::string());
@@ -450,22 +499,26 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
             for (const auto& src : scope.sources) {
                 if (!item.starQualifier.empty()) {
                     bool match = item.starQualifier.size() == 1
-                        ? src.alias == item.starQualifier[0]
-                        : src.tableKey == item.starQualifier[0] + "." + item.starQualifier[1];
-                    if (!match) continue;
+                                     ? src.alias == item.starQualifier[0]
+                                     : src.tableKey == item.starQualifier[0] + "." + item.starQualifier[1];
+                    if (!match)
+                        continue;
                 }
                 matched = true;
                 for (const auto& c : src.cols) {
                     // SELECT * shows a join's USING columns once, as the join's.
-                    if (item.starQualifier.empty() && c.joinedBy != JoinedBy::None) continue;
+                    if (item.starQualifier.empty() && c.joinedBy != JoinedBy::None)
+                        continue;
                     itemSql.push_back(c.sql);
                     itemExpr.push_back(nullptr);
                     out.cols.push_back({c.name, c.type, ""});
                     out.cols.back().blankPadded = c.blankPadded;
                 }
             }
-            if (!matched && item.starQualifier.empty()) ora::raise<936>();
-            if (!matched) throw invalidName(item.starQualifier);
+            if (!matched && item.starQualifier.empty())
+                ora::raise<936>();
+            if (!matched)
+                throw invalidName(item.starQualifier);
             continue;
         }
         rownumAllowed_ = !grouped(b);
@@ -473,8 +526,10 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
         rownumAllowed_ = false;
         std::string name = item.alias;
         if (name.empty()) {
-            if (item.expr->kind == ExprKind::Name) name = item.expr->names.back();
-            else name = expressionName(item.begin, item.end);
+            if (item.expr->kind == ExprKind::Name)
+                name = item.expr->names.back();
+            else
+                name = expressionName(item.begin, item.end);
         }
         itemSql.push_back(v.sql);
         itemExpr.push_back(item.expr.get());
@@ -482,11 +537,12 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
         out.cols.back().blankPadded = v.blankPadded;
     }
     const bool selectAggregates = aggregateSeen_ > 0;
-    if (out.cols.size() > kMaxColumns) ora::raise<1792>();
+    if (out.cols.size() > kMaxColumns)
+        ora::raise<1792>();
 
     // GROUP BY / HAVING
     std::vector<std::string> groupSql;
-    bool groupByColumns = true;   // every grouping term a column
+    bool groupByColumns = true; // every grouping term a column
     for (auto& g : b.groupBy) {
         T v = value(*g, scope);
         groupByColumns = groupByColumns && v.isColumn;
@@ -494,20 +550,23 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
     }
     std::string having;
     aggregateSeen_ = 0;
-    if (b.having) having = condition(*b.having, selectScope).sql;
+    if (b.having)
+        having = condition(*b.having, selectScope).sql;
     const bool grouped = !b.groupBy.empty() || selectAggregates || aggregateSeen_ > 0;
     if (grouped) {
         for (std::size_t i = 0; i < itemSql.size(); ++i) {
-            if (itemExpr[i]) checkGrouped(*itemExpr[i], selectScope, groupSql, b.groupBy.empty());
+            if (itemExpr[i])
+                checkGrouped(*itemExpr[i], selectScope, groupSql, b.groupBy.empty());
             else if (std::find(groupSql.begin(), groupSql.end(), itemSql[i]) == groupSql.end())
                 notGrouped(b.groupBy.empty());
         }
-        if (b.having) checkGrouped(*b.having, selectScope, groupSql, b.groupBy.empty());
+        if (b.having)
+            checkGrouped(*b.having, selectScope, groupSql, b.groupBy.empty());
     }
 
     // ORDER BY
     std::string order;
-    std::vector<std::string> orderKeys;   // each term's expression, for the grouping's order
+    std::vector<std::string> orderKeys; // each term's expression, for the grouping's order
     for (std::size_t i = 0; i < orderBy.size(); ++i) {
         const auto& o = orderBy[i];
         std::string term;
@@ -520,41 +579,54 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
             std::size_t hit = 0;
             for (std::size_t c = 0; c < b.items.size() && c < out.cols.size(); ++c) {
                 if (!b.items[c].alias.empty() && b.items[c].alias == o.expr->names[0]) {
-                    if (hit) ora::raise<960>();
+                    if (hit)
+                        ora::raise<960>();
                     hit = c + 1;
                 }
             }
-            if (hit) term = std::to_string(hit);
+            if (hit)
+                term = std::to_string(hit);
         }
         if (term.empty()) {
             T v = value(*o.expr, selectScope);
-            if (grouped) checkGrouped(*o.expr, selectScope, groupSql, b.groupBy.empty());
+            if (grouped)
+                checkGrouped(*o.expr, selectScope, groupSql, b.groupBy.empty());
             // A group function that only the sort names does not make the rows one group here.
-            else if (contains(*o.expr, isAggregateCall)) notGrouped(true);
+            else if (contains(*o.expr, isAggregateCall))
+                notGrouped(true);
             // A constant that SQLite would read as a position orders nothing in Oracle.
             term = readAsPosition(v.sql) ? std::string("NULL") : v.sql;
             for (std::size_t c = 0; c < itemSql.size(); ++c)
-                if (itemSql[c] == v.sql) term = std::to_string(c + 1);
+                if (itemSql[c] == v.sql)
+                    term = std::to_string(c + 1);
         }
         order += (i ? ", " : "") + orderTerm(term, o);
-        const bool position = !term.empty() && std::all_of(term.begin(), term.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+        const bool position = !term.empty() && std::all_of(term.begin(), term.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c));
+        });
         orderKeys.push_back(position ? itemSql[std::stoul(term) - 1] : term);
     }
     if (!groupSql.empty() && !order.empty() && rowLimit.empty() && !b.distinct)
         sortedGrouping(groupSql, groupByColumns, orderBy, orderKeys, order);
 
     if (numberedRows) {
-        std::string named;   // the SQL that may name the numbered rows' columns
-        for (const auto& item : itemSql) named += item + " ";
-        for (const auto& g : groupSql) named += g + " ";
+        std::string named; // the SQL that may name the numbered rows' columns
+        for (const auto& item : itemSql)
+            named += item + " ";
+        for (const auto& g : groupSql)
+            named += g + " ";
         named += having + " " + order;
         std::string cols;
         for (const auto& c : carried)
-            if (named.find(numberedAlias + "." + c.name) != std::string::npos) cols += ", " + c.sql + " AS " + c.name;
-        if (named.find(rownumSql_) != std::string::npos) cols += ", row_number() OVER () AS \"rn\"";
+            if (named.find(numberedAlias + "." + c.name) != std::string::npos)
+                cols += ", " + c.sql + " AS " + c.name;
+        if (named.find(rownumSql_) != std::string::npos)
+            cols += ", row_number() OVER () AS \"rn\"";
         std::string rows = "SELECT " + (cols.empty() ? std::string("1 AS \"k0\"") : cols.substr(2)) + " FROM " + from;
-        if (!where.empty()) rows += " WHERE " + where;
-        if (!numberedLimit.empty()) rows += limitSql(numberedLimit);
+        if (!where.empty())
+            rows += " WHERE " + where;
+        if (!numberedLimit.empty())
+            rows += limitSql(numberedLimit);
         from = "(" + rows + ") AS " + numberedAlias;
         where.clear();
     }
@@ -563,7 +635,8 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
     for (std::size_t i = 0; i < itemSql.size(); ++i)
         sql += (i ? ", " : "") + itemSql[i] + numbered(" AS c", i + 1);
     sql += " FROM " + from;
-    if (!where.empty()) sql += " WHERE " + where;
+    if (!where.empty())
+        sql += " WHERE " + where;
     if (!groupSql.empty()) {
         sql += " GROUP BY ";
         for (std::size_t i = 0; i < groupSql.size(); ++i) {
@@ -574,11 +647,13 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
     }
     if (!having.empty()) {
         // Oracle allows HAVING without GROUP BY (one group); SQLite wants a grouping.
-        if (groupSql.empty() && !selectAggregates) sql += " GROUP BY NULL";
+        if (groupSql.empty() && !selectAggregates)
+            sql += " GROUP BY NULL";
         sql += " HAVING " + having;
     }
     // A limit left here is a block that neither groups nor sorts.
-    if (!rowLimit.empty()) sql += limitSql(rowLimit);
+    if (!rowLimit.empty())
+        sql += limitSql(rowLimit);
     if (!order.empty()) {
         sql += " ORDER BY " + order;
         out.hasOrder = true;
@@ -612,15 +687,17 @@ void Translator::sortedGrouping(std::vector<std::string>& groupSql, bool groupBy
     std::vector<bool> used(groupSql.size(), false);
     for (std::size_t i = 0; i < orderBy.size(); ++i) {
         const auto at = std::find(groupSql.begin(), groupSql.end(), orderKeys[i]);
-        if (at == groupSql.end() || readAsPosition(*at)) return;   // not a grouping term: two sorts
+        if (at == groupSql.end() || readAsPosition(*at))
+            return; // not a grouping term: two sorts
         const auto k = static_cast<std::size_t>(at - groupSql.begin());
-        if (used[k]) continue;                                     // a repeated key orders nothing more
+        if (used[k])
+            continue; // a repeated key orders nothing more
         used[k] = true;
         const auto& o = orderBy[i];
         const bool nullsFirst = o.nulls == 1 || (o.nulls == 0 && o.descending);
         // NULL is the highest value when it comes last ascending or first descending.
         keyTerm(*at, o.descending ? (nullsFirst ? 'D' : 'd') : (nullsFirst ? 'a' : 'A'));
-        if (nullsFirst == o.descending) {                          // not SQLite's own placement
+        if (nullsFirst == o.descending) { // not SQLite's own placement
             group.push_back("(" + *at + " IS NULL)");
             terms.push_back(group.back() + (nullsFirst ? " DESC" : " ASC"));
         }
@@ -628,7 +705,8 @@ void Translator::sortedGrouping(std::vector<std::string>& groupSql, bool groupBy
         terms.push_back(*at + (o.descending ? " DESC" : " ASC"));
     }
     for (std::size_t k = 0; k < groupSql.size(); ++k) {
-        if (used[k] || readAsPosition(groupSql[k])) continue;
+        if (used[k] || readAsPosition(groupSql[k]))
+            continue;
         group.push_back(groupSql[k]);
         terms.push_back(groupSql[k] + " ASC");
         keyTerm(groupSql[k], 'a');
@@ -641,7 +719,8 @@ void Translator::sortedGrouping(std::vector<std::string>& groupSql, bool groupBy
     }
     groupSql = std::move(group);
     order.clear();
-    for (std::size_t i = 0; i < terms.size(); ++i) order += (i ? ", " : "") + terms[i];
+    for (std::size_t i = 0; i < terms.size(); ++i)
+        order += (i ? ", " : "") + terms[i];
 }
 
 // A ROWNUM limit as SQLite's LIMIT. A LIMIT without ORDER BY lets SQLite take any rows, and
@@ -656,7 +735,8 @@ std::string Translator::limitSql(const std::string& limit)
 // Whether an expression of this block holds one that matches (a subquery's are its own).
 bool Translator::contains(const Expr& e, bool (*match)(const Expr&))
 {
-    if (match(e)) return true;
+    if (match(e))
+        return true;
     return std::any_of(e.args.begin(), e.args.end(), [&](const ExprP& a) { return a && contains(*a, match); });
 }
 
@@ -674,7 +754,8 @@ bool Translator::isRownum(const Expr& e)
 RownumComparison Translator::rownumComparison(const Expr& e)
 {
     RownumComparison c;
-    if (e.kind != ExprKind::Compare) return c;
+    if (e.kind != ExprKind::Compare)
+        return c;
     c.isComparison = true;
     c.op = e.text;
     c.rownumLeft = isRownum(*e.args[0]);
@@ -686,31 +767,43 @@ RownumComparison Translator::rownumComparison(const Expr& e)
 
 void Translator::notGrouped(bool noGroupBy)
 {
-    if (noGroupBy) ora::raise<937>();
+    if (noGroupBy)
+        ora::raise<937>();
     ora::raise<979>();
 }
 
-void Translator::checkGrouped(const Expr& e, const Scope& scope, const std::vector<std::string>& groupSql, bool noGroupBy)
+void Translator::checkGrouped(const Expr& e, const Scope& scope, const std::vector<std::string>& groupSql,
+                              bool noGroupBy)
 {
     switch (e.kind) {
-    case ExprKind::Number: case ExprKind::String: case ExprKind::Null: case ExprKind::Bind:
-    case ExprKind::SubQuery: case ExprKind::Exists:
+    case ExprKind::Number:
+    case ExprKind::String:
+    case ExprKind::Null:
+    case ExprKind::Bind:
+    case ExprKind::SubQuery:
+    case ExprKind::Exists:
         return;
-    default: break;
+    default:
+        break;
     }
-    if (e.kind == ExprKind::Call && e.names.size() == 1 && isAggregate(e.names[0])) return;
+    if (e.kind == ExprKind::Call && e.names.size() == 1 && isAggregate(e.names[0]))
+        return;
     if (e.kind != ExprKind::And && e.kind != ExprKind::Or && e.kind != ExprKind::Not) {
         T v = expr(e, scope);
-        if (std::find(groupSql.begin(), groupSql.end(), v.sql) != groupSql.end()) return;
+        if (std::find(groupSql.begin(), groupSql.end(), v.sql) != groupSql.end())
+            return;
         if (e.kind == ExprKind::Name) {
-            if (!v.isColumn) return;   // SYSDATE, USER, a stored function
+            if (!v.isColumn)
+                return; // SYSDATE, USER, a stored function
             bool q = false;
             Resolved r = resolve(e.names, scope, q);
-            if (r.source && r.scope != &scope) return;   // outer query's column
+            if (r.source && r.scope != &scope)
+                return; // outer query's column
             notGrouped(noGroupBy);
         }
     }
-    for (auto& a : e.args) checkGrouped(*a, scope, groupSql, noGroupBy);
+    for (auto& a : e.args)
+        checkGrouped(*a, scope, groupSql, noGroupBy);
 }
 
 std::string Translator::expressionName(std::size_t begin, std::size_t end) const
@@ -721,8 +814,10 @@ std::string Translator::expressionName(std::size_t begin, std::size_t end) const
     bool quoted = false;
     for (std::size_t i = begin; i < end && i < sql.size(); ++i) {
         char c = sql[i];
-        if (c == '\'') quoted = !quoted;
-        if (!quoted && std::isspace(static_cast<unsigned char>(c))) continue;
+        if (c == '\'')
+            quoted = !quoted;
+        if (!quoted && std::isspace(static_cast<unsigned char>(c)))
+            continue;
         out += quoted ? c : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
     return out.substr(0, 30);

@@ -29,8 +29,7 @@ int runReportCommand(const std::vector<std::string>& args)
 }
 
 const bool registered = tools::registerCommand(
-    {"report", "Runs report R206 without a window (PDF, PNG pages, data set rows)", reportUsage(),
-     &runReportCommand});
+    {"report", "Runs report R206 without a window (PDF, PNG pages, data set rows)", reportUsage(), &runReportCommand});
 
 } // namespace
 

@@ -6,8 +6,7 @@ void QueryDataSource::first()
 {
     // A forward-only query past its first row runs again for another pass (the printer
     // after the preview, an archive after the PDF).
-    if (query_.UniDirectional && query_.Active() && (query_.RecNo() > 1 || query_.Eof()))
-    {
+    if (query_.UniDirectional && query_.Active() && (query_.RecNo() > 1 || query_.Eof())) {
         query_.Close();
         query_.Open();
     }

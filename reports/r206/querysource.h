@@ -42,7 +42,7 @@ private:
     std::function<void(std::size_t)> progress_;
     std::size_t every_ = 1000;
     std::size_t row_ = 0;
-    bool steppedBack_ = false;  ///< the next next() returns to a row already counted
+    bool steppedBack_ = false; ///< the next next() returns to a row already counted
 };
 
 } // namespace r206::reports

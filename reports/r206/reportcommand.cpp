@@ -17,14 +17,14 @@
 #include <QGuiApplication>
 
 #include <cctype>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <system_error>
 #include <utility>
-#include <ostream>
 
 namespace r206::reports {
 
@@ -58,8 +58,8 @@ Options:
                           the printed report carries its Portuguese texts in every language
   --pdf FILE              write the report as a PDF file (PDF/A-2b)
 )"
-    "%PDF_OPTIONS%"
-    R"(  --png DIR               write one PNG image per page (150 dpi) into DIR, named
+                           "%PDF_OPTIONS%"
+                           R"(  --png DIR               write one PNG image per page (150 dpi) into DIR, named
                           page-0001.png, page-0002.png, ... (DIR is created when missing;
                           a folder that holds files is refused without --force)
   --force                 replace the pages of an earlier report in the --png folder (a
@@ -120,8 +120,9 @@ std::string titleText(const std::string& option, const std::string& text)
     if (characters(text) > static_cast<std::size_t>(kMaxTituloLength))
         throw Error(option + " aceita no máximo " + std::to_string(kMaxTituloLength) + " caracteres");
     if (tituloTemControle(text))
-        throw Error(option + " é uma linha de texto: não pode conter quebra de linha, tabulação ou outro "
-                             "caractere de controle, nem marca de direção do texto");
+        throw Error(option
+                    + " é uma linha de texto: não pode conter quebra de linha, tabulação ou outro "
+                      "caractere de controle, nem marca de direção do texto");
     return text;
 }
 
@@ -144,10 +145,11 @@ void ensureGuiApplication()
     static char* argv[] = {name, nullptr};
     // The platform's start-up notes (run-time folder and the like) are no business of a
     // console user; real failures are critical messages and still show.
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type == QtCriticalMsg || type == QtFatalMsg)
-            std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    });
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtCriticalMsg || type == QtFatalMsg)
+                std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        });
     app::ensureRuntimeDirectory();
     static QGuiApplication app(argc, argv);
     qInstallMessageHandler(previous);
@@ -242,8 +244,8 @@ std::string checkOutputs(const ReportRequest& request)
         if (!request.force)
             return "a pasta " + request.pngDir + " não está vazia; use --force para substituir as páginas dela";
         if (!isPageName(name) || !it->is_regular_file())
-            return "a pasta " + request.pngDir + " contém " + name +
-                   ", que não é uma página de relatório; escolha uma pasta vazia";
+            return "a pasta " + request.pngDir + " contém " + name
+                   + ", que não é uma página de relatório; escolha uma pasta vazia";
     }
     if (ec)
         return "Não foi possível ler a pasta " + request.pngDir + ": " + ec.message();
@@ -276,10 +278,10 @@ ReportRequest parseReportArguments(const std::vector<std::string>& args)
         if (report::takePdfOption(args, i, r.pdfSettings))
             continue;
         if (i + 1 >= args.size())
-            throw Error(a == "--db" || a == "--company" || a == "--manifest" || a == "--layout" ||
-                                a == "--report-number" || a == "--issue-date" || a == "--certificate" ||
-                                a == "--language" || a == "--pdf" || a == "--png" || a == "--tsv" ||
-                                a == "--xlsx" || a == "--archive"
+            throw Error(a == "--db" || a == "--company" || a == "--manifest" || a == "--layout"
+                                || a == "--report-number" || a == "--issue-date" || a == "--certificate"
+                                || a == "--language" || a == "--pdf" || a == "--png" || a == "--tsv" || a == "--xlsx"
+                                || a == "--archive"
                             ? a + " precisa de um valor"
                             : "opção desconhecida '" + a + "'");
         const std::string& v = args[++i];
@@ -390,9 +392,10 @@ int runReport(const ReportRequest& request, std::ostream& standardOut, std::ostr
 
         auto track = [&](const std::string& what) {
             rewind();
-            QueryDataSource& pipeline = request.layout == ModeloImpressao::SIF ? r206.ppDBPipeline1 : r206.ppDBPipeline2;
-            pipeline.setProgress([&progress, what](std::size_t row) { progress.show(what + ": row " + std::to_string(row)); },
-                                 500);
+            QueryDataSource& pipeline = request.layout == ModeloImpressao::SIF ? r206.ppDBPipeline1
+                                                                               : r206.ppDBPipeline2;
+            pipeline.setProgress(
+                [&progress, what](std::size_t row) { progress.show(what + ": row " + std::to_string(row)); }, 500);
         };
 
         if (!request.tsv.empty()) {

@@ -14,22 +14,22 @@
 namespace r206::reports {
 
 struct ReportRequest {
-    std::string database;          ///< --db PATH
-    std::int64_t company = 0;      ///< --company N
-    std::int64_t manifest = 0;     ///< --manifest N
+    std::string database;      ///< --db PATH
+    std::int64_t company = 0;  ///< --company N
+    std::int64_t manifest = 0; ///< --manifest N
     ModeloImpressao layout = ModeloImpressao::SIF;
-    std::string reportNumber;      ///< --report-number TEXT (at most 25 characters)
-    std::string issueDate;         ///< --issue-date DD/MM/YYYY ("" when not given)
-    std::string certificate;       ///< --certificate TEXT (at most 25 characters)
-    int language = 1;              ///< --language 1|2|3
-    std::string pdf;               ///< --pdf FILE
-    std::string pngDir;            ///< --png DIR
-    std::string tsv;               ///< --tsv FILE
-    std::string xlsx;              ///< --xlsx FILE
-    bool force = false;            ///< --force: replace the pages in the --png folder
-    std::string archive;           ///< --archive FILE
+    std::string reportNumber;        ///< --report-number TEXT (at most 25 characters)
+    std::string issueDate;           ///< --issue-date DD/MM/YYYY ("" when not given)
+    std::string certificate;         ///< --certificate TEXT (at most 25 characters)
+    int language = 1;                ///< --language 1|2|3
+    std::string pdf;                 ///< --pdf FILE
+    std::string pngDir;              ///< --png DIR
+    std::string tsv;                 ///< --tsv FILE
+    std::string xlsx;                ///< --xlsx FILE
+    bool force = false;              ///< --force: replace the pages in the --png folder
+    std::string archive;             ///< --archive FILE
     report::PdfSettings pdfSettings; ///< --no-pdfa, --sign KEY.p12 and the signature's options
-    bool help = false;             ///< --help
+    bool help = false;               ///< --help
 };
 
 /// Exit statuses of the command.

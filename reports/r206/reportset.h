@@ -43,8 +43,8 @@ public:
     report::Report& escolher(ModeloImpressao modelo);
 
     db::Query Q_RelatorioEmbarque;
-    QueryDataSource ppDBPipeline1;   ///< RB_Relatorio's rows
-    QueryDataSource ppDBPipeline2;   ///< rb_conferencia's rows
+    QueryDataSource ppDBPipeline1; ///< RB_Relatorio's rows
+    QueryDataSource ppDBPipeline2; ///< rb_conferencia's rows
     std::unique_ptr<report::Report> RB_Relatorio;
     std::unique_ptr<report::Report> rb_conferencia;
 

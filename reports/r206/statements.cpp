@@ -5,12 +5,9 @@ namespace r206::reports {
 const std::vector<std::string>& Q_EmpresaSQL()
 {
     static const std::vector<std::string> lines = {
-        "select /*PRG# 351*/ codigo_empresa,",
-        "'('||to_char(codigo_empresa,'09')||') '||razao_social razao_social",
-        "from norda_fis.empresa",
-        "where NORDA.PERMISSAO_EMPRESA(EMPRESA.CODIGO_EMPRESA)=1",
-        "order by empresa.razao_social"
-    };
+        "select /*PRG# 351*/ codigo_empresa,", "'('||to_char(codigo_empresa,'09')||') '||razao_social razao_social",
+        "from norda_fis.empresa", "where NORDA.PERMISSAO_EMPRESA(EMPRESA.CODIGO_EMPRESA)=1",
+        "order by empresa.razao_social"};
     return lines;
 }
 
@@ -44,10 +41,12 @@ const std::vector<std::string>& Q_RelatorioEmbarqueSQL()
         "FROM (SELECT",
         "'('||R.CODIGO_EMPRESA||') '||EMP.RAZAO_SOCIAL EMPRESA,",
         "R.SEQUENCIAL_ROMANEIO,",
-        "DECODE(R.CARREGAMENTO,NULL,'', TO_CHAR(TO_CHAR(R.CARREGAMENTO,'000000') || '/' )) || EMP.NOME_FANTASIA || '/SIF' || EMP.SIF NUMERACAO_DOCUMENTO,",
+        "DECODE(R.CARREGAMENTO,NULL,'', TO_CHAR(TO_CHAR(R.CARREGAMENTO,'000000') || '/' )) || EMP.NOME_FANTASIA || "
+        "'/SIF' || EMP.SIF NUMERACAO_DOCUMENTO,",
         "PR.CODIGO_PRODUTO,",
         "PR.DESCRICAO_CERTIFICADO DESCRICAO_PRODUTO,",
-        "norda_pcp.pkg_parametros.FORMATA_COD_RASTREABILIDADE(Emp.codigo_empresa, nvl(RI.SIF,F.SIF),NVL(ri.data_producao,L.DATA_ABATE)) rastreabilidade,",
+        "norda_pcp.pkg_parametros.FORMATA_COD_RASTREABILIDADE(Emp.codigo_empresa, "
+        "nvl(RI.SIF,F.SIF),NVL(ri.data_producao,L.DATA_ABATE)) rastreabilidade,",
         "DECODE(LINHA.ORIGEM,'M','XXX',TO_CHAR(TRUNC(L.DATA_ETIQUETA),'DD/MM/RRRR')) DATA_DESOSSA,",
         "(trunc(l.data_etiqueta)+3) DATA_FINAL_CONGELAMENTO,",
         "PR.ESPECIE_VOLUME,",
@@ -102,10 +101,13 @@ const std::vector<std::string>& Q_RelatorioEmbarqueSQL()
         "SELECT",
         "'('||R.CODIGO_EMPRESA||') '||EMP.RAZAO_SOCIAL EMPRESA,",
         "R.SEQUENCIAL_ROMANEIO,",
-        "DECODE(R.CARREGAMENTO,NULL,'', TO_CHAR(TO_CHAR(R.CARREGAMENTO,'000000') || '/' )) || EMP.NOME_FANTASIA || '/SIF' || EMP.SIF NUMERACAO_DOCUMENTO,",
+        "DECODE(R.CARREGAMENTO,NULL,'', TO_CHAR(TO_CHAR(R.CARREGAMENTO,'000000') || '/' )) || EMP.NOME_FANTASIA || "
+        "'/SIF' || EMP.SIF NUMERACAO_DOCUMENTO,",
         "PR.CODIGO_PRODUTO,",
         "PR.DESCRICAO_CERTIFICADO DESCRICAO_PRODUTO,",
-        "norda_pcp.pkg_parametros.FORMATA_COD_RASTREABILIDADE(Emp.codigo_empresa, DECODE(IT.SIF,NULL,L.CODIGO_SIF, IT.SIF),DECODE(TO_CHAR(L.DATA_ABATE, 'DD/MM/YYYY'), '30/12/1899', L.DATA_IMPRESSA, NULL, L.DATA_IMPRESSA, L.DATA_ABATE)) rastreabilidade,",
+        "norda_pcp.pkg_parametros.FORMATA_COD_RASTREABILIDADE(Emp.codigo_empresa, DECODE(IT.SIF,NULL,L.CODIGO_SIF, "
+        "IT.SIF),DECODE(TO_CHAR(L.DATA_ABATE, 'DD/MM/YYYY'), '30/12/1899', L.DATA_IMPRESSA, NULL, L.DATA_IMPRESSA, "
+        "L.DATA_ABATE)) rastreabilidade,",
         "DECODE(LINHA.ORIGEM,'M','XXX',TO_CHAR(TRUNC(L.DATA_ETIQUETA),'DD/MM/RRRR')) DATA_DESOSSA,",
         "(trunc(l.data_etiqueta)+3) DATA_FINAL_CONGELAMENTO,",
         "PR.ESPECIE_VOLUME,",
@@ -116,10 +118,14 @@ const std::vector<std::string>& Q_RelatorioEmbarqueSQL()
         "EMP.SIF ESTABELECIMENTO_PRODUTOR,",
         "RC.NUMERO_NOTA_ENTRADA NUMERO_NOTA_ENTRADA,",
         "RC.SERIE SERIE,",
-        "NVL(IT.DATA_ETIQUETA,NVL(L.DATA_PRODUCAO,(DECODE(TO_CHAR(L.DATA_ABATE, 'DD/MM/YYYY'), '30/12/1899', L.DATA_IMPRESSA, NULL, L.DATA_IMPRESSA, L.DATA_PRODUCAO)))) DATA_PRODUCAO,",
-        "DECODE(TO_CHAR(L.DATA_ABATE, 'DD/MM/YYYY'), '30/12/1899', L.DATA_IMPRESSA, NULL, L.DATA_IMPRESSA, L.DATA_ABATE) DATA_ABATE,",
-        "DECODE(TO_CHAR(L.DATA_ABATE, 'DD/MM/YYYY'), '30/12/1899', L.DATA_IMPRESSA, NULL, L.DATA_IMPRESSA, L.DATA_VALIDADE) + pr.dias_validade DATA_VALIDADE,",
-        "DECODE(TO_CHAR(L.DATA_ABATE, 'DD/MM/YYYY'), '30/12/1899', L.DATA_IMPRESSA, NULL, L.DATA_IMPRESSA, L.DATA_ABATE) LOTE,",
+        "NVL(IT.DATA_ETIQUETA,NVL(L.DATA_PRODUCAO,(DECODE(TO_CHAR(L.DATA_ABATE, 'DD/MM/YYYY'), '30/12/1899', "
+        "L.DATA_IMPRESSA, NULL, L.DATA_IMPRESSA, L.DATA_PRODUCAO)))) DATA_PRODUCAO,",
+        "DECODE(TO_CHAR(L.DATA_ABATE, 'DD/MM/YYYY'), '30/12/1899', L.DATA_IMPRESSA, NULL, L.DATA_IMPRESSA, "
+        "L.DATA_ABATE) DATA_ABATE,",
+        "DECODE(TO_CHAR(L.DATA_ABATE, 'DD/MM/YYYY'), '30/12/1899', L.DATA_IMPRESSA, NULL, L.DATA_IMPRESSA, "
+        "L.DATA_VALIDADE) + pr.dias_validade DATA_VALIDADE,",
+        "DECODE(TO_CHAR(L.DATA_ABATE, 'DD/MM/YYYY'), '30/12/1899', L.DATA_IMPRESSA, NULL, L.DATA_IMPRESSA, "
+        "L.DATA_ABATE) LOTE,",
         "null id_rastreio_origem,",
         "null id_ordem_recebimento",
         "FROM NORDA_PCP.PARAMETRO_LOTE PL,",
@@ -175,8 +181,7 @@ const std::vector<std::string>& Q_RelatorioEmbarqueSQL()
         "v.id_ordem_recebimento",
         "ORDER BY  V.SEQUENCIAL_ROMANEIO,",
         "V.CODIGO_PRODUTO,",
-        "V.LOTE desc"
-    };
+        "V.LOTE desc"};
     return lines;
 }
 

@@ -42,7 +42,7 @@ bool tituloTemControle(const std::string& text)
 {
     const QString decoded = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     if (decoded.toUtf8() != QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())))
-        return true;  // not valid UTF-8
+        return true; // not valid UTF-8
     for (const QChar c : decoded) {
         const char16_t u = c.unicode();
         if (u < 0x20 || (u >= 0x7F && u <= 0x9F))

@@ -65,7 +65,7 @@ TF_RRelatorioEmbarqueRastreabilidade_v2::TF_RRelatorioEmbarqueRastreabilidade_v2
     b_romaneio = form.b_romaneio;
     lbRomaneio = form.lbRomaneio;
 
-    useCalendarPopup(AdrockDateTimeEdit1);  // calendar drop-down with the Today button
+    useCalendarPopup(AdrockDateTimeEdit1); // calendar drop-down with the Today button
     edRomaneio->SetDecimals(0);
     edRomaneio->SetShowSeparator(true);
     edRomaneio->SetAlignment(NumAlignment::Right);
@@ -141,8 +141,8 @@ std::string TF_RRelatorioEmbarqueRastreabilidade_v2::sqlPesquisaRomaneio()
     const double empresa = codigoEmpresa();
     return std::string("select /*PRG# 351*/ r.sequencial_romaneio \"Romaneio\", TRUNC(r.data) \"Data\", re.nome "
                        "\"Região de Venda\" from norda_ven.romaneio r, norda_fin.regiao_venda re where "
-                       "r.sequencial_regiao_venda = re.sequencial_regiao_venda   and r.data_saida = ") +
-           "'" + quoted + "'" + "  and r.codigo_empresa = " + floatToText(empresa);
+                       "r.sequencial_regiao_venda = re.sequencial_regiao_venda   and r.data_saida = ")
+           + "'" + quoted + "'" + "  and r.codigo_empresa = " + floatToText(empresa);
 }
 
 search::TF_PesquisaGlobal5& TF_RRelatorioEmbarqueRastreabilidade_v2::pesquisa()
@@ -187,10 +187,9 @@ void TF_RRelatorioEmbarqueRastreabilidade_v2::edRomaneioExit(QObject*)
     const long double romaneio = edRomaneio->Value();
     if (romaneio == 0)
         return;
-    const Variant regiao = session::BuscaValor("norda_ven.romaneio ro, norda_fin.regiao_venda rv", "rv.nome",
-                                               "ro.sequencial_romaneio",
-                                               "rv.sequencial_regiao_venda = ro.sequencial_regiao_venda",
-                                               Variant(static_cast<std::int64_t>(romaneio)));
+    const Variant regiao = session::BuscaValor(
+        "norda_ven.romaneio ro, norda_fin.regiao_venda rv", "rv.nome", "ro.sequencial_romaneio",
+        "rv.sequencial_regiao_venda = ro.sequencial_regiao_venda", Variant(static_cast<std::int64_t>(romaneio)));
     lbRomaneio->setText(regiao.isNull() ? QString() : QString::fromStdString(regiao.toString()));
 }
 

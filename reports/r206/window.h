@@ -28,16 +28,16 @@ public:
     ~TF_RRelatorioEmbarqueRastreabilidade_v2() override;
 
     // --- Components, in tab order ----------------------------------------------------------
-    QComboBox* DBLookupComboBox1 = nullptr;     ///< companies (Q_Empresa: RAZAO_SOCIAL, key CODIGO_EMPRESA)
-    QDateEdit* AdrockDateTimeEdit1 = nullptr;   ///< departure date of the manifests the search offers
-    TNumEdit* edRomaneio = nullptr;             ///< manifest number
-    QLineEdit* EdtRastreabilidade = nullptr;    ///< report number (25 characters)
-    TDateField* EdtDataEmissao = nullptr;       ///< issue date, masked dd/mm/yyyy, may stay empty
-    QLineEdit* EdtCertificado = nullptr;        ///< certificate number (25 characters)
+    QComboBox* DBLookupComboBox1 = nullptr;   ///< companies (Q_Empresa: RAZAO_SOCIAL, key CODIGO_EMPRESA)
+    QDateEdit* AdrockDateTimeEdit1 = nullptr; ///< departure date of the manifests the search offers
+    TNumEdit* edRomaneio = nullptr;           ///< manifest number
+    QLineEdit* EdtRastreabilidade = nullptr;  ///< report number (25 characters)
+    TDateField* EdtDataEmissao = nullptr;     ///< issue date, masked dd/mm/yyyy, may stay empty
+    QLineEdit* EdtCertificado = nullptr;      ///< certificate number (25 characters)
     QRadioButton* rbOpcaoSIF = nullptr;
     QRadioButton* rbOpcaoConferencia = nullptr;
-    QToolButton* b_romaneio = nullptr;          ///< manifest search
-    QLabel* lbRomaneio = nullptr;               ///< the manifest's sales region
+    QToolButton* b_romaneio = nullptr; ///< manifest search
+    QLabel* lbRomaneio = nullptr;      ///< the manifest's sales region
 
     db::Query Q_Empresa;
     /// The data set, pipelines and both layouts with their handlers.

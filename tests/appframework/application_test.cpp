@@ -129,7 +129,7 @@ TEST_F(AppTest, ErrorEventReceivesErrorsOnceSetAndNoBoxIsShown)
     application().setOnException([&](const std::exception& e) { received.emplace_back(e.what()); });
 
     application().handleException(raised(r206::Error("falhou")));
-    application().handleException(raised(42));  // not an exception class
+    application().handleException(raised(42)); // not an exception class
 
     EXPECT_EQ(received, (std::vector<std::string>{"falhou", "Erro desconhecido."}));
     EXPECT_TRUE(messages.shown().empty());
@@ -150,9 +150,8 @@ TEST_F(AppTest, SilentAbortShowsNothingWithOrWithoutErrorEvent)
 TEST_F(AppTest, ErrorEventThatFailsFallsBackToTheDefaultBoxWithTheOriginalMessage)
 {
     auto& messages = recordMessages();
-    application().setOnException([](const std::exception&) {
-        throw r206::DatabaseError("ORA-03113: end-of-file on communication channel");
-    });
+    application().setOnException(
+        [](const std::exception&) { throw r206::DatabaseError("ORA-03113: end-of-file on communication channel"); });
     application().handleException(raised(r206::Error("original")));
 
     ASSERT_EQ(messages.shown().size(), 1u);

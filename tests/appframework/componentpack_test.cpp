@@ -34,10 +34,10 @@ TEST_F(PackTest, FinalisesInReverseOrderOfRegistrationOnce)
     add("b");
     add("c");
     pack.initialize();
-    pack.initialize();  // already initialised
+    pack.initialize(); // already initialised
     EXPECT_TRUE(pack.finalizePending());
     pack.finalize();
-    pack.finalize();  // harmless
+    pack.finalize(); // harmless
 
     EXPECT_EQ(log, (std::vector<std::string>{"init a", "init b", "init c", "final c", "final b", "final a"}));
     EXPECT_TRUE(pack.finalized());

@@ -105,7 +105,10 @@ TEST_F(GuardTest, EventLoopGoesOnAfterAGuardedHandlerFails)
     bool laterRan = false;
     QTimer::singleShot(0, &context, guarded([] { throw r206::Error("timer failed"); }));
     QTimer::singleShot(0, &context, guarded([] { throw r206::Abort(); }));
-    QTimer::singleShot(5, &context, [&] { laterRan = true; loop.quit(); });
+    QTimer::singleShot(5, &context, [&] {
+        laterRan = true;
+        loop.quit();
+    });
 
     EXPECT_NO_THROW(loop.exec());
     EXPECT_TRUE(laterRan);
@@ -118,7 +121,7 @@ TEST_F(GuardTest, WindowEventHandlersRunGuarded)
     window.show();
 
     QTest::keyClick(&window, Qt::Key_F5);
-    QTest::keyClick(&window, Qt::Key_F6);  // silent abort
+    QTest::keyClick(&window, Qt::Key_F6); // silent abort
     QTest::keyClick(&window, Qt::Key_A);
 
     EXPECT_EQ(errors, (std::vector<std::string>{"key failed"}));

@@ -57,7 +57,8 @@ TEST_F(AppTest, TheLibrarysQApplicationLeavesTheHostsLocaleAsItWas)
 
 TEST(QtTranslations, TheDispatchersLanguageNumbersNameQtsLanguages)
 {
-    const std::pair<int, const char*> cases[] = {{1, "pt_BR"}, {2, "es"}, {3, "en"}, {0, "pt_BR"}, {4, "pt_BR"}, {-1, "pt_BR"}};
+    const std::pair<int, const char*> cases[] = {{1, "pt_BR"}, {2, "es"},    {3, "en"},
+                                                 {0, "pt_BR"}, {4, "pt_BR"}, {-1, "pt_BR"}};
     for (const auto& [number, name] : cases)
         EXPECT_EQ(qtLanguageName(number), QString::fromLatin1(name)) << number;
 }
@@ -76,7 +77,7 @@ TEST(QtTranslations, DebiansCataloguesAreFoundAndEnglishNeedsNone)
 
 TEST_F(AppTest, QtsStockTextsSpeakTheWindowsLanguageFromTheFirstWindow)
 {
-    setQtLanguage(QStringLiteral("pt_BR"));  // the dispatcher's first language, before any DBSync
+    setQtLanguage(QStringLiteral("pt_BR")); // the dispatcher's first language, before any DBSync
     application().ensureQt();
     EXPECT_EQ(stockSave(), QStringLiteral("Salvar"));
     struct Case {
@@ -87,7 +88,7 @@ TEST_F(AppTest, QtsStockTextsSpeakTheWindowsLanguageFromTheFirstWindow)
         setQtLanguage(QString::fromLatin1(c.language));
         EXPECT_EQ(stockSave(), QString::fromUtf8(c.save)) << c.language;
     }
-    unloadQtTranslations();  // LibExit
+    unloadQtTranslations(); // LibExit
     EXPECT_EQ(stockSave(), QStringLiteral("Save"));
 }
 

@@ -46,8 +46,8 @@ TEST_F(AppTest, ButtonsAreLaidOutInTheStandardOrderWithTheirTexts)
     messageDlg("Confirma?", MessageKind::Confirmation,
                MessageButton::Help | MessageButton::Cancel | MessageButton::No | MessageButton::Yes);
     const auto& box = messages.shown().back();
-    EXPECT_EQ(buttonsOf(box), (std::vector<MessageButton>{MessageButton::Yes, MessageButton::No,
-                                                          MessageButton::Cancel, MessageButton::Help}));
+    EXPECT_EQ(buttonsOf(box), (std::vector<MessageButton>{MessageButton::Yes, MessageButton::No, MessageButton::Cancel,
+                                                          MessageButton::Help}));
     EXPECT_EQ(box.buttons[0].text, QStringLiteral("&Yes"));
     EXPECT_EQ(box.buttons[3].text, QStringLiteral("&Help"));
     EXPECT_EQ(box.defaultButton, MessageButton::Yes);
@@ -84,7 +84,7 @@ TEST_F(AppTest, TextProviderTranslatesCaptionsAndButtons)
             return "Advertencia";
         if (text == StandardText::Yes)
             return "&Sí";
-        return {};  // falls back to the design text
+        return {}; // falls back to the design text
     });
     messageDlg("x", MessageKind::Warning, MessageButton::Yes | MessageButton::No);
     const auto& box = messages.shown().back();
@@ -95,7 +95,7 @@ TEST_F(AppTest, TextProviderTranslatesCaptionsAndButtons)
 
 TEST_F(AppTest, QtMessageBoxShowsTheRequestAndReturnsThePressedButton)
 {
-    application();  // the default service, on a QApplication of the library's
+    application(); // the default service, on a QApplication of the library's
     QString title, text;
     QStringList buttonTexts;
     QTimer::singleShot(0, [&] {
@@ -130,6 +130,5 @@ TEST_F(AppTest, QtMessageBoxClosedWithEscapeAnswersCancel)
         if (auto* box = QApplication::activeModalWidget())
             box->close();
     });
-    EXPECT_EQ(messageDlg("?", MessageKind::Warning, MessageButton::Ok | MessageButton::Cancel),
-              MessageButton::Cancel);
+    EXPECT_EQ(messageDlg("?", MessageKind::Warning, MessageButton::Ok | MessageButton::Cancel), MessageButton::Cancel);
 }

@@ -10,8 +10,8 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
-#include <QWindow>
 #include <QWidget>
+#include <QWindow>
 
 using namespace r206::app;
 
@@ -76,7 +76,7 @@ TEST_F(AppTest, ModalOwnerReactivatesTheWindowThatWasActive)
     {
         const ModalOwner modal;
         EXPECT_EQ(modal.owner(), &owner);
-        other.activateWindow();  // what a message box does while it is up
+        other.activateWindow(); // what a message box does while it is up
         ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &owner; }, 2000));

@@ -1,7 +1,7 @@
 // Pictures loaded by name: an SVG drawing rendered at the size asked for, a raster picture
 // scaled to it, and an empty picture of that size for a name that does not exist.
 
-#include <QWidget>  // before application.h, which keeps QPointer<QWidget>
+#include <QWidget> // before application.h, which keeps QPointer<QWidget>
 
 #include "app_fixture.h"
 

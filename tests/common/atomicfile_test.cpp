@@ -173,13 +173,10 @@ TEST_F(AtomicFileTest, RefusedPaths)
     fs::create_symlink("kept.pdf", dir_ / "to-kept.pdf");
     const std::string tooLong = file(std::string(300, 'n'));
     const std::vector<std::pair<std::string, std::string>> cases = {
-             {"", "nenhum nome de arquivo informado"},
-             {file("folder"), "é uma pasta"},
-             {file("kept.pdf"), std::strerror(EACCES)},
-             {file("to-kept.pdf"), std::strerror(EACCES)},
-             {file("missing/out.pdf"), std::strerror(ENOENT)},
-             {file("loop"), std::strerror(ELOOP)},
-             {tooLong, std::strerror(ENAMETOOLONG)},
+        {"", "nenhum nome de arquivo informado"},         {file("folder"), "é uma pasta"},
+        {file("kept.pdf"), std::strerror(EACCES)},        {file("to-kept.pdf"), std::strerror(EACCES)},
+        {file("missing/out.pdf"), std::strerror(ENOENT)}, {file("loop"), std::strerror(ELOOP)},
+        {tooLong, std::strerror(ENAMETOOLONG)},
     };
     for (const auto& [path, reason] : cases) {
         try {
@@ -212,8 +209,7 @@ TEST_F(AtomicFileTest, NameAtTheLengthLimitGetsAShorterTemporaryName)
 }
 
 /// Runs `body` in a child process; returns its wait status.
-template <typename Body>
-int inChild(Body body)
+template <typename Body> int inChild(Body body)
 {
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -328,19 +324,19 @@ TEST_F(AtomicFileTest, TemporariesOfEndedRunsAreSweptOthersKept)
     const std::string live = std::to_string(::getppid()); // the test's runner: alive
     const std::string mine = std::to_string(::getpid());
     const std::vector<std::pair<std::string, bool>> entries = {
-        {"r.pdf.tmp-" + dead + "-aB3xYz", false},       // a killed run's file
-        {"other.tsv.tmp-" + dead + "-000000", false},   // also of another output
-        {"r.pdf.tmp-" + live + "-aB3xYz", true},        // a live run's
-        {"r.pdf.tmp-" + mine + "-qqqqqq", true},        // this process's own
-        {"r.pdf.tmp-aB3xYz", true},                     // no process id: not ours to judge
-        {"r.pdf.tmp-" + dead + "-aB3xY", true},         // five letters: another pattern
+        {"r.pdf.tmp-" + dead + "-aB3xYz", false},     // a killed run's file
+        {"other.tsv.tmp-" + dead + "-000000", false}, // also of another output
+        {"r.pdf.tmp-" + live + "-aB3xYz", true},      // a live run's
+        {"r.pdf.tmp-" + mine + "-qqqqqq", true},      // this process's own
+        {"r.pdf.tmp-aB3xYz", true},                   // no process id: not ours to judge
+        {"r.pdf.tmp-" + dead + "-aB3xY", true},       // five letters: another pattern
         {"r.pdf.tmp-" + dead + "-aB3x.z", true},
         {"notes.txt", true},
-        {".tmp-" + dead + "-aB3xYz", true},             // no name before the mark
+        {".tmp-" + dead + "-aB3xYz", true}, // no name before the mark
     };
     for (const auto& [name, kept] : entries)
         put(file(name), "x");
-    fs::create_directory(dir_ / ("png.tmp-" + dead + "-Zz9Zz9"));   // a killed run's pages
+    fs::create_directory(dir_ / ("png.tmp-" + dead + "-Zz9Zz9")); // a killed run's pages
     put(file("png.tmp-" + dead + "-Zz9Zz9/page-0001.png"), "x");
     std::vector<std::string> expected = {"r.pdf"};
     if (::geteuid() == 0) {
@@ -363,8 +359,7 @@ TEST_F(AtomicFileTest, TemporariesOfEndedRunsAreSweptOthersKept)
 }
 
 /// Runs `body` in a child whose standard output is `fd`; returns the wait status.
-template <typename Body>
-int withStandardOutput(int fd, Body body)
+template <typename Body> int withStandardOutput(int fd, Body body)
 {
     return inChild([&] {
         ::dup2(fd, STDOUT_FILENO);

@@ -15,10 +15,12 @@ TEST(DateTime, DayZeroIsThirtiethOfDecember1899)
 
 TEST(DateTime, PartsRoundTrip)
 {
-    struct Case { DateParts in; };
+    struct Case {
+        DateParts in;
+    };
     const Case cases[] = {
-        {{2000, 2, 29, 23, 59, 59, 0}}, {{1970, 1, 1, 0, 0, 0, 0}}, {{2026, 12, 15, 12, 30, 0, 0}},
-        {{1899, 12, 30, 6, 0, 0, 0}}, {{9999, 12, 31, 0, 0, 1, 0}},
+        {{2000, 2, 29, 23, 59, 59, 0}}, {{1970, 1, 1, 0, 0, 0, 0}},   {{2026, 12, 15, 12, 30, 0, 0}},
+        {{1899, 12, 30, 6, 0, 0, 0}},   {{9999, 12, 31, 0, 0, 1, 0}},
     };
     for (const auto& c : cases) {
         const auto dt = DateTime::fromParts(c.in);
@@ -58,5 +60,5 @@ TEST(DateTime, TextForms)
     EXPECT_EQ(textToDateTime("4/3/2026 12:05:06")->days(), noon.days());
     EXPECT_FALSE(textToDateTime("31/02/2026"));
     EXPECT_FALSE(textToDateTime("2026-03-04"));
-    EXPECT_EQ(DateTime::fromDate(2026, 12, 15)->dayOfWeek(), 3);  // a Tuesday
+    EXPECT_EQ(DateTime::fromDate(2026, 12, 15)->dayOfWeek(), 3); // a Tuesday
 }

@@ -112,20 +112,20 @@ TEST(LongTimeFormat, TheCLibrarysTimeFormatsBecomeLongTimeFormats)
     struct Case {
         const char* format;
         const char* ampm;
-        const char* expected;  // nullptr: not a time format
+        const char* expected; // nullptr: not a time format
     };
     const Case cases[] = {
         {"%H:%M:%S", "", "hh:nn:ss"},
-        {"%T", "", "hh:nn:ss"},                      // pt_BR
-        {"%r", "%I:%M:%S %p", "hh:nn:ss ampm"},      // en_US
+        {"%T", "", "hh:nn:ss"},                 // pt_BR
+        {"%r", "%I:%M:%S %p", "hh:nn:ss ampm"}, // en_US
         {"%l:%M:%S %p", "", "h:nn:ss ampm"},
         {"%k.%M", "", "h.nn"},
-        {"%Hh%M", "", "hh\"h\"nn"},                  // a letter of the locale's own stays text
+        {"%Hh%M", "", "hh\"h\"nn"}, // a letter of the locale's own stays text
         {"%OH:%OM:%OS", "", "hh:nn:ss"},
         {"%R", "", "hh:nn"},
-        {"%r", "", nullptr},                         // no 12-hour format to expand
+        {"%r", "", nullptr}, // no 12-hour format to expand
         {"%d/%m/%Y", "", nullptr},
-        {"%M:%S", "", nullptr},                      // no hour
+        {"%M:%S", "", nullptr}, // no hour
         {"", "", nullptr},
         {"%H:%M:%", "", nullptr},
     };

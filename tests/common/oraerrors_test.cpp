@@ -63,7 +63,8 @@ TEST(OraErrors, CodeOfAMessageWrittenByADatabase)
         {"error ORA-00942: not at the start", 0},
         {"", 0},
     };
-    for (const auto& [text, code] : cases) EXPECT_EQ(DatabaseError(text).code(), code) << text;
+    for (const auto& [text, code] : cases)
+        EXPECT_EQ(DatabaseError(text).code(), code) << text;
 }
 
 TEST(OraErrors, ApplicationErrorsShareOneEntry)

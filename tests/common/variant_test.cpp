@@ -8,8 +8,11 @@ using namespace r206;
 
 TEST(FloatText, WritesAsTheFrameworkDoes)
 {
-    const struct { double in; const char* out; } cases[] = {
-        {0.0, "0"}, {0.5, "0,5"}, {-1.25, "-1,25"}, {3.0, "3"}, {1234567.125, "1234567,125"},
+    const struct {
+        double in;
+        const char* out;
+    } cases[] = {
+        {0.0, "0"},         {0.5, "0,5"},    {-1.25, "-1,25"},     {3.0, "3"}, {1234567.125, "1234567,125"},
         {0.1 + 0.2, "0,3"}, {1e20, "1E+20"}, {-2.5e-7, "-2,5E-7"},
     };
     for (const auto& c : cases)

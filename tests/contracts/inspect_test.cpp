@@ -59,12 +59,11 @@ TEST_F(Inspect, StatsCountRegistryEntries)
     const std::array<std::string_view, 2> platform = {"Primeira", "Segunda"};
     std::ostringstream out;
     contracts::writeStats(out, units, platform);
-    EXPECT_EQ(out.str(),
-              "UNIT\tINTERFACES\tTYPE_CLASSES\tELEMENT_CLASSES\tARRAYS\tENUMERATIONS\tOPERATIONS\n"
-              "Primeira\t1\t4\t1\t4\t1\t3\n"
-              "Segunda\t1\t4\t1\t4\t1\t3\n"
-              "Nenhuma\t0\t0\t0\t0\t0\t0\n"
-              "DISTINCT_PLATFORM\t-\t4\t-\t4\t1\t-\n");
+    EXPECT_EQ(out.str(), "UNIT\tINTERFACES\tTYPE_CLASSES\tELEMENT_CLASSES\tARRAYS\tENUMERATIONS\tOPERATIONS\n"
+                         "Primeira\t1\t4\t1\t4\t1\t3\n"
+                         "Segunda\t1\t4\t1\t4\t1\t3\n"
+                         "Nenhuma\t0\t0\t0\t0\t0\t0\n"
+                         "DISTINCT_PLATFORM\t-\t4\t-\t4\t1\t-\n");
 }
 
 TEST_F(Inspect, ListEveryCallInOrder)
@@ -77,12 +76,15 @@ TEST_F(Inspect, ListEveryCallInOrder)
     std::getline(lines, first);
     EXPECT_EQ(first, "1\tPrimeira\tRegisterInterface\tIFrota\thttp://tempuri.org/\tutf-8\t\t\t");
     const std::string s = all.str();
-    EXPECT_NE(s.find("\tPrimeira\tRegisterMethodInfo\tIFrota\tCadastrarFrota\t\t[ReturnName=\"CadastrarFrotaResult\"]\tIS_OPTN|IS_NLBL\t\n"),
+    EXPECT_NE(s.find("\tPrimeira\tRegisterMethodInfo\tIFrota\tCadastrarFrota\t\t[ReturnName=\"CadastrarFrotaResult\"]"
+                     "\tIS_OPTN|IS_NLBL\t\n"),
               std::string::npos);
-    EXPECT_NE(s.find("\tPrimeira\tRegisterXSClass\tVeiculo2\t" + std::string(kNs) + "\tVeiculo2\tVeiculo\tfalse\tocDefault\n"),
+    EXPECT_NE(s.find("\tPrimeira\tRegisterXSClass\tVeiculo2\t" + std::string(kNs)
+                     + "\tVeiculo2\tVeiculo\tfalse\tocDefault\n"),
               std::string::npos);
-    EXPECT_NE(s.find("\tPrimeira\tRegisterExternalPropName\tVeiculo2\tMotoristas\t[ArrayItemName=\"Motorista\"]\t\t\t\n"),
-              std::string::npos);
+    EXPECT_NE(
+        s.find("\tPrimeira\tRegisterExternalPropName\tVeiculo2\tMotoristas\t[ArrayItemName=\"Motorista\"]\t\t\t\n"),
+        std::string::npos);
     const auto count = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
     EXPECT_EQ(count(s), static_cast<long>(ws::registrationLog().size()));
     EXPECT_EQ(count(second.str()) * 2, count(s));
@@ -92,7 +94,8 @@ TEST_F(Inspect, ListEveryCallInOrder)
 
 TEST_F(Inspect, Action)
 {
-    EXPECT_EQ(run({"action", "IFrota", "CadastrarFrota"}), std::make_pair(0, std::string("http://tempuri.org/IFrota/CadastrarFrota\n")));
+    EXPECT_EQ(run({"action", "IFrota", "CadastrarFrota"}),
+              std::make_pair(0, std::string("http://tempuri.org/IFrota/CadastrarFrota\n")));
     EXPECT_THROW(run({"action", "IOutro", "X"}), std::runtime_error);
     EXPECT_THROW(run({"action", "IFrota", "X"}), std::runtime_error);
 }
@@ -104,8 +107,9 @@ TEST_F(Inspect, EnvelopeFromJson)
         "codigos": [1, 2], "tipo": "default", "quantidade": 3})");
     const auto [rc, text] = run({"envelope", "IFrota", "CadastrarFrota", "--json", file});
     ASSERT_EQ(rc, 0) << text;
-    for (const char* part : {"<Nome xmlns=", ">Sul</Nome>", "<Veiculos xmlns=", "<Tipo>Carreta</Tipo>", "<CPF>12345678901</CPF>",
-                             ">10.50</Valor>", ">2026</Ano>", "<tipo>default</tipo>", "<quantidade>3</quantidade>"})
+    for (const char* part :
+         {"<Nome xmlns=", ">Sul</Nome>", "<Veiculos xmlns=", "<Tipo>Carreta</Tipo>", "<CPF>12345678901</CPF>",
+          ">10.50</Valor>", ">2026</Ano>", "<tipo>default</tipo>", "<quantidade>3</quantidade>"})
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
     EXPECT_EQ(text.find("<Peso"), std::string::npos) << "optional properties not given are not written";
 }
@@ -114,14 +118,16 @@ TEST_F(Inspect, EnvelopeWithoutJsonIsEmpty)
 {
     const auto [rc, text] = run({"envelope", "IFrota", "BuscarVeiculo"});
     ASSERT_EQ(rc, 0);
-    EXPECT_NE(text.find("<BuscarVeiculo xmlns=\"http://tempuri.org/\"><placa/></BuscarVeiculo>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<BuscarVeiculo xmlns=\"http://tempuri.org/\"><placa/></BuscarVeiculo>"), std::string::npos)
+        << text;
 }
 
 TEST_F(Inspect, BadJsonNamesTheProperty)
 {
     const std::pair<const char*, const char*> cases[] = {
         {R"({"frota": {"Nome": 5}})", "frota.Nome: expected text"},
-        {R"({"frota": {"Veiculos": [{"Placa": "A"}, {"Eixos": "dois"}]}})", "frota.Veiculos[2].Eixos: expected an integer"},
+        {R"({"frota": {"Veiculos": [{"Placa": "A"}, {"Eixos": "dois"}]}})",
+         "frota.Veiculos[2].Eixos: expected an integer"},
         {R"({"frota": {"Cor": "azul"}})", "frota.Cor: Frota has no such property"},
         {R"({"frota": {"Valor": "1,5"}})", "frota.Valor: '1,5' is not an XML decimal"},
         {R"({"frota": {"Nivel": 300}})", "frota.Nivel: 300 is outside the range of byte"},
@@ -149,7 +155,7 @@ TEST_F(Inspect, JsonIsAsDeepAndAsLargeAsAMessageMayBe)
         return "{\"frota\": {\"Nome\": " + std::string(levels - 2, '[') + std::string(levels - 2, ']') + "}}";
     };
     const std::pair<std::size_t, std::string> depths[] = {
-        {limits.maxDepth, "frota.Nome: expected text, got array"},  // parsed; then judged by its type
+        {limits.maxDepth, "frota.Nome: expected text, got array"}, // parsed; then judged by its type
         {limits.maxDepth + 1, "the JSON nests arrays and objects deeper than 64 levels"},
         {10000, "the JSON nests arrays and objects deeper than 64 levels"},
         {1000000, "the JSON nests arrays and objects deeper than 64 levels"},
@@ -185,7 +191,8 @@ TEST_F(Inspect, JsonIsAsDeepAndAsLargeAsAMessageMayBe)
         contracts::argumentsFromJson(method, text, owned);
         ADD_FAILURE() << "a text past the limit accepted";
     } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("the JSON has 16777217 bytes, more than the limit of 16777216"), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("the JSON has 16777217 bytes, more than the limit of 16777216"),
+                  std::string::npos)
             << e.what();
     }
 }
@@ -198,14 +205,19 @@ TEST_F(Inspect, JsonTextsXmlCannotCarryAreRefused)
         ADD_FAILURE() << "written";
     } catch (const ws::SoapError& e) {
         EXPECT_EQ(e.path(), "/Envelope/Body/CadastrarFrota/frota/Veiculos/Veiculo[2]/Placa") << e.what();
-        EXPECT_NE(std::string(e.what()).find("U+0001 is not a character XML 1.0 allows"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("U+0001 is not a character XML 1.0 allows"), std::string::npos)
+            << e.what();
     }
 }
 
 TEST_F(Inspect, UsageErrors)
 {
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {}, {"stats", "x"}, {"list", "--unit"}, {"action", "IFrota"}, {"envelope", "IFrota", "X", "--json"}, {"outro"}}) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{},
+                                                                  {"stats", "x"},
+                                                                  {"list", "--unit"},
+                                                                  {"action", "IFrota"},
+                                                                  {"envelope", "IFrota", "X", "--json"},
+                                                                  {"outro"}}) {
         const auto [rc, text] = run(args);
         EXPECT_EQ(rc, 2);
         EXPECT_NE(text.find("Usage: r206 contracts"), std::string::npos);

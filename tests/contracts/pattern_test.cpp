@@ -33,19 +33,26 @@ TEST_P(SetterMarks, EmptyValueStillMarksSpecified)
     EXPECT_TRUE(c.specified(f));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryKind, SetterMarks,
-    testing::Values(
-        SetterCase{"EmptyText", [](Frota& f) { f.setNome(""); }, [](const Frota& f) { return f.Nome_Specified(); }},
-        SetterCase{"EmptyTextArray", [](Frota& f) { f.setRotas({}); }, [](const Frota& f) { return f.Rotas_Specified(); }},
-        SetterCase{"EmptyObjectArray", [](Frota& f) { f.setVeiculos({}); }, [](const Frota& f) { return f.Veiculos_Specified(); }},
-        SetterCase{"NoObject", [](Frota& f) { f.setReserva(nullptr); }, [](const Frota& f) { return f.Reserva_Specified(); }},
-        SetterCase{"NoDecimal", [](Frota& f) { f.setValor(nullptr); }, [](const Frota& f) { return f.Valor_Specified(); }},
-        SetterCase{"ZeroDouble", [](Frota& f) { f.setPeso(0); }, [](const Frota& f) { return f.Peso_Specified(); }},
-        SetterCase{"NullVariant", [](Frota& f) { f.setExtra({}); }, [](const Frota& f) { return f.Extra_Specified(); }},
-        SetterCase{"NoDocument", [](Frota& f) { f.setAnexo(nullptr); }, [](const Frota& f) { return f.Anexo_Specified(); }},
-        SetterCase{"EmptyStream", [](Frota& f) { f.setConteudo({}); }, [](const Frota& f) { return f.Conteudo_Specified(); }}),
-    [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryKind, SetterMarks,
+                         testing::Values(SetterCase{"EmptyText", [](Frota& f) { f.setNome(""); },
+                                                    [](const Frota& f) { return f.Nome_Specified(); }},
+                                         SetterCase{"EmptyTextArray", [](Frota& f) { f.setRotas({}); },
+                                                    [](const Frota& f) { return f.Rotas_Specified(); }},
+                                         SetterCase{"EmptyObjectArray", [](Frota& f) { f.setVeiculos({}); },
+                                                    [](const Frota& f) { return f.Veiculos_Specified(); }},
+                                         SetterCase{"NoObject", [](Frota& f) { f.setReserva(nullptr); },
+                                                    [](const Frota& f) { return f.Reserva_Specified(); }},
+                                         SetterCase{"NoDecimal", [](Frota& f) { f.setValor(nullptr); },
+                                                    [](const Frota& f) { return f.Valor_Specified(); }},
+                                         SetterCase{"ZeroDouble", [](Frota& f) { f.setPeso(0); },
+                                                    [](const Frota& f) { return f.Peso_Specified(); }},
+                                         SetterCase{"NullVariant", [](Frota& f) { f.setExtra({}); },
+                                                    [](const Frota& f) { return f.Extra_Specified(); }},
+                                         SetterCase{"NoDocument", [](Frota& f) { f.setAnexo(nullptr); },
+                                                    [](const Frota& f) { return f.Anexo_Specified(); }},
+                                         SetterCase{"EmptyStream", [](Frota& f) { f.setConteudo({}); },
+                                                    [](const Frota& f) { return f.Conteudo_Specified(); }}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST(ContractPattern, ZeroFalseAndFirstEnumValueMarkSpecified)
 {
@@ -91,7 +98,7 @@ TEST(ContractPattern, ArraysAreSharedNotCopied)
     rotas[0] = "Z";
     EXPECT_EQ(f.getRotas()[0], "Z");
     EXPECT_TRUE(f.getRotas().sharesWith(rotas));
-    rotas.append("C");  // growing a shared array copies it first
+    rotas.append("C"); // growing a shared array copies it first
     EXPECT_EQ(f.getRotas().size(), 2u);
     EXPECT_THROW((void)f.getRotas()[2], std::out_of_range);
     EXPECT_THROW((void)ArrayOfstring()[0], std::out_of_range);
@@ -102,7 +109,7 @@ TEST(ContractPattern, PropertyTableFollowsTheFields)
     const ws::TypeInfo& info = ws::typeInfoOf<Veiculo2>();
     ASSERT_EQ(info.props.size(), 6u);
     const std::vector<std::pair<std::string_view, ws::Kind>> expected = {
-        {"Placa", ws::Kind::Text}, {"Eixos", ws::Kind::Int32}, {"Tipo", ws::Kind::Enumeration},
+        {"Placa", ws::Kind::Text},       {"Eixos", ws::Kind::Int32},    {"Tipo", ws::Kind::Enumeration},
         {"Motoristas", ws::Kind::Array}, {"Titular", ws::Kind::Object}, {"Licenciamento", ws::Kind::DateTime}};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(info.props[i].name, expected[i].first);
@@ -132,7 +139,10 @@ class Arvore;
 /// Records its destruction, and whether the slot that held it was cleared first.
 class Probe : public ws::TRemotable {
 public:
-    Probe(std::string name, std::function<bool()> slotCleared) : name_(std::move(name)), cleared_(std::move(slotCleared)) {}
+    Probe(std::string name, std::function<bool()> slotCleared)
+        : name_(std::move(name)), cleared_(std::move(slotCleared))
+    {
+    }
     ~Probe() override { events().push_back(name_ + (cleared_() ? "" : " (slot still set)")); }
 
 private:
@@ -168,7 +178,8 @@ TEST(ContractPattern, DestructorOrder)
     auto* tree = new Arvore;
     ArrayOfProbe galhos;
     for (int i = 0; i < 3; ++i)
-        galhos.append(new Probe("galho " + std::to_string(i), [tree, i] { return tree->FGalhos[static_cast<std::size_t>(i)] == nullptr; }));
+        galhos.append(new Probe("galho " + std::to_string(i),
+                                [tree, i] { return tree->FGalhos[static_cast<std::size_t>(i)] == nullptr; }));
     tree->FGalhos = galhos;
     tree->FRaiz = new Probe("raiz", [tree] { return tree->FRaiz == nullptr; });
     tree->FData = new ws::TXSDateTime("2026-12-15T07:00:00");

@@ -30,7 +30,8 @@ protected:
 };
 
 const std::string kEnvelopeOpen =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?><SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?><SOAP-ENV:Envelope "
+    "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
     " xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
     " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"";
 
@@ -59,18 +60,23 @@ TEST_F(Styles, EncodedRequestHasTypedUnqualifiedAccessors)
     frota.setVeiculos(ArrayOfVeiculo{v});
     const std::string xml = ws::BuildRequest(
         IFrotaRpc_info, "Consultar",
-        {ws::Value{&frota}, ws::Value{ws::ValueList{ws::Value{std::int64_t{7}}, ws::Value{std::int64_t{-1}}}},
-         ws::Value{std::int64_t{42}}, {}, ws::Value{std::int64_t{1}}});
+        {ws::Value{&frota},
+         ws::Value{ws::ValueList{ws::Value{std::int64_t{7}}, ws::Value{std::int64_t{-1}}}},
+         ws::Value{std::int64_t{42}},
+         {},
+         ws::Value{std::int64_t{1}}});
     const std::string expected =
         kEnvelopeOpen + " xmlns:NS1=\"urn:Teste-IFrotaRpc\" xmlns:NS2=\"" + kNs
         + "\"><SOAP-ENV:Body><NS1:Consultar SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">"
           "<frota xsi:type=\"NS2:Frota\">"
           "<Veiculos xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"NS2:Veiculo[1]\">"
-          "<item xsi:type=\"NS2:Veiculo\"><Placa xsi:type=\"xsd:string\">ABC1D23</Placa><Eixos xsi:type=\"xsd:int\">3</Eixos></item>"
+          "<item xsi:type=\"NS2:Veiculo\"><Placa xsi:type=\"xsd:string\">ABC1D23</Placa><Eixos "
+          "xsi:type=\"xsd:int\">3</Eixos></item>"
           "</Veiculos><Ano xsi:type=\"xsd:short\">0</Ano><Nivel xsi:type=\"xsd:unsignedByte\">0</Nivel></frota>"
           "<codigos xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:int[2]\"><item xsi:type=\"xsd:int\">7</item>"
           "<item xsi:type=\"xsd:int\">-1</item></codigos>"
-          "<extra xsi:type=\"xsd:long\">42</extra><quando xsi:nil=\"true\"/><tipo xsi:type=\"NS2:TipoVeiculo\">Carreta</tipo>"
+          "<extra xsi:type=\"xsd:long\">42</extra><quando xsi:nil=\"true\"/><tipo "
+          "xsi:type=\"NS2:TipoVeiculo\">Carreta</tipo>"
           "</NS1:Consultar></SOAP-ENV:Body></SOAP-ENV:Envelope>";
     EXPECT_EQ(xml, expected);
 }
@@ -121,10 +127,12 @@ TEST_F(Styles, MultiRefValuesAreReadAsCopies)
     // is referenced twice and becomes two objects, each with one owner.
     const std::string xml = consultarResponse(
         "<return href=\"#1\"/>",
-        "<ret id=\"1\" xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"NS2:Veiculo[2]\"><i href=\"#2\"/><i href=\"#3\"/></ret>"
+        "<ret id=\"1\" xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"NS2:Veiculo[2]\"><i href=\"#2\"/><i "
+        "href=\"#3\"/></ret>"
         "<NS2:Veiculo id=\"2\" xsi:type=\"NS2:Veiculo\"><Placa>A</Placa><Titular href=\"#4\"/></NS2:Veiculo>"
         "<NS2:Veiculo id=\"3\" xsi:type=\"NS2:Veiculo\"><Placa>B</Placa><Titular href=\"#4\"/></NS2:Veiculo>"
-        "<x:M xmlns:x=\"" + std::string(kNs) + "\" id=\"4\" xsi:type=\"x:Motorista\"><Nome>Ana</Nome></x:M>");
+        "<x:M xmlns:x=\""
+            + std::string(kNs) + "\" id=\"4\" xsi:type=\"x:Motorista\"><Nome>Ana</Nome></x:M>");
     const ws::ReadResult r = ws::ReadResponse(IFrotaRpc_info, "Consultar", xml);
     const auto& items = std::get<ws::ValueList>(r.value.v);
     ASSERT_EQ(items.size(), 2u);
@@ -188,48 +196,65 @@ std::string expandingReferences()
 INSTANTIATE_TEST_SUITE_P(
     Rpc, Refusals,
     testing::Values(
-        Refusal{"Cycle", consultarResponse("<return href=\"#1\"/>", "<a id=\"1\" href=\"#2\"/><b id=\"2\" href=\"#1\"/>"),
+        Refusal{"Cycle",
+                consultarResponse("<return href=\"#1\"/>", "<a id=\"1\" href=\"#2\"/><b id=\"2\" href=\"#1\"/>"),
                 "leads back to itself"},
         Refusal{"UnknownId", consultarResponse("<return href=\"#9\"/>"), "no element has the id '9'"},
-        Refusal{"OutsideReference", consultarResponse("<return href=\"http://x/y\"/>"), "only references inside the message"},
+        Refusal{"OutsideReference", consultarResponse("<return href=\"http://x/y\"/>"),
+                "only references inside the message"},
         Refusal{"DuplicateId", consultarResponse("<return href=\"#1\"/>", "<a id=\"1\"/><b id=\"1\"/>"), "given twice"},
         Refusal{"ManyReferences", manyReferences(), "more than 64 references"},
-        Refusal{"ExpandingReferences", expandingReferences(), "the references expand the message beyond 2108 elements read (2 times its 1054)"},
+        Refusal{"ExpandingReferences", expandingReferences(),
+                "the references expand the message beyond 2108 elements read (2 times its 1054)"},
         Refusal{"CountMismatch",
-                consultarResponse("<return xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"NS2:Veiculo[2]\"><i xsi:nil=\"1\"/></return>"),
+                consultarResponse("<return xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"NS2:Veiculo[2]\"><i "
+                                  "xsi:nil=\"1\"/></return>"),
                 "the array has 1 items; its arrayType says 2"},
         Refusal{"MoreItemsThanDeclared",
                 consultarResponse("<return SOAP-ENC:arrayType=\"NS2:Veiculo[0]\"><i xsi:nil=\"1\"/></return>"),
                 "/Envelope/Body/ConsultarResponse/return/i[1]"},
-        Refusal{"WrongItemType",
-                consultarResponse("<return SOAP-ENC:arrayType=\"xsd:int[0]\"/>"), "is not an array of Veiculo"},
-        Refusal{"TwoDimensions", consultarResponse("<return SOAP-ENC:arrayType=\"NS2:Veiculo[1,1]\"/>"), "one-dimensional"},
-        Refusal{"Sparse",
-                consultarResponse("<return SOAP-ENC:arrayType=\"NS2:Veiculo[1]\"><i SOAP-ENC:position=\"[0]\" xsi:nil=\"1\"/></return>"),
-                "sparse arrays"},
-        Refusal{"WrongScalarType",
-                consultarResponse("<return SOAP-ENC:arrayType=\"NS2:Veiculo[1]\"><i><Eixos xsi:type=\"xsd:string\">3</Eixos></i></return>"),
-                "xsi:type 'xsd:string' cannot be read as int32 (at /Envelope/Body/ConsultarResponse/return/i[1]/Eixos)"},
+        Refusal{"WrongItemType", consultarResponse("<return SOAP-ENC:arrayType=\"xsd:int[0]\"/>"),
+                "is not an array of Veiculo"},
+        Refusal{"TwoDimensions", consultarResponse("<return SOAP-ENC:arrayType=\"NS2:Veiculo[1,1]\"/>"),
+                "one-dimensional"},
+        Refusal{
+            "Sparse",
+            consultarResponse(
+                "<return SOAP-ENC:arrayType=\"NS2:Veiculo[1]\"><i SOAP-ENC:position=\"[0]\" xsi:nil=\"1\"/></return>"),
+            "sparse arrays"},
+        Refusal{
+            "WrongScalarType",
+            consultarResponse("<return SOAP-ENC:arrayType=\"NS2:Veiculo[1]\"><i><Eixos "
+                              "xsi:type=\"xsd:string\">3</Eixos></i></return>"),
+            "xsi:type 'xsd:string' cannot be read as int32 (at /Envelope/Body/ConsultarResponse/return/i[1]/Eixos)"},
         Refusal{"UnknownMember",
                 consultarResponse("<return SOAP-ENC:arrayType=\"NS2:Veiculo[1]\"><i><Cor>azul</Cor></i></return>"),
                 "unknown element 'Cor'"},
-        Refusal{"QualifiedMember",
-                consultarResponse("<return SOAP-ENC:arrayType=\"NS2:Veiculo[1]\"><i><NS2:Placa>A</NS2:Placa></i></return>"),
-                "unknown element 'Placa'"},
-        Refusal{"NotASubclass",
-                consultarResponse("<return SOAP-ENC:arrayType=\"NS2:Veiculo[1]\"><i xsi:type=\"NS2:Motorista\"/></return>"),
-                "is not a registered Veiculo"},
-        Refusal{"OutputAfterReturn", consultarResponse("<return xsi:nil=\"true\"/><extra/>"), "unexpected element after the return value"},
+        Refusal{
+            "QualifiedMember",
+            consultarResponse("<return SOAP-ENC:arrayType=\"NS2:Veiculo[1]\"><i><NS2:Placa>A</NS2:Placa></i></return>"),
+            "unknown element 'Placa'"},
+        Refusal{
+            "NotASubclass",
+            consultarResponse("<return SOAP-ENC:arrayType=\"NS2:Veiculo[1]\"><i xsi:type=\"NS2:Motorista\"/></return>"),
+            "is not a registered Veiculo"},
+        Refusal{"OutputAfterReturn", consultarResponse("<return xsi:nil=\"true\"/><extra/>"),
+                "unexpected element after the return value"},
         Refusal{"NoReturn", consultarResponse(""), "the response carries no return value"},
         Refusal{"WrongOperation",
-                kEnvelopeOpen + " xmlns:NS1=\"urn:Teste-IFrotaRpc\"><SOAP-ENV:Body><NS1:ContarResponse/></SOAP-ENV:Body></SOAP-ENV:Envelope>",
+                kEnvelopeOpen
+                    + " xmlns:NS1=\"urn:Teste-IFrotaRpc\"><SOAP-ENV:Body><NS1:ContarResponse/></SOAP-ENV:Body></"
+                      "SOAP-ENV:Envelope>",
                 "expected 'ConsultarResponse'"},
-        Refusal{"Fault",
-                kEnvelopeOpen + "><SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode>"
-                                "<faultstring>Falha no servidor</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>",
-                "SOAP fault: Falha no servidor"},
+        Refusal{
+            "Fault",
+            kEnvelopeOpen
+                + "><SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode>"
+                  "<faultstring>Falha no servidor</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>",
+            "SOAP fault: Falha no servidor"},
         Refusal{"Doctype",
-                "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e \"e\">]>" + consultarResponse("<return xsi:nil=\"1\"/>").substr(38),
+                "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e \"e\">]>"
+                    + consultarResponse("<return xsi:nil=\"1\"/>").substr(38),
                 "document type declaration is not accepted"}),
     [](const testing::TestParamInfo<Refusal>& p) { return std::string(p.param.name); });
 
@@ -239,8 +264,8 @@ std::string fanOut(int n)
     std::string refs;
     for (int i = 0; i < n; ++i)
         refs += "<i href=\"#v\"/>";
-    return consultarResponse("<return xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"NS2:Veiculo[" + std::to_string(n) + "]\">"
-                                 + refs + "</return>",
+    return consultarResponse("<return xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"NS2:Veiculo[" + std::to_string(n)
+                                 + "]\">" + refs + "</return>",
                              "<v id=\"v\" xsi:type=\"NS2:Veiculo\"><Placa>Ação</Placa></v>");
 }
 
@@ -259,12 +284,14 @@ TEST_F(Styles, SharedReferencesReadAtMostTwiceTheMessage)
         ws::ReadResponse(IFrotaRpc_info, "Consultar", fanOut(8));
         FAIL() << "accepted";
     } catch (const ws::SoapError& e) {
-        EXPECT_NE(std::string(e.what()).find("beyond 24 elements read (2 times its 12)"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("beyond 24 elements read (2 times its 12)"), std::string::npos)
+            << e.what();
         EXPECT_EQ(e.path(), "/Envelope/Body/ConsultarResponse/return/i[8]/Placa");
     }
     ws::ReadLimits wider;
     wider.maxExpansion = 3;
-    EXPECT_EQ(std::get<ws::ValueList>(ws::ReadResponse(IFrotaRpc_info, "Consultar", fanOut(8), wider).value.v).size(), 8u);
+    EXPECT_EQ(std::get<ws::ValueList>(ws::ReadResponse(IFrotaRpc_info, "Consultar", fanOut(8), wider).value.v).size(),
+              8u);
 }
 
 TEST_F(Styles, DeepReferenceChainsStopAtTheDepthLimit)
@@ -283,18 +310,21 @@ TEST_F(Styles, DeepReferenceChainsStopAtTheDepthLimit)
 
 TEST_F(Styles, HttpGetRequestCarriesTheFormInTheQuery)
 {
-    const std::string text = ws::BuildRequest(IFrotaHttpGet_info, "BuscarVeiculo",
-                                              {ws::Value{std::string("Ação & =+/?#\r\nX")}, ws::Value{std::string("3")}});
-    EXPECT_EQ(text, "GET /servico/Frota.asmx/BuscarVeiculo?placa=A%C3%A7%C3%A3o+%26+%3D%2B%2F%3F%23%0D%0AX&eixos=3 HTTP/1.1\r\n"
-                    "Host: frota.example.com\r\n\r\n");
+    const std::string text = ws::BuildRequest(
+        IFrotaHttpGet_info, "BuscarVeiculo",
+        {ws::Value{std::string("Ação & =+/?#\r\nX")}, ws::Value{std::string("3")}});
+    EXPECT_EQ(
+        text,
+        "GET /servico/Frota.asmx/BuscarVeiculo?placa=A%C3%A7%C3%A3o+%26+%3D%2B%2F%3F%23%0D%0AX&eixos=3 HTTP/1.1\r\n"
+        "Host: frota.example.com\r\n\r\n");
     EXPECT_EQ(ws::BuildRequest(IFrotaHttpGet_info, "ListarVeiculos", {}),
               "GET /servico/Frota.asmx/ListarVeiculos?rota= HTTP/1.1\r\nHost: frota.example.com\r\n\r\n");
 }
 
 TEST_F(Styles, HttpPostRequestCarriesTheFormInTheBody)
 {
-    const std::string text =
-        ws::BuildRequest(IFrotaHttpPost_info, "Registrar", {ws::Value{std::string("linha 1\nlinha 2: 100%")}});
+    const std::string text = ws::BuildRequest(IFrotaHttpPost_info, "Registrar",
+                                              {ws::Value{std::string("linha 1\nlinha 2: 100%")}});
     const std::string body = "motivo=linha+1%0Alinha+2%3A+100%25";
     EXPECT_EQ(text, "POST /servico/Frota.asmx/Registrar HTTP/1.1\r\nHost: frota.example.com\r\n"
                     "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
@@ -306,10 +336,13 @@ TEST_F(Styles, HttpResponsesArePlainXml)
     auto* v = new Veiculo2;
     v->setPlaca("HTTP001");
     v->setEixos(2);
-    const std::string one = ws::BuildResponse(IFrotaHttpGet_info, "BuscarVeiculo", ws::Value{static_cast<ws::TRemotable*>(v)});
+    const std::string one = ws::BuildResponse(IFrotaHttpGet_info, "BuscarVeiculo",
+                                              ws::Value{static_cast<ws::TRemotable*>(v)});
     EXPECT_EQ(one, "<?xml version=\"1.0\" encoding=\"utf-8\"?><Veiculo xmlns=\"" + std::string(kHttpNs)
-                       + "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">"
-                         "<Placa xmlns=\"" + kNs + "\">HTTP001</Placa><Eixos xmlns=\"" + kNs + "\">2</Eixos></Veiculo>");
+                       + "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                         "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">"
+                         "<Placa xmlns=\""
+                       + kNs + "\">HTTP001</Placa><Eixos xmlns=\"" + kNs + "\">2</Eixos></Veiculo>");
     const ws::ReadResult r = ws::ReadResponse(IFrotaHttpPost_info, "BuscarVeiculo", one);
     EXPECT_EQ(static_cast<Veiculo2*>(std::get<ws::TRemotable*>(r.value.v))->getPlaca(), "HTTP001");
     EXPECT_EQ(ws::BuildResponse(IFrotaHttpGet_info, "BuscarVeiculo", r.value), one);
@@ -339,7 +372,8 @@ TEST_F(Styles, HttpFormsTakeOnlySimpleValues)
         ws::BuildRequest(IFrotaHttpGet_info, "BuscarVeiculo", {ws::Value{static_cast<ws::TRemotable*>(&f)}});
         FAIL() << "built";
     } catch (const ws::SoapError& e) {
-        EXPECT_NE(std::string(e.what()).find("the value is not a text (at /BuscarVeiculo/placa)"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("the value is not a text (at /BuscarVeiculo/placa)"), std::string::npos)
+            << e.what();
     }
     EXPECT_THROW(ws::BuildRequest(IFrotaHttpGet_info, "BuscarVeiculo", {{}, {}, {}}), ws::SoapError);
 }

@@ -59,7 +59,7 @@ Veiculo2* veiculo(const std::string& placa, int motoristas)
 struct RoundTrip {
     const char* name;
     std::function<void(Frota&)> fill;
-    std::vector<std::string> mustContain;  ///< wire forms the case is about
+    std::vector<std::string> mustContain; ///< wire forms the case is about
 };
 
 class RoundTrips : public Soap, public testing::WithParamInterface<RoundTrip> {};
@@ -78,16 +78,21 @@ TEST_P(RoundTrips, WriteReadWriteGivesTheSameBytes)
 INSTANTIATE_TEST_SUITE_P(
     Contracts, RoundTrips,
     testing::Values(
-        RoundTrip{"Empty", [](Frota&) {}, {"<Frota xmlns=\"" + std::string(kNs) + "\"", "<Ano>0</Ano><Nivel>0</Nivel></Frota>"}},
+        RoundTrip{"Empty",
+                  [](Frota&) {},
+                  {"<Frota xmlns=\"" + std::string(kNs) + "\"", "<Ano>0</Ano><Nivel>0</Nivel></Frota>"}},
         RoundTrip{"NestedObjects",
                   [](Frota& f) {
                       auto* v = veiculo("ABC1D23", 0);
                       v->setTitular(motorista("Ana", 123));
                       f.setReserva(v);
                   },
-                  {"<Reserva><Placa>ABC1D23</Placa><Motoristas xsi:nil=\"true\"/><Titular><Nome>Ana</Nome><CPF>123</CPF></Titular></Reserva>"}},
+                  {"<Reserva><Placa>ABC1D23</Placa><Motoristas "
+                   "xsi:nil=\"true\"/><Titular><Nome>Ana</Nome><CPF>123</CPF></Titular></Reserva>"}},
         RoundTrip{"ObjectArrayWithItemNames",
-                  [](Frota& f) { f.setVeiculos(ArrayOfVeiculo{veiculo("AAA0001", 2), veiculo("BBB0002", 1), nullptr}); },
+                  [](Frota& f) {
+                      f.setVeiculos(ArrayOfVeiculo{veiculo("AAA0001", 2), veiculo("BBB0002", 1), nullptr});
+                  },
                   {"<Veiculos><Veiculo><Placa>AAA0001</Placa><Motoristas><Motorista><Nome>Motorista 0</Nome>",
                    "<Veiculo xsi:nil=\"true\"/></Veiculos>"}},
         RoundTrip{"TextAndIntArrays",
@@ -95,10 +100,13 @@ INSTANTIATE_TEST_SUITE_P(
                       f.setRotas(ArrayOfstring{"Sul", "", "Norte & <Leste>"});
                       f.setCodigos(ArrayOfint{1, -2, 2147483647});
                   },
-                  {"<Rotas><string xmlns=\"" + std::string(kArraysNs) + "\">Sul</string>",
-                   "Norte &amp; &lt;Leste&gt;", "<Codigos>1</Codigos><Codigos>-2</Codigos><Codigos>2147483647</Codigos>"}},
+                  {"<Rotas><string xmlns=\"" + std::string(kArraysNs) + "\">Sul</string>", "Norte &amp; &lt;Leste&gt;",
+                   "<Codigos>1</Codigos><Codigos>-2</Codigos><Codigos>2147483647</Codigos>"}},
         RoundTrip{"TextWithLineBreaksAndSpaces",
-                  [](Frota& f) { f.setNome("linha 1\r\nlinha 2\r"); f.setRotas(ArrayOfstring{"  espaços  ", "\t"}); },
+                  [](Frota& f) {
+                      f.setNome("linha 1\r\nlinha 2\r");
+                      f.setRotas(ArrayOfstring{"  espaços  ", "\t"});
+                  },
                   {"<Nome>linha 1&#13;\nlinha 2&#13;</Nome>", ">\t</string>", ">  espaços  </string>"}},
         RoundTrip{"Enumerations",
                   [](Frota& f) {
@@ -126,17 +134,19 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   {"<Valor>-12345678901234567890.000000000000000001</Valor>",
                    "<Licenciamento>2026-02-28T23:59:59.1234567-03:00</Licenciamento>"}},
-        RoundTrip{"OtherScalars",
-                  [](Frota& f) {
-                      f.setPeso(0.1);
-                      f.setAno(-32768);
-                      f.setNivel(255);
-                      f.setExtra(std::int64_t{-5});
-                      f.setConteudo(ws::StreamBody{0x00, 0xFF, 0x10, 0x41});
-                      f.setAnexo(std::make_shared<const ws::IXMLDocument>("<a:x xmlns:a=\"urn:a\"><a:y k=\"1\">z</a:y></a:x>"));
-                  },
-                  {"<Peso>0.1</Peso>", "<Ano>-32768</Ano>", "<Nivel>255</Nivel>", "<Extra xsi:type=\"xsd:long\">-5</Extra>",
-                   "<Conteudo>AP8QQQ==</Conteudo>", "<Anexo><a:x xmlns:a=\"urn:a\"><a:y k=\"1\">z</a:y></a:x></Anexo>"}},
+        RoundTrip{
+            "OtherScalars",
+            [](Frota& f) {
+                f.setPeso(0.1);
+                f.setAno(-32768);
+                f.setNivel(255);
+                f.setExtra(std::int64_t{-5});
+                f.setConteudo(ws::StreamBody{0x00, 0xFF, 0x10, 0x41});
+                f.setAnexo(
+                    std::make_shared<const ws::IXMLDocument>("<a:x xmlns:a=\"urn:a\"><a:y k=\"1\">z</a:y></a:x>"));
+            },
+            {"<Peso>0.1</Peso>", "<Ano>-32768</Ano>", "<Nivel>255</Nivel>", "<Extra xsi:type=\"xsd:long\">-5</Extra>",
+             "<Conteudo>AP8QQQ==</Conteudo>", "<Anexo><a:x xmlns:a=\"urn:a\"><a:y k=\"1\">z</a:y></a:x></Anexo>"}},
         RoundTrip{"DerivedObjectInABaseSlot",
                   [](Frota& f) {
                       auto* c = new Carreta2;
@@ -176,7 +186,8 @@ TEST_F(Soap, WriterErrorsNameTheElement)
 
 TEST_F(Soap, ReadingMarksWhatWasPresentAndKeepsTheRest)
 {
-    const auto f = read("<Frota xmlns=\"" + std::string(kNs) + "\"><Peso>1.5</Peso><Reserva><Placa>X</Placa></Reserva></Frota>");
+    const auto f = read("<Frota xmlns=\"" + std::string(kNs)
+                        + "\"><Peso>1.5</Peso><Reserva><Placa>X</Placa></Reserva></Frota>");
     EXPECT_TRUE(f->Peso_Specified());
     EXPECT_EQ(f->getPeso(), 1.5);
     EXPECT_TRUE(f->Reserva_Specified());
@@ -189,8 +200,10 @@ TEST_F(Soap, ReadingMarksWhatWasPresentAndKeepsTheRest)
 
 TEST_F(Soap, ReaderAcceptsAnyPrefixes)
 {
-    const auto f = read("<a:Frota xmlns:a=\"" + std::string(kNs) + "\" xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\">"
-                        "<a:Rotas xmlns:b=\"" + kArraysNs + "\"><b:string>x</b:string></a:Rotas><a:Reserva i:nil=\"true\"/></a:Frota>");
+    const auto f = read("<a:Frota xmlns:a=\"" + std::string(kNs)
+                        + "\" xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\">"
+                          "<a:Rotas xmlns:b=\""
+                        + kArraysNs + "\"><b:string>x</b:string></a:Rotas><a:Reserva i:nil=\"true\"/></a:Frota>");
     ASSERT_EQ(f->getRotas().size(), 1u);
     EXPECT_EQ(f->getRotas()[0], "x");
     EXPECT_TRUE(f->Reserva_Specified());
@@ -200,8 +213,8 @@ TEST_F(Soap, ReaderAcceptsAnyPrefixes)
 struct BadInput {
     const char* name;
     std::string xml;
-    std::string path;     ///< the element the error names
-    std::string message;  ///< part of the message
+    std::string path;    ///< the element the error names
+    std::string message; ///< part of the message
 };
 
 class BadInputs : public Soap, public testing::WithParamInterface<BadInput> {};
@@ -223,35 +236,51 @@ INSTANTIATE_TEST_SUITE_P(
     Reader, BadInputs,
     testing::Values(
         BadInput{"Malformed", kOpen + "<Nome>x</Frota>", "", "malformed XML"},
-        BadInput{"UnknownElement", kOpen + "<Reserva><Cor>azul</Cor></Reserva></Frota>", "/Frota/Reserva/Cor", "unknown element 'Cor'"},
-        BadInput{"WrongNamespace", "<Frota xmlns=\"" + std::string(kNs) + "\"><Nome xmlns=\"urn:outro\">x</Nome></Frota>", "/Frota/Nome", "unknown element"},
+        BadInput{"UnknownElement", kOpen + "<Reserva><Cor>azul</Cor></Reserva></Frota>", "/Frota/Reserva/Cor",
+                 "unknown element 'Cor'"},
+        BadInput{"WrongNamespace",
+                 "<Frota xmlns=\"" + std::string(kNs) + "\"><Nome xmlns=\"urn:outro\">x</Nome></Frota>", "/Frota/Nome",
+                 "unknown element"},
         BadInput{"UnqualifiedWithNamespace", kOpen + "<obs>x</obs></Frota>", "/Frota/obs", "unknown element"},
-        BadInput{"WrongType", kOpen + "<Reserva><Eixos>três</Eixos></Reserva></Frota>", "/Frota/Reserva/Eixos", "is not an int32"},
+        BadInput{"WrongType", kOpen + "<Reserva><Eixos>três</Eixos></Reserva></Frota>", "/Frota/Reserva/Eixos",
+                 "is not an int32"},
         BadInput{"OutOfRange", kOpen + "<Nivel>256</Nivel></Frota>", "/Frota/Nivel", "is not a byte"},
-        BadInput{"EnumOutsideList", kOpen + "<Reserva><Tipo>Bitrem</Tipo></Reserva></Frota>", "/Frota/Reserva/Tipo", "not a value of the enumeration TipoVeiculo"},
+        BadInput{"EnumOutsideList", kOpen + "<Reserva><Tipo>Bitrem</Tipo></Reserva></Frota>", "/Frota/Reserva/Tipo",
+                 "not a value of the enumeration TipoVeiculo"},
         BadInput{"BadDecimal", kOpen + "<Valor>1e5</Valor></Frota>", "/Frota/Valor", "is not an XML decimal"},
-        BadInput{"BadDate", kOpen + "<Reserva><Licenciamento>2026-02-30T00:00:00</Licenciamento></Reserva></Frota>", "/Frota/Reserva/Licenciamento", "is not an XML date-time"},
-        BadInput{"WrongItem", kOpen + "<Veiculos><Carro/></Veiculos></Frota>", "/Frota/Veiculos/Veiculo[1]", "unknown element 'Carro'"},
-        BadInput{"DeepItemError", kOpen + "<Veiculos><Veiculo/><Veiculo><Motoristas><Motorista><CPF>x</CPF></Motorista></Motoristas></Veiculo></Veiculos></Frota>",
+        BadInput{"BadDate", kOpen + "<Reserva><Licenciamento>2026-02-30T00:00:00</Licenciamento></Reserva></Frota>",
+                 "/Frota/Reserva/Licenciamento", "is not an XML date-time"},
+        BadInput{"WrongItem", kOpen + "<Veiculos><Carro/></Veiculos></Frota>", "/Frota/Veiculos/Veiculo[1]",
+                 "unknown element 'Carro'"},
+        BadInput{"DeepItemError",
+                 kOpen
+                     + "<Veiculos><Veiculo/><Veiculo><Motoristas><Motorista><CPF>x</CPF></Motorista></Motoristas></"
+                       "Veiculo></Veiculos></Frota>",
                  "/Frota/Veiculos/Veiculo[2]/Motoristas/Motorista[1]/CPF", "is not an int64"},
         BadInput{"Twice", kOpen + "<Nome>a</Nome><Nome>b</Nome></Frota>", "/Frota/Nome", "more than once"},
         BadInput{"TextInStructure", kOpen + "<Reserva>solto</Reserva></Frota>", "/Frota/Reserva", "unexpected text"},
-        BadInput{"ForeignXsiType", kOpen + "<Reserva xmlns:t=\"" + std::string(kNs) + "\" xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\" i:type=\"t:Motorista\"/></Frota>",
+        BadInput{"ForeignXsiType",
+                 kOpen + "<Reserva xmlns:t=\"" + std::string(kNs)
+                     + "\" xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\" i:type=\"t:Motorista\"/></Frota>",
                  "/Frota/Reserva", "is not a registered Veiculo"},
-        BadInput{"UndeclaredPrefix", kOpen + "<x:Nome>a</x:Nome></Frota>", "/Frota", "undeclared namespace prefix 'x'"}),
+        BadInput{"UndeclaredPrefix", kOpen + "<x:Nome>a</x:Nome></Frota>", "/Frota",
+                 "undeclared namespace prefix 'x'"}),
     [](const auto& c) { return std::string(c.param.name); });
 
 // ─── Variants ───────────────────────────────────────────────────────────────────────────────
 
 struct VariantCase {
     const char* name;
-    std::string type;  ///< the xsi:type, prefix x bound to XML Schema
+    std::string type; ///< the xsi:type, prefix x bound to XML Schema
     std::string text;
-    ws::Variant value;  ///< monostate: refused
+    ws::Variant value; ///< monostate: refused
     std::string fault;
 };
 
-void PrintTo(const VariantCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const VariantCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Variants : public Soap, public testing::WithParamInterface<VariantCase> {};
 
@@ -259,9 +288,10 @@ TEST_P(Variants, ReadByTheirXsiType)
 {
     // What a .NET service sends for a member typed object: the value's own XML Schema type.
     const VariantCase& c = GetParam();
-    const std::string xml = "<Frota xmlns=\"" + std::string(kNs) + "\" xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\""
-                            " xmlns:x=\"http://www.w3.org/2001/XMLSchema\"><Extra i:type=\"" + c.type + "\">" + c.text
-                            + "</Extra></Frota>";
+    const std::string xml = "<Frota xmlns=\"" + std::string(kNs)
+                            + "\" xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\""
+                              " xmlns:x=\"http://www.w3.org/2001/XMLSchema\"><Extra i:type=\""
+                            + c.type + "\">" + c.text + "</Extra></Frota>";
     if (!std::holds_alternative<std::monostate>(c.value)) {
         const auto f = read(xml);
         EXPECT_EQ(f->getExtra(), c.value);
@@ -286,12 +316,14 @@ INSTANTIATE_TEST_SUITE_P(
         VariantCase{"DecimalWithExponent", "x:decimal", "1e5", {}, "is not an XML decimal"},
         VariantCase{"DateTime", "x:dateTime", "2026-12-17T23:59:59.1234567-03:00",
                     ws::Variant{std::string("2026-12-17T23:59:59.1234567-03:00")}, ""},
-        VariantCase{"DateTimeUtc", "x:dateTime", "2024-02-29T00:00:00Z", ws::Variant{std::string("2024-02-29T00:00:00Z")}, ""},
+        VariantCase{"DateTimeUtc", "x:dateTime", "2024-02-29T00:00:00Z",
+                    ws::Variant{std::string("2024-02-29T00:00:00Z")}, ""},
         VariantCase{"DateTimeNotADay", "x:dateTime", "2026-02-30T00:00:00", {}, "is not an XML date-time"},
         VariantCase{"UnsignedInt", "x:unsignedInt", "4294967295", ws::Variant{std::int64_t{4294967295}}, ""},
         VariantCase{"UnsignedLongAtInt64Max", "x:unsignedLong", "9223372036854775807",
                     ws::Variant{std::int64_t{9223372036854775807}}, ""},
-        VariantCase{"UnsignedLongPastInt64", "x:unsignedLong", "9223372036854775808", {}, "is not an integer of 64 bits"},
+        VariantCase{
+            "UnsignedLongPastInt64", "x:unsignedLong", "9223372036854775808", {}, "is not an integer of 64 bits"},
         VariantCase{"LongAbove2To53", "x:long", "9007199254740993", ws::Variant{std::int64_t{9007199254740993}}, ""},
         VariantCase{"Text", "x:string", "ação", ws::Variant{std::string("ação")}, ""},
         VariantCase{"UnknownType", "x:duration", "P1D", {}, "unknown variant type 'x:duration'"}),
@@ -302,10 +334,13 @@ INSTANTIATE_TEST_SUITE_P(
 struct Base64Case {
     const char* name;
     std::vector<std::uint8_t> bytes;
-    std::string text;  ///< as Python's base64.b64encode gives it
+    std::string text; ///< as Python's base64.b64encode gives it
 };
 
-void PrintTo(const Base64Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Base64Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class StreamBodies : public Soap, public testing::WithParamInterface<Base64Case> {};
 
@@ -325,18 +360,16 @@ TEST_P(StreamBodies, WrittenAsStandardBase64AndReadBack)
     EXPECT_EQ(bytesOf(read(kOpen + "<Conteudo>" + wrapped + "</Conteudo></Frota>")->getConteudo()), c.bytes) << wrapped;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Contracts, StreamBodies,
-    testing::Values(Base64Case{"NoBytes", {}, ""},
-                    Base64Case{"OneByteTwoPads", {0x00}, "AA=="},
-                    Base64Case{"OneHighByte", {0xFF}, "/w=="},
-                    Base64Case{"TwoBytesOnePad", {0x00, 0xFF}, "AP8="},
-                    Base64Case{"PlusAndSlash", {0xFB, 0xFF}, "+/8="},
-                    Base64Case{"ThreeBytesNoPad", {0xFB, 0xFF, 0xBF}, "+/+/"},
-                    Base64Case{"FourBytes", {0x00, 0xFF, 0x10, 0x41}, "AP8QQQ=="},
-                    Base64Case{"FiveBytes", {0x00, 0x01, 0x02, 0x03, 0x04}, "AAECAwQ="},
-                    Base64Case{"FiveHighBytes", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, "//////8="}),
-    [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Contracts, StreamBodies,
+                         testing::Values(Base64Case{"NoBytes", {}, ""}, Base64Case{"OneByteTwoPads", {0x00}, "AA=="},
+                                         Base64Case{"OneHighByte", {0xFF}, "/w=="},
+                                         Base64Case{"TwoBytesOnePad", {0x00, 0xFF}, "AP8="},
+                                         Base64Case{"PlusAndSlash", {0xFB, 0xFF}, "+/8="},
+                                         Base64Case{"ThreeBytesNoPad", {0xFB, 0xFF, 0xBF}, "+/+/"},
+                                         Base64Case{"FourBytes", {0x00, 0xFF, 0x10, 0x41}, "AP8QQQ=="},
+                                         Base64Case{"FiveBytes", {0x00, 0x01, 0x02, 0x03, 0x04}, "AAECAwQ="},
+                                         Base64Case{"FiveHighBytes", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, "//////8="}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(Soap, StreamBodyThatIsNotBase64IsRefused)
 {
@@ -364,7 +397,8 @@ TEST_F(Soap, HostileXmlIsRefused)
         laughs += "\">";
     }
     laughs += "]>" + kOpen + "<Nome>&e9;</Nome></Frota>";
-    const std::string external = "<!DOCTYPE Frota [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>" + kOpen + "<Nome>&x;</Nome></Frota>";
+    const std::string external = "<!DOCTYPE Frota [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>" + kOpen
+                                 + "<Nome>&x;</Nome></Frota>";
     const std::string undeclared = kOpen + "<Nome>&x;</Nome></Frota>";
     std::string open;
     std::string closed;
@@ -412,8 +446,10 @@ TEST_F(Soap, NothingHalfBuiltIsReturned)
 {
     // The error comes after two vehicles with drivers were built: they are destroyed (the
     // sanitizer build reports a leak otherwise) and nothing is returned.
-    const std::string xml = kOpen + "<Veiculos><Veiculo><Motoristas><Motorista><Nome>a</Nome></Motorista></Motoristas></Veiculo>"
-                                    "<Veiculo><Titular><Nome>b</Nome></Titular></Veiculo><Veiculo><Eixos>x</Eixos></Veiculo></Veiculos></Frota>";
+    const std::string xml =
+        kOpen
+        + "<Veiculos><Veiculo><Motoristas><Motorista><Nome>a</Nome></Motorista></Motoristas></Veiculo>"
+          "<Veiculo><Titular><Nome>b</Nome></Titular></Veiculo><Veiculo><Eixos>x</Eixos></Veiculo></Veiculos></Frota>";
     std::unique_ptr<Frota> result;
     EXPECT_THROW(result = read(xml), ws::SoapError);
     EXPECT_EQ(result, nullptr);
@@ -430,31 +466,39 @@ TEST_F(Soap, RequestEnvelope)
 {
     Frota f;
     f.setNome("N");
-    const std::vector<ws::Value> args = {ws::Value{static_cast<ws::TRemotable*>(&f)},
-                                         ws::Value{ws::ValueList{ws::Value{std::int64_t{3}}, ws::Value{std::int64_t{4}}}},
-                                         ws::Value{std::int64_t{1}}};
-    EXPECT_EQ(ws::BuildRequest(IFrota_info, "CadastrarFrota", args),
-              "<?xml version=\"1.0\" encoding=\"utf-8\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-              "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">"
-              "<s:Body><CadastrarFrota xmlns=\"http://tempuri.org/\">"
-              "<frota><Nome xmlns=\"" + std::string(kNs) + "\">N</Nome><Ano xmlns=\"" + kNs + "\">0</Ano><Nivel xmlns=\"" + kNs + "\">0</Nivel></frota>"
-              "<codigos><int xmlns=\"" + kArraysNs + "\">3</int><int xmlns=\"" + kArraysNs + "\">4</int></codigos>"
+    const std::vector<ws::Value> args = {
+        ws::Value{static_cast<ws::TRemotable*>(&f)},
+        ws::Value{ws::ValueList{ws::Value{std::int64_t{3}}, ws::Value{std::int64_t{4}}}}, ws::Value{std::int64_t{1}}};
+    EXPECT_EQ(
+        ws::BuildRequest(IFrota_info, "CadastrarFrota", args),
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">"
+        "<s:Body><CadastrarFrota xmlns=\"http://tempuri.org/\">"
+        "<frota><Nome xmlns=\""
+            + std::string(kNs) + "\">N</Nome><Ano xmlns=\"" + kNs + "\">0</Ano><Nivel xmlns=\"" + kNs
+            + "\">0</Nivel></frota>"
+              "<codigos><int xmlns=\""
+            + kArraysNs + "\">3</int><int xmlns=\"" + kArraysNs
+            + "\">4</int></codigos>"
               "<tipo>Carreta</tipo><observacao/><quantidade>0</quantidade></CadastrarFrota></s:Body></s:Envelope>");
 }
 
 TEST_F(Soap, EmptyRequestWritesNils)
 {
     const std::string xml = ws::BuildRequest(IFrota_info, "CadastrarFrota", {});
-    EXPECT_NE(xml.find("<frota xsi:nil=\"true\"/><codigos xsi:nil=\"true\"/><tipo>Truck</tipo>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<frota xsi:nil=\"true\"/><codigos xsi:nil=\"true\"/><tipo>Truck</tipo>"), std::string::npos)
+        << xml;
 }
 
 TEST_F(Soap, ResponseIsReadIntoANewTree)
 {
     const std::string xml =
         "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
-        "<BuscarVeiculoResponse xmlns=\"http://tempuri.org/\"><BuscarVeiculoResult xmlns:a=\"" + std::string(kNs) + "\">"
-        "<a:Placa>XYZ</a:Placa><a:Motoristas><a:Motorista><a:Nome>M</a:Nome></a:Motorista></a:Motoristas>"
-        "</BuscarVeiculoResult></BuscarVeiculoResponse></s:Body></s:Envelope>";
+        "<BuscarVeiculoResponse xmlns=\"http://tempuri.org/\"><BuscarVeiculoResult xmlns:a=\""
+        + std::string(kNs)
+        + "\">"
+          "<a:Placa>XYZ</a:Placa><a:Motoristas><a:Motorista><a:Nome>M</a:Nome></a:Motorista></a:Motoristas>"
+          "</BuscarVeiculoResult></BuscarVeiculoResponse></s:Body></s:Envelope>";
     ws::ReadResult r = ws::ReadResponse(IFrota_info, "BuscarVeiculo", xml);
     ASSERT_EQ(r.owned.size(), 1u);
     auto* v = dynamic_cast<Veiculo2*>(std::get<ws::TRemotable*>(r.value.v));

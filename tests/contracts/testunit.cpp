@@ -136,7 +136,8 @@ void registerAll()
     inv.RegisterInvokeOptions(IFrota_info, ws::ioDocument);
     inv.RegisterMethodInfo(IFrota_info, "CadastrarFrota", "", "[ReturnName=\"CadastrarFrotaResult\"]",
                            ws::IS_OPTN | ws::IS_NLBL);
-    inv.RegisterParamInfo(IFrota_info, "CadastrarFrota", "frota", "", std::string("[Namespace=\"") + kNs + "\"]", ws::IS_NLBL);
+    inv.RegisterParamInfo(IFrota_info, "CadastrarFrota", "frota", "", std::string("[Namespace=\"") + kNs + "\"]",
+                          ws::IS_NLBL);
     inv.RegisterParamInfo(IFrota_info, "CadastrarFrota", "codigos", "",
                           std::string("[Namespace=\"") + kArraysNs + "\", ArrayItemName=\"int\"]", ws::IS_NLBL);
     inv.RegisterParamInfo(IFrota_info, "CadastrarFrota", "tipo", "", std::string("[Namespace=\"") + kNs + "\"]", 0);
@@ -170,10 +171,8 @@ const ws::InterfaceInfo IFrota_info{"IFrota", "{0B8E6D7E-6F7B-4E1A-9A51-2C0F6E3D
 
 namespace {
 const ws::ParamDecl Consultar_params[] = {
-    {"frota", &ws::typeInfoOf<Frota>},
-    {"codigos", &ws::typeInfoOf<ArrayOfint>},
-    {"extra", &ws::typeInfoOf<ws::Variant>},
-    {"quando", &ws::typeInfoOf<ws::TXSDateTime>},
+    {"frota", &ws::typeInfoOf<Frota>},       {"codigos", &ws::typeInfoOf<ArrayOfint>},
+    {"extra", &ws::typeInfoOf<ws::Variant>}, {"quando", &ws::typeInfoOf<ws::TXSDateTime>},
     {"tipo", &ws::typeInfoOf<TipoVeiculo>},
 };
 const ws::ParamDecl Contar_params[] = {{"placa", &ws::typeInfoOf<std::string>}};
@@ -182,7 +181,8 @@ const ws::MethodDecl IFrotaRpc_methods[] = {
     {"Contar", Contar_params, &ws::typeInfoOf<std::int32_t>},
     {"Encerrar", {}, nullptr},
 };
-const ws::ParamDecl BuscarPlaca_params[] = {{"placa", &ws::typeInfoOf<std::string>}, {"eixos", &ws::typeInfoOf<std::string>}};
+const ws::ParamDecl BuscarPlaca_params[] = {{"placa", &ws::typeInfoOf<std::string>},
+                                            {"eixos", &ws::typeInfoOf<std::string>}};
 const ws::ParamDecl Listar_params[] = {{"rota", &ws::typeInfoOf<std::string>}};
 const ws::ParamDecl Registrar_params[] = {{"motivo", &ws::typeInfoOf<std::string>}};
 const ws::MethodDecl IFrotaHttp_methods[] = {
@@ -210,7 +210,13 @@ void register_TestServices()
     inv.RegisterDefaultSOAPAction(IFrotaHttpPost_info, "");
 }
 
-void register_TestUnit() { registerAll(); }
-void register_TestUnitAgain() { registerAll(); }
+void register_TestUnit()
+{
+    registerAll();
+}
+void register_TestUnitAgain()
+{
+    registerAll();
+}
 
 } // namespace r206::contracts::TestUnit

@@ -67,11 +67,13 @@ TEST_F(Transport, SoapCallPostsTheEnvelopeAndReadsTheResult)
 TEST_F(Transport, HttpBindingsGoToTheOperationUnderTheAddress)
 {
     const std::vector<ws::Value> args{ws::Value{std::string("a b&c")}, ws::Value{std::string("3")}};
-    const ws::HttpRequest get = ws::RequestFor(IFrotaHttpGet_info, "BuscarVeiculo", args, "http://h.example/Frota.asmx/");
+    const ws::HttpRequest get = ws::RequestFor(IFrotaHttpGet_info, "BuscarVeiculo", args,
+                                               "http://h.example/Frota.asmx/");
     EXPECT_EQ(get.method, "GET");
     EXPECT_EQ(get.url, "http://h.example/Frota.asmx/BuscarVeiculo?placa=a+b%26c&eixos=3");
     EXPECT_TRUE(get.body.empty());
-    const ws::HttpRequest post = ws::RequestFor(IFrotaHttpPost_info, "BuscarVeiculo", args, "http://h.example/Frota.asmx");
+    const ws::HttpRequest post = ws::RequestFor(IFrotaHttpPost_info, "BuscarVeiculo", args,
+                                                "http://h.example/Frota.asmx");
     EXPECT_EQ(post.method, "POST");
     EXPECT_EQ(post.url, "http://h.example/Frota.asmx/BuscarVeiculo");
     EXPECT_EQ(post.body, "placa=a+b%26c&eixos=3");
@@ -81,7 +83,8 @@ TEST_F(Transport, HttpBindingsGoToTheOperationUnderTheAddress)
 TEST_F(Transport, WhatEachAnswerBecomes)
 {
     const std::string fault =
-        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><s:Fault><faultcode>s:Client</faultcode>"
+        "<s:Envelope "
+        "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><s:Fault><faultcode>s:Client</faultcode>"
         "<faultstring>Placa inválida</faultstring></s:Fault></s:Body></s:Envelope>";
     StandInTransport http;
     http.answer = {500, "text/xml", {}, fault};

@@ -67,7 +67,9 @@ TEST_F(Wsdl, DocumentLiteralCarriesTheFlagsOfEachProperty)
     ASSERT_TRUE(types);
     const pugi::xml_node frota = types.find_child_by_attribute("xs:complexType", "name", "Frota");
     ASSERT_TRUE(frota);
-    const auto el = [&](const char* name) { return frota.child("xs:sequence").find_child_by_attribute("xs:element", "name", name); };
+    const auto el = [&](const char* name) {
+        return frota.child("xs:sequence").find_child_by_attribute("xs:element", "name", name);
+    };
     // optional | nillable; optional | unbounded (inline, one element per item); unqualified;
     // not optional: written always, once.
     EXPECT_STREQ(el("Nome").attribute("minOccurs").value(), "0");
@@ -92,16 +94,22 @@ TEST_F(Wsdl, DocumentLiteralCarriesTheFlagsOfEachProperty)
     // the enumeration keeps its XML values (one is a C++ keyword).
     const pugi::xml_node carreta = types.find_child_by_attribute("xs:complexType", "name", "Carreta");
     EXPECT_STREQ(carreta.child("xs:complexContent").child("xs:extension").attribute("base").value(), "tns:Veiculo");
-    EXPECT_STREQ(types.find_child_by_attribute("xs:element", "name", "Veiculo").attribute("type").value(), "tns:Veiculo");
+    EXPECT_STREQ(types.find_child_by_attribute("xs:element", "name", "Veiculo").attribute("type").value(),
+                 "tns:Veiculo");
     const pugi::xml_node tipo = types.find_child_by_attribute("xs:simpleType", "name", "TipoVeiculo");
     EXPECT_TRUE(tipo.child("xs:restriction").find_child_by_attribute("xs:enumeration", "value", "default"));
     // The operation's wrapper in the service namespace, and its SOAP action.
     const pugi::xml_node service = schema(all, "http://tempuri.org/");
     const pugi::xml_node op = service.find_child_by_attribute("xs:element", "name", "CadastrarFrota");
-    EXPECT_STREQ(op.child("xs:complexType").child("xs:sequence").find_child_by_attribute("xs:element", "name", "frota")
-                     .attribute("nillable").value(), "true");
+    EXPECT_STREQ(op.child("xs:complexType")
+                     .child("xs:sequence")
+                     .find_child_by_attribute("xs:element", "name", "frota")
+                     .attribute("nillable")
+                     .value(),
+                 "true");
     const pugi::xml_node wsdl = all.at("IFrota.wsdl")->document_element();
-    const pugi::xml_node bop = wsdl.child("wsdl:binding").find_child_by_attribute("wsdl:operation", "name", "CadastrarFrota");
+    const pugi::xml_node bop =
+        wsdl.child("wsdl:binding").find_child_by_attribute("wsdl:operation", "name", "CadastrarFrota");
     EXPECT_EQ(std::string(bop.child("soap:operation").attribute("soapAction").value()),
               ws::SOAPAction(IFrota_info, "CadastrarFrota"));
     EXPECT_STREQ(bop.child("wsdl:input").child("soap:body").attribute("use").value(), "literal");
@@ -111,8 +119,10 @@ TEST_F(Wsdl, RpcEncodedAndHttpBindings)
 {
     const auto rpc = files(IFrotaRpc_info);
     const pugi::xml_node wsdl = rpc.at("IFrotaRpc.wsdl")->document_element();
-    const pugi::xml_node body =
-        wsdl.child("wsdl:binding").find_child_by_attribute("wsdl:operation", "name", "Consultar").child("wsdl:input").child("soap:body");
+    const pugi::xml_node body = wsdl.child("wsdl:binding")
+                                    .find_child_by_attribute("wsdl:operation", "name", "Consultar")
+                                    .child("wsdl:input")
+                                    .child("soap:body");
     EXPECT_STREQ(body.attribute("use").value(), "encoded");
     EXPECT_STREQ(body.attribute("namespace").value(), kRpcNs);
     const pugi::xml_node array = schema(rpc, kNs).find_child_by_attribute("xs:complexType", "name", "ArrayOfVeiculo");
@@ -122,12 +132,18 @@ TEST_F(Wsdl, RpcEncodedAndHttpBindings)
     const auto get = files(IFrotaHttpGet_info);
     const pugi::xml_node g = get.at("IFrotaHttpGet.wsdl")->document_element();
     EXPECT_STREQ(g.child("wsdl:binding").child("http:binding").attribute("verb").value(), "GET");
-    EXPECT_STREQ(g.child("wsdl:service").child("wsdl:port").child("http:address").attribute("location").value(), kHttpNs);
+    EXPECT_STREQ(g.child("wsdl:service").child("wsdl:port").child("http:address").attribute("location").value(),
+                 kHttpNs);
     // The response is the result alone, under its type's name in the service's namespace.
     EXPECT_TRUE(schema(get, kHttpNs).find_child_by_attribute("xs:element", "name", "ArrayOfVeiculo"));
     const auto post = files(IFrotaHttpPost_info);
-    EXPECT_STREQ(post.at("IFrotaHttpPost.wsdl")->document_element().child("wsdl:binding").child("http:binding")
-                     .attribute("verb").value(), "POST");
+    EXPECT_STREQ(post.at("IFrotaHttpPost.wsdl")
+                     ->document_element()
+                     .child("wsdl:binding")
+                     .child("http:binding")
+                     .attribute("verb")
+                     .value(),
+                 "POST");
 }
 
 TEST_F(Wsdl, AnUnregisteredInterfaceIsAnError)

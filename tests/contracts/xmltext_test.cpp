@@ -37,7 +37,10 @@ protected:
 };
 
 /// A text with one character (or byte sequence) between two words with accents.
-std::string around(const std::string& c) { return "Placa " + c + " ação"; }
+std::string around(const std::string& c)
+{
+    return "Placa " + c + " ação";
+}
 
 /// One message of each writer carrying `placa` as the second vehicle's plate, and where that
 /// plate is (the path a writer's error names).
@@ -107,14 +110,16 @@ std::vector<Written> writers()
              return ws::BuildResponse(IFrotaHttpGet_info, "ListarVeiculos", vehicles(keep, placa));
          },
          "/ArrayOfVeiculo/Veiculo[2]/Placa",
-         [](const std::string& xml) { return plateOf(ws::ReadResponse(IFrotaHttpGet_info, "ListarVeiculos", xml), 1); }},
+         [](const std::string& xml) {
+             return plateOf(ws::ReadResponse(IFrotaHttpGet_info, "ListarVeiculos", xml), 1);
+         }},
     };
 }
 
 struct Character {
     const char* name;
     std::string bytes;
-    std::string fault;  ///< part of the writer's error; empty for a character XML 1.0 allows
+    std::string fault; ///< part of the writer's error; empty for a character XML 1.0 allows
 };
 
 const Character kCharacters[] = {
@@ -164,7 +169,8 @@ TEST_F(XmlText, WritersRefuseWhatXmlForbidsAndKeepTheRestExactly)
                 ADD_FAILURE() << "written";
             } catch (const ws::SoapError& e) {
                 EXPECT_EQ(e.path(), w.path) << e.what();
-                EXPECT_NE(std::string(e.what()).find("the text cannot be written in XML: " + c.fault), std::string::npos)
+                EXPECT_NE(std::string(e.what()).find("the text cannot be written in XML: " + c.fault),
+                          std::string::npos)
                     << e.what();
                 EXPECT_NE(std::string(e.what()).find("(byte 7 of the text)"), std::string::npos) << e.what();
             }
@@ -177,14 +183,16 @@ TEST_F(XmlText, EveryPositionOfALongTextIsChecked)
     // Long runs of plain ASCII are checked several bytes at a time: a fault is found at each
     // position of such a run, and the ends of the printable range are let through.
     for (std::size_t at = 0; at < 40; ++at) {
-        for (const std::string& bad : {std::string("\x01"), std::string("\x1F"), std::string("\x80"), std::string(1, '\0')}) {
+        for (const std::string& bad :
+             {std::string("\x01"), std::string("\x1F"), std::string("\x80"), std::string(1, '\0')}) {
             std::string text(40, 'a');
             text.replace(at, 1, bad);
             try {
                 ws::BuildRequest(IFrota_info, "BuscarVeiculo", {ws::Value{text}});
                 ADD_FAILURE() << "written with a fault at " << at;
             } catch (const ws::SoapError& e) {
-                EXPECT_NE(std::string(e.what()).find("(byte " + std::to_string(at + 1) + " of the text)"), std::string::npos)
+                EXPECT_NE(std::string(e.what()).find("(byte " + std::to_string(at + 1) + " of the text)"),
+                          std::string::npos)
                     << e.what();
             }
         }
@@ -224,8 +232,8 @@ TEST_F(XmlText, WritersCheckEveryKindOfText)
 
 TEST_F(XmlText, EverythingWrittenParsesWithLxml)
 {
-    const std::filesystem::path dir =
-        std::filesystem::path(testing::TempDir()) / ("contracts_lxml_" + std::to_string(getpid()));
+    const std::filesystem::path dir = std::filesystem::path(testing::TempDir())
+                                      / ("contracts_lxml_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::size_t files = 0;
     for (const Character& c : kCharacters) {
@@ -241,7 +249,8 @@ TEST_F(XmlText, EverythingWrittenParsesWithLxml)
     ASSERT_GT(files, 0u);
     const std::string python = R206_LXML_PYTHON;
     ASSERT_FALSE(python.empty()) << "no python3 with lxml (apt-get install python3-lxml)";
-    const std::string command = python + " " + R206_LXML_CHECK_SCRIPT + " " + dir.string() + " > " + (dir / "report").string() + " 2>&1";
+    const std::string command = python + " " + R206_LXML_CHECK_SCRIPT + " " + dir.string() + " > "
+                                + (dir / "report").string() + " 2>&1";
     const int rc = std::system(command.c_str());
     std::ifstream reportFile(dir / "report");
     const std::string report((std::istreambuf_iterator<char>(reportFile)), std::istreambuf_iterator<char>());
@@ -256,12 +265,15 @@ const std::string kOpen = "<Frota xmlns=\"" + std::string(kNs) + "\">";
 
 struct Message {
     const char* name;
-    std::string nome;   ///< the content of <Nome> as it stands in the message
-    std::string value;  ///< what is read; empty when refused
-    std::string fault;  ///< part of the reader's error when refused
+    std::string nome;  ///< the content of <Nome> as it stands in the message
+    std::string value; ///< what is read; empty when refused
+    std::string fault; ///< part of the reader's error when refused
 };
 
-void PrintTo(const Message& m, std::ostream* os) { *os << m.name; }
+void PrintTo(const Message& m, std::ostream* os)
+{
+    *os << m.name;
+}
 
 class Messages : public XmlText, public testing::WithParamInterface<Message> {};
 
@@ -288,10 +300,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Refused: references to entities nothing declares, character references and raw
         // characters outside XML 1.0, bytes that are not UTF-8.
-        Message{"UndeclaredEntity", "&x;", "", "'&x;' is neither one of &lt; &gt; &amp; &apos; &quot; nor a character reference"},
+        Message{"UndeclaredEntity", "&x;", "",
+                "'&x;' is neither one of &lt; &gt; &amp; &apos; &quot; nor a character reference"},
         Message{"UndeclaredEntityAmongText", "Ação &nbsp; fim", "", "'&nbsp;'"},
-        Message{"AmpersandAlone", "A & B", "", "'& B' is neither"},
-        Message{"NoSemicolon", "&lt", "", "is neither"},
+        Message{"AmpersandAlone", "A & B", "", "'& B' is neither"}, Message{"NoSemicolon", "&lt", "", "is neither"},
         Message{"EmptyCharacterReference", "&#;", "", "'&#;' is neither"},
         Message{"EmptyHexReference", "&#x;", "", "'&#x;' is neither"},
         Message{"LetterInDecimalReference", "&#12a;", "", "'&#12a;' is neither"},
@@ -312,8 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Read: the predefined entities, character references to the neighbours of each
         // refused range, references as text where XML holds none.
         Message{"PredefinedEntities", "&lt;&gt;&amp;&apos;&quot;", "<>&'\"", ""},
-        Message{"EscapedAmpersand", "&amp;x;", "&x;", ""},
-        Message{"ReferenceToTab", "&#9;", "\t", ""},
+        Message{"EscapedAmpersand", "&amp;x;", "&x;", ""}, Message{"ReferenceToTab", "&#9;", "\t", ""},
         Message{"ReferenceToCarriageReturn", "a&#13;&#xD;", "a\r\r", ""},
         Message{"ReferenceToUD7FF", "&#xD7FF;", "\xED\x9F\xBF", ""},
         Message{"ReferenceToUE000", "&#57344;", "\xEE\x80\x80", ""},
@@ -328,13 +339,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(XmlText, ReferencesInAttributesAndEveryStyleAreChecked)
 {
     const std::string xsi = " xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\"";
-    const std::string inAttribute = "<Frota xmlns=\"" + std::string(kNs) + "\"" + xsi + "><Reserva i:nil=\"&x;\"/></Frota>";
+    const std::string inAttribute = "<Frota xmlns=\"" + std::string(kNs) + "\"" + xsi
+                                    + "><Reserva i:nil=\"&x;\"/></Frota>";
     EXPECT_THROW(ws::ReadObject(ws::typeInfoOf<Frota>(), inAttribute), ws::SoapError);
     const std::string inNamespace = "<Frota xmlns=\"" + std::string(kNs) + "&#1;\"/>";
     EXPECT_THROW(ws::ReadObject(ws::typeInfoOf<Frota>(), inNamespace), ws::SoapError);
     // An escaped reference in an attribute is plain text (the nil marker is then wrong).
     try {
-        ws::ReadObject(ws::typeInfoOf<Frota>(), "<Frota xmlns=\"" + std::string(kNs) + "\"" + xsi + "><Reserva i:nil=\"&amp;x;\"/></Frota>");
+        ws::ReadObject(ws::typeInfoOf<Frota>(),
+                       "<Frota xmlns=\"" + std::string(kNs) + "\"" + xsi + "><Reserva i:nil=\"&amp;x;\"/></Frota>");
         ADD_FAILURE() << "accepted";
     } catch (const ws::SoapError& e) {
         EXPECT_NE(std::string(e.what()).find("xsi:nil must be true or false"), std::string::npos) << e.what();

@@ -8,8 +8,8 @@
 #include <QApplication>
 #include <QDate>
 #include <QDateEdit>
-#include <QPushButton>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -138,7 +138,7 @@ TEST(CalendarPopup, TodayButtonPicksToday)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
     auto* popup = dynamic_cast<TCalendarPopup*>(edit.calendarWidget());
     ASSERT_NE(popup, nullptr);
-    EXPECT_EQ(popup->todayButton()->text(), QStringLiteral("Today"));  // no translation file here
+    EXPECT_EQ(popup->todayButton()->text(), QStringLiteral("Today")); // no translation file here
     popup->todayButton()->click();
     EXPECT_EQ(edit.date(), QDate::currentDate());
     EXPECT_FALSE(popup->isVisible());

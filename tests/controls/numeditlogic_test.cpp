@@ -155,7 +155,7 @@ TEST_F(NumEditKeys, KeyGoingOnIsTheMappedKeyAndCancelledKeysAreZero)
     EXPECT_EQ(logic.keyPress(st("12|"), '.').key, ',');
     EXPECT_EQ(logic.keyPress(st("12|"), '7').key, '7');
     EXPECT_EQ(logic.keyPress(st("12|"), CtrlC).key, CtrlC);
-    EXPECT_EQ(logic.keyPress(st("12|"), '-').key, 0);   // toggled
+    EXPECT_EQ(logic.keyPress(st("12|"), '-').key, 0);    // toggled
     EXPECT_EQ(logic.keyPress(st("[12]"), '-').key, '-'); // replaces
     EXPECT_EQ(logic.keyPress(st("12|"), 'x').key, 0);
     // The rules' own edits come back as the state the key then applies to.
@@ -181,10 +181,23 @@ TEST_F(NumEditText, Parse)
         long double value;
     };
     const Case cases[] = {
-        {"", 0},          {"-", 0},         {"12,3,4", 12.34L}, {"1-2", 12},      {"-0,50", -0.5L},
-        {"-5,00", -5},    {"1.234,50", 1234.5L}, {"abc", 0},    {"-abc", 0},      {" 12 ", 12},
-        {",5", 0.5L},     {"-,5", -0.5L},   {"007", 7},         {"--5", -5},      {"5-", 5},
-        {"1e3", 13},      {"12,", 12},
+        {"", 0},
+        {"-", 0},
+        {"12,3,4", 12.34L},
+        {"1-2", 12},
+        {"-0,50", -0.5L},
+        {"-5,00", -5},
+        {"1.234,50", 1234.5L},
+        {"abc", 0},
+        {"-abc", 0},
+        {" 12 ", 12},
+        {",5", 0.5L},
+        {"-,5", -0.5L},
+        {"007", 7},
+        {"--5", -5},
+        {"5-", 5},
+        {"1e3", 13},
+        {"12,", 12},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -279,9 +292,15 @@ TEST_F(NumEditText, UnfocusedDisplay)
         const char* shown;
     };
     const Case cases[] = {
-        {"1234,50", 2, true, "1.234,50"}, {"1234,50", 2, false, "1234,50"}, {"-0,50", 2, true, "-0,50"},
-        {"", 2, true, "0,00"},            {"-", 2, true, "0,00"},           {"12,3,4", 2, true, "12,34"},
-        {"1-2", 2, true, "12,00"},        {"1234,5", 0, true, "1.235"},     {"9999999", 3, true, "9.999.999,000"},
+        {"1234,50", 2, true, "1.234,50"},
+        {"1234,50", 2, false, "1234,50"},
+        {"-0,50", 2, true, "-0,50"},
+        {"", 2, true, "0,00"},
+        {"-", 2, true, "0,00"},
+        {"12,3,4", 2, true, "12,34"},
+        {"1-2", 2, true, "12,00"},
+        {"1234,5", 0, true, "1.235"},
+        {"9999999", 3, true, "9.999.999,000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -298,14 +317,14 @@ TEST(NumEditRange, BoundsCheckedOnlyWhenSet)
         bool ok;
     };
     const Case cases[] = {
-        {0, 0, 1e20L, true}, {0, 0, -5, true}, {1, 10, 11, false}, {1, 10, 1, true}, {1, 10, 10, true},
+        {0, 0, 1e20L, true},  {0, 0, -5, true},  {1, 10, 11, false},    {1, 10, 1, true},   {1, 10, 10, true},
         {1, 10, 0.5L, false}, {-5, 0, -3, true}, {-5, 0, 0.01L, false}, {0, 10, -1, false}, {0, 10, 0, true},
     };
     for (const auto& c : cases) {
         NumEditLogic logic;
         logic.SetMinValue(c.min);
         logic.SetMaxValue(c.max);
-        EXPECT_EQ(logic.inRange(c.value), c.ok) << static_cast<double>(c.min) << ".." << static_cast<double>(c.max)
-                                                << " " << static_cast<double>(c.value);
+        EXPECT_EQ(logic.inRange(c.value), c.ok)
+            << static_cast<double>(c.min) << ".." << static_cast<double>(c.max) << " " << static_cast<double>(c.value);
     }
 }

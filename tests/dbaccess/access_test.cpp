@@ -37,7 +37,10 @@ void openReadingAhead(Query& q, const std::string& sql)
 
 TEST(ParameterNames, FoundOutsideQuotesAndComments)
 {
-    const struct { const char* sql; std::vector<std::string> names; } cases[] = {
+    const struct {
+        const char* sql;
+        std::vector<std::string> names;
+    } cases[] = {
         {"select * from t where a = :A and b = :b and c = :a", {"A", "b"}},
         {"select ':x' from dual where y = :1", {"1"}},
         {"select 1 from dual -- :comment\nwhere z = :z", {"z"}},
@@ -104,7 +107,7 @@ TEST_F(AccessLayer, ConnectsOnDemandWithParamsAndRunsAfterConnect)
     std::vector<std::string> order;
     db.afterConnect = [&](Database& sender) {
         order.push_back("after-connect");
-        Query inner;  // queries inside the handler reach the new connection
+        Query inner; // queries inside the handler reach the new connection
         inner.SQL().add("BEGIN NORDA.SET_NLS_PARAMETERS; END;");
         inner.ExecSQL();
         EXPECT_EQ(&sender, &db);
@@ -116,7 +119,7 @@ TEST_F(AccessLayer, ConnectsOnDemandWithParamsAndRunsAfterConnect)
     EXPECT_EQ(seen[0].second, "7");
     EXPECT_EQ(order.size(), 1u);
     q.Close();
-    q.Open();  // the same connection: no second after-connect
+    q.Open(); // the same connection: no second after-connect
     EXPECT_EQ(order.size(), 1u);
     db.close();
     EXPECT_EQ(destroyed, 1);
@@ -161,7 +164,7 @@ TEST_F(AccessLayer, SqlIsKeptAsLines)
     q.SQL().add("from dual");
     q.Open();
     EXPECT_EQ(host.calls.at(0).sql, "select 1\nfrom dual\n");
-    q.SQL().setText("a\r\nb");  // changing the text closes the query
+    q.SQL().setText("a\r\nb"); // changing the text closes the query
     EXPECT_FALSE(q.Active());
     EXPECT_EQ(q.SQL().size(), 2u);
     EXPECT_EQ(q.SQL()[1], "b");
@@ -194,7 +197,7 @@ TEST_F(AccessLayer, WalksRowsAndReadsFieldsWithNullRules)
     EXPECT_TRUE(q.Fields(2).AsVariant().isNull());
     q.Next();
     EXPECT_TRUE(q.Eof());
-    EXPECT_TRUE(q.Fields(0).IsNull());  // stays on the last row
+    EXPECT_TRUE(q.Fields(0).IsNull()); // stays on the last row
     q.First();
     EXPECT_FALSE(q.Eof());
     EXPECT_EQ(q.Fields(1).AsString(), "a");
@@ -221,7 +224,7 @@ TEST_F(AccessLayer, ServerErrorsRaiseAtOpenAndExecSQL)
     EXPECT_THROW(q.Open(), DatabaseError);
     EXPECT_FALSE(q.Active());
     EXPECT_THROW(q.ExecSQL(), DatabaseError);
-    EXPECT_EQ(host.calls.size(), 2u);  // nothing retried
+    EXPECT_EQ(host.calls.size(), 2u); // nothing retried
 }
 
 TEST_F(AccessLayer, AfterOpenRunsAndUnknownAliasFails)
@@ -283,7 +286,7 @@ TEST_F(AccessLayer, ReadAheadGivesTheRowsAndErrorsOfReadingOneAtATime)
     const struct {
         const char* name;
         std::size_t rows;
-        std::size_t failAt;   // SIZE_MAX: no failure
+        std::size_t failAt; // SIZE_MAX: no failure
     } cases[] = {
         {"empty", 0, SIZE_MAX},
         {"one row", 1, SIZE_MAX},
@@ -372,26 +375,57 @@ TEST_F(AccessLayer, PriorStepsBackOneRowAndForwardOnlyKeepsOnlyThatOne)
         bool readAhead = false;
     } cases[] = {
         {false,
-         {{'P', false, 1, false, 1}, {'N', true, 2, false, 2}, {'P', true, 1, false, 1}, {'N', true, 2, false, 2},
-          {'N', true, 3, false, 3}, {'P', true, 2, false, 2}, {'P', true, 1, false, 1}, {'P', false, 1, false, 1},
-          {'N', true, 2, false, 2}, {'N', true, 3, false, 3}, {'N', true, 3, true, 3},
+         {{'P', false, 1, false, 1},
+          {'N', true, 2, false, 2},
+          {'P', true, 1, false, 1},
+          {'N', true, 2, false, 2},
+          {'N', true, 3, false, 3},
+          {'P', true, 2, false, 2},
+          {'P', true, 1, false, 1},
+          {'P', false, 1, false, 1},
+          {'N', true, 2, false, 2},
+          {'N', true, 3, false, 3},
+          {'N', true, 3, true, 3},
           // From the end, back onto the last row, and forward to the end again.
-          {'P', true, 3, false, 3}, {'N', true, 3, true, 3}, {'F', true, 1, false, 1}}},
+          {'P', true, 3, false, 3},
+          {'N', true, 3, true, 3},
+          {'F', true, 1, false, 1}}},
         {true,
-         {{'P', false, 1, false, 1}, {'N', true, 2, false, 2}, {'P', true, 1, false, 1},
+         {{'P', false, 1, false, 1},
+          {'N', true, 2, false, 2},
+          {'P', true, 1, false, 1},
           // Back on the first row the query may still start over; nothing is read twice.
-          {'F', true, 1, false, 1}, {'N', true, 2, false, 2}, {'N', true, 3, false, 3}, {'P', true, 2, false, 2},
-          {'P', false, 2, false, 2}, {'N', true, 3, false, 3}, {'N', true, 3, true, 3},
-          {'P', true, 3, false, 3}, {'P', false, 3, false, 3}, {'N', true, 3, true, 3}, {'P', true, 3, false, 3},
+          {'F', true, 1, false, 1},
+          {'N', true, 2, false, 2},
+          {'N', true, 3, false, 3},
+          {'P', true, 2, false, 2},
+          {'P', false, 2, false, 2},
+          {'N', true, 3, false, 3},
+          {'N', true, 3, true, 3},
+          {'P', true, 3, false, 3},
+          {'P', false, 3, false, 3},
+          {'N', true, 3, true, 3},
+          {'P', true, 3, false, 3},
           {'N', true, 3, true, 3}}},
         // The same steps with the rows read ahead on a second thread.
         {true,
-         {{'P', false, 1, false, 1}, {'N', true, 2, false, 2}, {'P', true, 1, false, 1},
+         {{'P', false, 1, false, 1},
+          {'N', true, 2, false, 2},
+          {'P', true, 1, false, 1},
           // Back on the first row the query may still start over; nothing is read twice.
-          {'F', true, 1, false, 1}, {'N', true, 2, false, 2}, {'N', true, 3, false, 3}, {'P', true, 2, false, 2},
-          {'P', false, 2, false, 2}, {'N', true, 3, false, 3}, {'N', true, 3, true, 3},
-          {'P', true, 3, false, 3}, {'P', false, 3, false, 3}, {'N', true, 3, true, 3}, {'P', true, 3, false, 3},
-          {'N', true, 3, true, 3}}, true},
+          {'F', true, 1, false, 1},
+          {'N', true, 2, false, 2},
+          {'N', true, 3, false, 3},
+          {'P', true, 2, false, 2},
+          {'P', false, 2, false, 2},
+          {'N', true, 3, false, 3},
+          {'N', true, 3, true, 3},
+          {'P', true, 3, false, 3},
+          {'P', false, 3, false, 3},
+          {'N', true, 3, true, 3},
+          {'P', true, 3, false, 3},
+          {'N', true, 3, true, 3}},
+         true},
     };
     for (const auto& c : cases) {
         Query q;
@@ -401,8 +435,10 @@ TEST_F(AccessLayer, PriorStepsBackOneRowAndForwardOnlyKeepsOnlyThatOne)
         q.Open();
         int i = 0;
         for (const Step& s : c.steps) {
-            SCOPED_TRACE(std::string(c.readAhead ? "read ahead" : c.uniDirectional ? "forward-only" : "two-way") + ", step " + std::to_string(++i) +
-                         " " + s.op);
+            SCOPED_TRACE(std::string(c.readAhead        ? "read ahead"
+                                     : c.uniDirectional ? "forward-only"
+                                                        : "two-way")
+                         + ", step " + std::to_string(++i) + " " + s.op);
             if (s.op == 'P')
                 EXPECT_EQ(q.Prior(), s.moved);
             else if (s.op == 'N')
@@ -413,7 +449,7 @@ TEST_F(AccessLayer, PriorStepsBackOneRowAndForwardOnlyKeepsOnlyThatOne)
             EXPECT_EQ(q.Eof(), s.eof);
             EXPECT_EQ(q.RecNo(), s.recNo);
         }
-        EXPECT_EQ(host.calls.size(), static_cast<std::size_t>(&c - cases + 1));  // one statement per query, never re-run
+        EXPECT_EQ(host.calls.size(), static_cast<std::size_t>(&c - cases + 1)); // one statement per query, never re-run
     }
 
     // Nothing to step back to in an empty result; a closed query refuses.
@@ -438,21 +474,22 @@ TEST_F(AccessLayer, ReadAheadBlocksAreSeamless)
     constexpr std::size_t B = Query::kReadAheadBlock;
     const struct {
         std::size_t rows;
-        std::size_t failAt;   // SIZE_MAX: no failure
+        std::size_t failAt; // SIZE_MAX: no failure
     } cases[] = {
-        {B, SIZE_MAX},         {B + 1, SIZE_MAX},    {B + 2, SIZE_MAX},     {3 * B + 1, SIZE_MAX},
-        {4 * B + 1, SIZE_MAX}, {9 * B + 5, SIZE_MAX}, {3 * B, 1},           {3 * B, B},
-        {3 * B, B + 1},        {3 * B, B + 2},        {5 * B, 4 * B + 1},   {5 * B, 5 * B - 1},
+        {B, SIZE_MAX},         {B + 1, SIZE_MAX},     {B + 2, SIZE_MAX},  {3 * B + 1, SIZE_MAX},
+        {4 * B + 1, SIZE_MAX}, {9 * B + 5, SIZE_MAX}, {3 * B, 1},         {3 * B, B},
+        {3 * B, B + 1},        {3 * B, B + 2},        {5 * B, 4 * B + 1}, {5 * B, 5 * B - 1},
     };
     for (const auto& c : cases) {
-        const std::string name = std::to_string(c.rows) + " rows, failing at " +
-                                 (c.failAt == SIZE_MAX ? std::string("none") : std::to_string(c.failAt));
+        const std::string name = std::to_string(c.rows) + " rows, failing at "
+                                 + (c.failAt == SIZE_MAX ? std::string("none") : std::to_string(c.failAt));
         SCOPED_TRACE(name);
         const std::string sql = "select n, t from blocks" + std::to_string(&c - cases) + "\n";
         Result result{{{"N", ColumnType::Number}, {"T", ColumnType::Text}}, {}, c.failAt};
         for (std::size_t i = 0; i < c.rows; ++i)
-            result.rows.push_back({Variant(static_cast<std::int64_t>(i)),
-                                   i % 3 == 2 ? Variant() : Variant(std::string(i % 40, 'a' + static_cast<char>(i % 26)))});
+            result.rows.push_back(
+                {Variant(static_cast<std::int64_t>(i)),
+                 i % 3 == 2 ? Variant() : Variant(std::string(i % 40, 'a' + static_cast<char>(i % 26)))});
         host.results[sql] = result;
         Query q;
         openReadingAhead(q, sql);
@@ -518,13 +555,13 @@ TEST_F(AccessLayer, TwoWayQueryKeepsEveryRowAcrossItsStorageBlocks)
         EXPECT_EQ(q.IsEmpty(), count == 0);
         if (count == 0)
             continue;
-        EXPECT_EQ(q.Fields(3 - 1).AsVariant(), rows.back()[2]);   // stays on the last row
+        EXPECT_EQ(q.Fields(3 - 1).AsVariant(), rows.back()[2]); // stays on the last row
         while (q.Prior())
             expectRow(--i);
         EXPECT_EQ(i, 0u);
         q.Next();
         q.First();
         expectRow(0);
-        EXPECT_EQ(q.value(3), Variant());   // no such column
+        EXPECT_EQ(q.value(3), Variant()); // no such column
     }
 }

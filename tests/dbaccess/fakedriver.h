@@ -16,7 +16,7 @@ namespace r206::db::testing {
 struct Result {
     std::vector<Column> columns;
     std::vector<std::vector<Variant>> rows;
-    std::size_t failAtRow = SIZE_MAX;   ///< reading this row (0-based) fails
+    std::size_t failAtRow = SIZE_MAX; ///< reading this row (0-based) fails
 };
 
 struct Call {
@@ -28,8 +28,8 @@ struct Call {
 class FakeConnection : public Connection {
 public:
     std::vector<Call> calls;
-    std::map<std::string, Result> results;  ///< by exact statement text
-    std::string failWith;                   ///< when set, every statement fails so
+    std::map<std::string, Result> results; ///< by exact statement text
+    std::string failWith;                  ///< when set, every statement fails so
     int* destroyed = nullptr;
 
     ~FakeConnection() override

@@ -25,15 +25,16 @@ TEST(CInterface, OpensExecutesAndReportsErrors)
     void* db = r206db_open(("sqlite:" + path).c_str(), error, sizeof error);
     ASSERT_NE(db, nullptr) << error;
     EXPECT_STREQ(error, "");
-    EXPECT_EQ(r206db_execute(db, "insert into norda.norda_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '2', 1)",
-                             error, sizeof error),
-              0)
+    EXPECT_EQ(
+        r206db_execute(db, "insert into norda.norda_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '2', 1)",
+                       error, sizeof error),
+        0)
         << error;
     EXPECT_NE(r206db_execute(db, "insert into nowhere values (1)", error, sizeof error), 0);
     EXPECT_EQ(std::string(error).rfind("ORA-00942", 0), 0u) << error;
     char tiny[8];
     EXPECT_NE(r206db_execute(db, "insert into nowhere values (1)", tiny, sizeof tiny), 0);
-    EXPECT_STREQ(tiny, "ORA-009");  // truncated, always terminated
+    EXPECT_STREQ(tiny, "ORA-009"); // truncated, always terminated
     EXPECT_NE(r206db_execute(nullptr, "select 1 from dual", error, sizeof error), 0);
     EXPECT_NE(r206db_execute(db, nullptr, error, sizeof error), 0);
     r206db_close(db);

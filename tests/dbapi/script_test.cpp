@@ -8,14 +8,13 @@ using r206::dbapi::splitScript;
 
 TEST(Script, SplitsAtSemicolonsAtLineEndsAndSlashesAfterBlocks)
 {
-    const std::string script =
-        "-- the companies\n"
-        "select 1 from dual;\n"
-        "insert into t values ('a;b');\n"
-        "select *\n  from t\n where x = 1 ;  \n"
-        "BEGIN\n  NORDA.SET_NLS_PARAMETERS;\nEND;\n/\n"
-        "begin null; end;\n /\n"
-        "delete t\n";
+    const std::string script = "-- the companies\n"
+                               "select 1 from dual;\n"
+                               "insert into t values ('a;b');\n"
+                               "select *\n  from t\n where x = 1 ;  \n"
+                               "BEGIN\n  NORDA.SET_NLS_PARAMETERS;\nEND;\n/\n"
+                               "begin null; end;\n /\n"
+                               "delete t\n";
     const std::vector<std::string> expected = {
         "-- the companies\nselect 1 from dual",
         "insert into t values ('a;b')",
@@ -44,8 +43,14 @@ TEST(Script, TellsQueriesFromOtherStatements)
 
 TEST(Script, ConsoleTextOfValues)
 {
-    const struct { Variant value; const char* text; } cases[] = {
-        {Variant(), ""}, {Variant(0.5), ".5"}, {Variant(-1.25), "-1.25"}, {Variant(3), "3"},
+    const struct {
+        Variant value;
+        const char* text;
+    } cases[] = {
+        {Variant(), ""},
+        {Variant(0.5), ".5"},
+        {Variant(-1.25), "-1.25"},
+        {Variant(3), "3"},
         {Variant("a\tb\r\nc"), "a\\tb\\r\\nc"},
         {Variant(*DateTime::fromParts({2026, 12, 15, 8, 30, 0, 0})), "2026-12-15 08:30:00"},
     };

@@ -18,11 +18,12 @@ protected:
         db = r206::testing::tempPath("sql_console.db");
         const auto made = runCli("demo-db " + shellQuote(db) + " --empty --force");
         ASSERT_EQ(made.status, 0) << made.err;
-        const auto ddl = runCli("sql --db " + shellQuote(db),
-                                "create table t (id number(10) primary key, name varchar2(40), amount number(12,3), day date);\n"
-                                "insert into t values (1, 'a\tb', .5, to_date('15/12/2026 08:30:00', 'DD/MM/YYYY HH24:MI:SS'));\n"
-                                "insert into t values (2, '', -1.25, null);\n"
-                                "insert into t (id, name, amount) values (3, 'três', 3);\n");
+        const auto ddl = runCli(
+            "sql --db " + shellQuote(db),
+            "create table t (id number(10) primary key, name varchar2(40), amount number(12,3), day date);\n"
+            "insert into t values (1, 'a\tb', .5, to_date('15/12/2026 08:30:00', 'DD/MM/YYYY HH24:MI:SS'));\n"
+            "insert into t values (2, '', -1.25, null);\n"
+            "insert into t (id, name, amount) values (3, 'três', 3);\n");
         ASSERT_EQ(ddl.status, 0) << ddl.err;
     }
 
@@ -58,7 +59,7 @@ TEST_F(SqlConsole, StatementsRunInOrderAndDmlPrintsNothing)
 TEST_F(SqlConsole, ScriptWithBlocksFromStandardInput)
 {
     const auto r = runCli(args(""), "BEGIN\n  NORDA.PKG_NORDA.SET_EMPRESA(:1);\nEND;\n/\n");
-    EXPECT_EQ(r.status, 1);  // an unbound variable is an error, not a crash
+    EXPECT_EQ(r.status, 1); // an unbound variable is an error, not a crash
     EXPECT_EQ(r.err.rfind("ORA-01008: not all variables bound", 0), 0u) << r.err;
     EXPECT_NE(r.err.find("parameter '1'"), std::string::npos) << r.err;
 
@@ -70,7 +71,10 @@ TEST_F(SqlConsole, ScriptWithBlocksFromStandardInput)
 
 TEST_F(SqlConsole, FirstFailingStatementStopsWithItsOracleError)
 {
-    const struct { const char* sql; const char* code; } cases[] = {
+    const struct {
+        const char* sql;
+        const char* code;
+    } cases[] = {
         {"select * from missing_table", "ORA-00942: table or view does not exist"},
         {"select nope from t", "ORA-00904: \"NOPE\": invalid identifier"},
         {"select id from t where", "ORA-00936"},
@@ -83,7 +87,7 @@ TEST_F(SqlConsole, FirstFailingStatementStopsWithItsOracleError)
         EXPECT_EQ(r.out, "");
     }
     const auto still = runCli(args("-e " + shellQuote("select count(1) n from t")));
-    EXPECT_EQ(still.out, "N\n3\n");  // the delete after each failure never ran
+    EXPECT_EQ(still.out, "N\n3\n"); // the delete after each failure never ran
 }
 
 TEST_F(SqlConsole, BadUsageAndMissingDatabase)
@@ -106,8 +110,8 @@ TEST_F(SqlConsole, OutputThatCannotBeWrittenIsAFailure)
         EXPECT_EQ(r.status, 1) << query;
         // The system's error text after ours, in the user's language (English under C).
         EXPECT_EQ(r.err.rfind("r206 sql: Não foi possível gravar na saída padrão: ", 0), 0u) << r.err;
-        EXPECT_TRUE(r.err.find("No space left on device\n") != std::string::npos ||
-                    r.err.find("Não há espaço disponível no dispositivo\n") != std::string::npos)
+        EXPECT_TRUE(r.err.find("No space left on device\n") != std::string::npos
+                    || r.err.find("Não há espaço disponível no dispositivo\n") != std::string::npos)
             << r.err;
     }
 }

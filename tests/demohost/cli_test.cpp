@@ -37,7 +37,7 @@ TEST(DemoDbArguments, Defaults)
     const auto r = parseDemoDbArguments({"demo.db"}, nullptr, kNow);
     EXPECT_EQ(r.options.scale, 0);
     EXPECT_EQ(r.options.seed, 1u);
-    EXPECT_EQ(r.options.today, *DateTime::fromDate(2025, 3, 5));  // the date, without the time
+    EXPECT_EQ(r.options.today, *DateTime::fromDate(2025, 3, 5)); // the date, without the time
     EXPECT_FALSE(r.options.empty);
     EXPECT_FALSE(r.options.force);
     EXPECT_EQ(r.options.rolePassword, kDefaultRolePassword);
@@ -51,8 +51,12 @@ TEST(DemoDbArguments, ReferenceDateWithinTheRangeOfTheEngineDates)
         bool accepted;
         const char* iso;
     } cases[] = {
-        {"01/01/0001", false, ""}, {"31/12/1901", false, ""}, {"01/01/1902", true, "1902-01-01 00:00:00"},
-        {"31/12/9997", true, "9997-12-31 00:00:00"},  {"01/01/9998", false, ""}, {"31/12/9999", false, ""},
+        {"01/01/0001", false, ""},
+        {"31/12/1901", false, ""},
+        {"01/01/1902", true, "1902-01-01 00:00:00"},
+        {"31/12/9997", true, "9997-12-31 00:00:00"},
+        {"01/01/9998", false, ""},
+        {"31/12/9999", false, ""},
     };
     for (const auto& c : cases) {
         try {
@@ -107,10 +111,10 @@ TEST(DemoDbArguments, RolePasswordThePlugInCannotUseIsRefused)
 {
     const struct {
         std::string password;
-        const char* reason;  // "" when accepted
+        const char* reason; // "" when accepted
     } cases[] = {
         {"senha-ção-€", ""},
-        {"a b", ""},                     // a blank inside is kept by the settings file
+        {"a b", ""}, // a blank inside is kept by the settings file
         {"x", ""},
         {";#=[]'", ""},
         {"a\"b", "aspas duplas"},
@@ -125,8 +129,9 @@ TEST(DemoDbArguments, RolePasswordThePlugInCannotUseIsRefused)
     };
     for (const auto& c : cases) {
         for (const bool fromEnvironment : {false, true}) {
-            const std::vector<std::string> args =
-                fromEnvironment ? std::vector<std::string>{"d.db"} : std::vector<std::string>{"d.db", "--role-password", c.password};
+            const std::vector<std::string> args = fromEnvironment
+                                                      ? std::vector<std::string>{"d.db"}
+                                                      : std::vector<std::string>{"d.db", "--role-password", c.password};
             try {
                 const auto r = parseDemoDbArguments(args, fromEnvironment ? c.password.c_str() : nullptr, kNow);
                 EXPECT_STREQ(c.reason, "") << "[" << c.password << "] accepted";
@@ -135,7 +140,8 @@ TEST(DemoDbArguments, RolePasswordThePlugInCannotUseIsRefused)
                 const std::string message = e.what();
                 EXPECT_STRNE(c.reason, "") << message;
                 EXPECT_NE(message.find(c.reason), std::string::npos) << message;
-                EXPECT_EQ(message.rfind(fromEnvironment ? "R206_ROLE_PASSWORD: " : "--role-password: ", 0), 0u) << message;
+                EXPECT_EQ(message.rfind(fromEnvironment ? "R206_ROLE_PASSWORD: " : "--role-password: ", 0), 0u)
+                    << message;
             }
         }
     }
@@ -202,9 +208,10 @@ TEST(TraceabilityCode, Format)
         {12, 123, date, "12.0123.25064"},
         {1, Variant(), date, "01.0000.25064"},
         {Variant(), 5101, date, "00.5101.25064"},
-        {1, 4010, Variant(*DateTime::fromParts({2024, 12, 31, 23, 59, 0, 0})), "01.4010.24366"},  // leap year, time ignored
+        {1, 4010, Variant(*DateTime::fromParts({2024, 12, 31, 23, 59, 0, 0})),
+         "01.4010.24366"}, // leap year, time ignored
         {1, 4010, Variant(*DateTime::fromDate(2000, 1, 1)), "01.4010.00001"},
-        {1, 4010, Variant(0.0), "01.4010.99364"},  // the zero date 30/12/1899
+        {1, 4010, Variant(0.0), "01.4010.99364"}, // the zero date 30/12/1899
         {1, 4010, Variant(), std::nullopt},
         {1234, 123456, Variant(*DateTime::fromDate(2025, 1, 1)), "1234.123456.25001"},
     };

@@ -29,7 +29,10 @@ using testsupport::TempDir;
 using testsupport::testOptions;
 using testsupport::testToday;
 
-std::string today(int offset = 0) { return std::to_string(static_cast<int>(testToday().days()) + offset); }
+std::string today(int offset = 0)
+{
+    return std::to_string(static_cast<int>(testToday().days()) + offset);
+}
 
 class GeneratedDatabase : public ::testing::Test {
 protected:
@@ -80,14 +83,15 @@ TEST_F(GeneratedDatabase, SummaryMatchesTheRows)
     EXPECT_EQ(summary_.companies, db.number(R"(SELECT COUNT(*) FROM "NORDA_FIS.EMPRESA")"));
     EXPECT_EQ(summary_.manifests, db.number(R"(SELECT COUNT(*) FROM "NORDA_VEN.ROMANEIO")"));
     EXPECT_EQ(summary_.boxes, db.number(R"(SELECT COUNT(*) FROM "NORDA_VEN.ITEM_PEDIDO_LOTE")"));
-    EXPECT_GT(summary_.manifests, 20);  // background manifests on earlier days
+    EXPECT_GT(summary_.manifests, 20); // background manifests on earlier days
 }
 
 // Every case the report window and its data set must be able to show, present in the data.
 TEST_F(GeneratedDatabase, SampleCasesArePresent)
 {
     RawDb db(path_);
-    const std::string boxes = R"("NORDA_VEN.ITEM_PEDIDO_LOTE" IL JOIN "NORDA_VEN.ITEM_PEDIDO" IP USING (SEQUENCIAL_ITEM_PEDIDO)
+    const std::string boxes =
+        R"("NORDA_VEN.ITEM_PEDIDO_LOTE" IL JOIN "NORDA_VEN.ITEM_PEDIDO" IP USING (SEQUENCIAL_ITEM_PEDIDO)
         JOIN "NORDA_VEN.PEDIDO" P ON P.SEQUENCIAL_PEDIDO = IP.SEQUENCIAL_PEDIDO
         LEFT JOIN "NORDA_PCP.LOTE_ENTRADA" L ON L.ID_ITEM_PEDIDO_LOTE = IL.ID_ITEM_PEDIDO_LOTE)";
     struct Case {
@@ -101,38 +105,52 @@ TEST_F(GeneratedDatabase, SampleCasesArePresent)
          R"(SELECT COUNT(*) FROM "NORDA_FIS.EMPRESA" WHERE RAZAO_SOCIAL LIKE '%ã%' AND RAZAO_SOCIAL LIKE '%ç%')", 1},
         {"one company hidden from the default user",
          R"(SELECT CODIGO_EMPRESA FROM "NORDA_FIS.EMPRESA" WHERE CODIGO_EMPRESA NOT IN
-            (SELECT CODIGO_EMPRESA FROM "NORDA.USUARIO_EMPRESA" WHERE USUARIO = 'NORDA'))", 3},
+            (SELECT CODIGO_EMPRESA FROM "NORDA.USUARIO_EMPRESA" WHERE USUARIO = 'NORDA'))",
+         3},
         {"manifests leaving on the reference date",
          R"(SELECT COUNT(*) FROM "NORDA_VEN.ROMANEIO" WHERE DATA_SAIDA = )" + today(), 8},
         {"... with a load number",
-         R"(SELECT COUNT(*) FROM "NORDA_VEN.ROMANEIO" WHERE DATA_SAIDA = )" + today() + " AND CARREGAMENTO IS NOT NULL", 6},
+         R"(SELECT COUNT(*) FROM "NORDA_VEN.ROMANEIO" WHERE DATA_SAIDA = )" + today() + " AND CARREGAMENTO IS NOT NULL",
+         6},
         {"1006 leaves the day before",
          R"(SELECT DATA_SAIDA FROM "NORDA_VEN.ROMANEIO" WHERE SEQUENCIAL_ROMANEIO = 1006)", testToday().days() - 1},
         {"1001: all seven boxes traced",
-         "SELECT COUNT(*) FROM " + boxes + " WHERE P.SEQUENCIAL_ROMANEIO = 1001 AND L.ID_RASTREIO_ORIGEM IS NOT NULL", 7},
+         "SELECT COUNT(*) FROM " + boxes + " WHERE P.SEQUENCIAL_ROMANEIO = 1001 AND L.ID_RASTREIO_ORIGEM IS NOT NULL",
+         7},
         {"1002: traced box whose reception does not use slaughter traceability",
          "SELECT COUNT(*) FROM " + boxes + R"( JOIN "NORDA_PCP.RECEPCAO_ITEM_RASTREADO" RI
             ON RI.ID_RECEPCAO_ITEM_RASTREADO = L.ID_RASTREIO_ORIGEM JOIN "NORDA_VEN.RECEPCAO_PRODUTO" RP
-            USING (ID_RECEPCAO_PRODUTO) WHERE P.SEQUENCIAL_ROMANEIO = 1002 AND RP.UTILIZA_RASTREABILIDADE_ABATE = 0)", 1},
+            USING (ID_RECEPCAO_PRODUTO) WHERE P.SEQUENCIAL_ROMANEIO = 1002 AND RP.UTILIZA_RASTREABILIDADE_ABATE = 0)",
+         1},
         {"1002: untraced boxes with a reception",
-         "SELECT COUNT(*) FROM " + boxes + " WHERE P.SEQUENCIAL_ROMANEIO = 1002 AND L.ID_RASTREIO_ORIGEM IS NULL "
-         "AND L.ID_RECEPCAO_ORIGEM IS NOT NULL", 2},
+         "SELECT COUNT(*) FROM " + boxes
+             + " WHERE P.SEQUENCIAL_ROMANEIO = 1002 AND L.ID_RASTREIO_ORIGEM IS NULL "
+               "AND L.ID_RECEPCAO_ORIGEM IS NOT NULL",
+         2},
         {"1002: untraced box without a reception",
-         "SELECT COUNT(*) FROM " + boxes + " WHERE P.SEQUENCIAL_ROMANEIO = 1002 AND L.ID_LOTE_ENTRADA IS NOT NULL "
-         "AND L.ID_RASTREIO_ORIGEM IS NULL AND L.ID_RECEPCAO_ORIGEM IS NULL", 1},
+         "SELECT COUNT(*) FROM " + boxes
+             + " WHERE P.SEQUENCIAL_ROMANEIO = 1002 AND L.ID_LOTE_ENTRADA IS NOT NULL "
+               "AND L.ID_RASTREIO_ORIGEM IS NULL AND L.ID_RECEPCAO_ORIGEM IS NULL",
+         1},
         {"1002: item lot without an entry lot",
          "SELECT COUNT(*) FROM " + boxes + " WHERE P.SEQUENCIAL_ROMANEIO = 1002 AND L.ID_LOTE_ENTRADA IS NULL", 1},
         {"1003: slaughter date 30/12/1899",
          "SELECT COUNT(*) FROM " + boxes + " WHERE P.SEQUENCIAL_ROMANEIO = 1003 AND L.DATA_ABATE = 0", 1},
         {"1003: product line of origin 'M'",
-         "SELECT COUNT(*) FROM " + boxes + R"( JOIN "NORDA_VEN.PRODUTO" PR ON PR.SEQUENCIAL_PRODUTO = IL.SEQUENCIAL_PRODUTO
+         "SELECT COUNT(*) FROM " + boxes
+             + R"( JOIN "NORDA_VEN.PRODUTO" PR ON PR.SEQUENCIAL_PRODUTO = IL.SEQUENCIAL_PRODUTO
             JOIN "NORDA_VEN.LINHA" LI ON LI.SEQUENCIAL_LINHA = PR.SEQUENCIAL_LINHA
-            WHERE P.SEQUENCIAL_ROMANEIO = 1003 AND LI.ORIGEM = 'M')", 1},
+            WHERE P.SEQUENCIAL_ROMANEIO = 1003 AND LI.ORIGEM = 'M')",
+         1},
         {"1003: two boxes that differ only in their sanitary certificate",
          "SELECT COUNT(*) FROM (SELECT IL.SEQUENCIAL_PRODUTO, IL.PESO, L.DATA_ABATE, L.TARA_TOTAL, "
-         "COUNT(DISTINCT L.CERTIFICADO_SANITARIO) N FROM " + boxes + " WHERE P.SEQUENCIAL_ROMANEIO = 1003 "
-         "GROUP BY 1, 2, 3, 4 HAVING N = 2)", 1},
-        {"1004: sixty products", "SELECT COUNT(DISTINCT IL.SEQUENCIAL_PRODUTO) FROM " + boxes + " WHERE P.SEQUENCIAL_ROMANEIO = 1004", 60},
+         "COUNT(DISTINCT L.CERTIFICADO_SANITARIO) N FROM "
+             + boxes
+             + " WHERE P.SEQUENCIAL_ROMANEIO = 1003 "
+               "GROUP BY 1, 2, 3, 4 HAVING N = 2)",
+         1},
+        {"1004: sixty products",
+         "SELECT COUNT(DISTINCT IL.SEQUENCIAL_PRODUTO) FROM " + boxes + " WHERE P.SEQUENCIAL_ROMANEIO = 1004", 60},
         {"1005: no boxes", "SELECT COUNT(*) FROM " + boxes + " WHERE P.SEQUENCIAL_ROMANEIO = 1005", 0},
         {"1005: but an order", R"(SELECT COUNT(*) FROM "NORDA_VEN.PEDIDO" WHERE SEQUENCIAL_ROMANEIO = 1005)", 1},
         {"1234 pending inconsistencies of company 12",
@@ -141,7 +159,8 @@ TEST_F(GeneratedDatabase, SampleCasesArePresent)
          R"(SELECT COUNT(*) FROM "NORDA_FIS.CONTABILIZACAO_PENDENTE" WHERE LENGTH(DESCRICAO_ERRO) > 250)", 1},
         {"no recorded inconsistencies", R"(SELECT COUNT(*) FROM "NORDA_FIS.INCONSISTENCIA_CONTABILIZACAO")", 0},
         {"empty session table", R"(SELECT COUNT(*) FROM "NORDA.NORDA_SESSION")", 0},
-        {"no scale manifest without --scale", R"(SELECT COUNT(*) FROM "NORDA_VEN.ROMANEIO" WHERE SEQUENCIAL_ROMANEIO = 900000)", 0},
+        {"no scale manifest without --scale",
+         R"(SELECT COUNT(*) FROM "NORDA_VEN.ROMANEIO" WHERE SEQUENCIAL_ROMANEIO = 900000)", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(db.number(c.sql), c.expected) << c.what;
@@ -156,7 +175,7 @@ TEST_F(GeneratedDatabase, RolePasswordIsKeptAsASaltedHash)
     EXPECT_EQ(hash.rfind("$argon2id$", 0), 0u);
     EXPECT_TRUE(verifyPassword(hash, "test-secret"));
     EXPECT_FALSE(verifyPassword(hash, "Test-secret"));
-    EXPECT_NE(hashPassword("test-secret"), hashPassword("test-secret"));  // salted
+    EXPECT_NE(hashPassword("test-secret"), hashPassword("test-secret")); // salted
 }
 
 TEST(DemoDatabase, SameSeedAndDateGiveTheSameContent)
@@ -273,7 +292,7 @@ TEST(DemoDatabase, FailureLeavesNothingBehind)
     auto noPassword = testOptions();
     noPassword.rolePassword.clear();
     EXPECT_THROW(createDemoDatabase(dir.file("y.db"), noPassword), Error);
-    EXPECT_EQ(filesIn(dir), 1u);  // the folder only
+    EXPECT_EQ(filesIn(dir), 1u); // the folder only
 }
 
 /// Runs statements on a database with plain SQLite; the connection is returned open.
@@ -337,7 +356,7 @@ TEST(DemoDatabase, ForceRefusesADatabaseInUse)
         EXPECT_NE(std::string(e.what()).find("em uso por outro programa"), std::string::npos) << e.what();
     }
     sqlite3_close(holder);
-    EXPECT_EQ(RawDb(path).number("SELECT COUNT(*) FROM OLD_ONLY"), 1);  // untouched
+    EXPECT_EQ(RawDb(path).number("SELECT COUNT(*) FROM OLD_ONLY"), 1); // untouched
     createDemoDatabase(path, options);
     EXPECT_EQ(RawDb(path).number("SELECT COUNT(*) FROM sqlite_master WHERE name = 'OLD_ONLY'"), 0);
 }

@@ -58,7 +58,10 @@ std::size_t characters(const std::string& text)
     return n;
 }
 
-DateTime day(int offset) { return DateTime(testToday().days() + offset); }
+DateTime day(int offset)
+{
+    return DateTime(testToday().days() + offset);
+}
 
 /// An expected value: text, number or date; null when none is given.
 struct Expect {
@@ -107,69 +110,174 @@ void check(const Row& row, const std::map<std::string, Expect>& expected, const 
 
 // The report query of the shipping traceability report, line by line.
 const char* const kRelatorioEmbarque[] = {
-    "SELECT /*PGR#8562*/  V.EMPRESA,", "V.SEQUENCIAL_ROMANEIO,", "V.NUMERACAO_DOCUMENTO,", "V.DESCRICAO_PRODUTO,",
-    "V.CODIGO_PRODUTO,", "V.RASTREABILIDADE,", "V.DATA_DESOSSA,", "V.DATA_FINAL_CONGELAMENTO,", "V.ESPECIE_VOLUME,",
-    "count(1) QUANTIDADE_CAIXA,", "SUM(V.PESO_BRUTO) PESO_BRUTO,", "SUM(V.PESO_LIQUIDO)PESO,", "V.TIPO_CERTIFICADO,",
-    "V.CERTIFICADO_SANITARIO,", "'NA' NUMERO_PECAS ,", "V.ESTABELECIMENTO_PRODUTOR,", "V.NUMERO_NOTA_ENTRADA,",
-    "V.SERIE,", "V.DATA_PRODUCAO,", "V.DATA_ABATE,", "V.DATA_VALIDADE,", "V.LOTE,", "v.id_rastreio_origem,",
-    "v.id_ordem_recebimento", "FROM (SELECT", "'('||R.CODIGO_EMPRESA||') '||EMP.RAZAO_SOCIAL EMPRESA,",
+    "SELECT /*PGR#8562*/  V.EMPRESA,",
+    "V.SEQUENCIAL_ROMANEIO,",
+    "V.NUMERACAO_DOCUMENTO,",
+    "V.DESCRICAO_PRODUTO,",
+    "V.CODIGO_PRODUTO,",
+    "V.RASTREABILIDADE,",
+    "V.DATA_DESOSSA,",
+    "V.DATA_FINAL_CONGELAMENTO,",
+    "V.ESPECIE_VOLUME,",
+    "count(1) QUANTIDADE_CAIXA,",
+    "SUM(V.PESO_BRUTO) PESO_BRUTO,",
+    "SUM(V.PESO_LIQUIDO)PESO,",
+    "V.TIPO_CERTIFICADO,",
+    "V.CERTIFICADO_SANITARIO,",
+    "'NA' NUMERO_PECAS ,",
+    "V.ESTABELECIMENTO_PRODUTOR,",
+    "V.NUMERO_NOTA_ENTRADA,",
+    "V.SERIE,",
+    "V.DATA_PRODUCAO,",
+    "V.DATA_ABATE,",
+    "V.DATA_VALIDADE,",
+    "V.LOTE,",
+    "v.id_rastreio_origem,",
+    "v.id_ordem_recebimento",
+    "FROM (SELECT",
+    "'('||R.CODIGO_EMPRESA||') '||EMP.RAZAO_SOCIAL EMPRESA,",
     "R.SEQUENCIAL_ROMANEIO,",
-    "DECODE(R.CARREGAMENTO,NULL,'', TO_CHAR(TO_CHAR(R.CARREGAMENTO,'000000') || '/' )) || EMP.NOME_FANTASIA || '/SIF' || EMP.SIF NUMERACAO_DOCUMENTO,",
-    "PR.CODIGO_PRODUTO,", "PR.DESCRICAO_CERTIFICADO DESCRICAO_PRODUTO,",
-    "norda_pcp.pkg_parametros.FORMATA_COD_RASTREABILIDADE(Emp.codigo_empresa, nvl(RI.SIF,F.SIF),NVL(ri.data_producao,L.DATA_ABATE)) rastreabilidade,",
+    "DECODE(R.CARREGAMENTO,NULL,'', TO_CHAR(TO_CHAR(R.CARREGAMENTO,'000000') || '/' )) || EMP.NOME_FANTASIA || '/SIF' "
+    "|| EMP.SIF NUMERACAO_DOCUMENTO,",
+    "PR.CODIGO_PRODUTO,",
+    "PR.DESCRICAO_CERTIFICADO DESCRICAO_PRODUTO,",
+    "norda_pcp.pkg_parametros.FORMATA_COD_RASTREABILIDADE(Emp.codigo_empresa, "
+    "nvl(RI.SIF,F.SIF),NVL(ri.data_producao,L.DATA_ABATE)) rastreabilidade,",
     "DECODE(LINHA.ORIGEM,'M','XXX',TO_CHAR(TRUNC(L.DATA_ETIQUETA),'DD/MM/RRRR')) DATA_DESOSSA,",
-    "(trunc(l.data_etiqueta)+3) DATA_FINAL_CONGELAMENTO,", "PR.ESPECIE_VOLUME,", "(L.TARA_TOTAL + IL.PESO) PESO_BRUTO,",
-    "IL.PESO PESO_LIQUIDO,", "nvl(ri.tipo , rp.tipo_certificado ) tipo_certificado  ,",
-    "nvl(ri.documento, rp.certificado_sanitario ) certificado_sanitario,", "EMP.SIF ESTABELECIMENTO_PRODUTOR,",
-    "RP.NUMERO_NOTA_ENTRADA NUMERO_NOTA_ENTRADA,", "RP.SERIE SERIE,",
+    "(trunc(l.data_etiqueta)+3) DATA_FINAL_CONGELAMENTO,",
+    "PR.ESPECIE_VOLUME,",
+    "(L.TARA_TOTAL + IL.PESO) PESO_BRUTO,",
+    "IL.PESO PESO_LIQUIDO,",
+    "nvl(ri.tipo , rp.tipo_certificado ) tipo_certificado  ,",
+    "nvl(ri.documento, rp.certificado_sanitario ) certificado_sanitario,",
+    "EMP.SIF ESTABELECIMENTO_PRODUTOR,",
+    "RP.NUMERO_NOTA_ENTRADA NUMERO_NOTA_ENTRADA,",
+    "RP.SERIE SERIE,",
     "NVL(it.data_etiqueta,NVL(ri.data_producao,L.DATA_ABATE)) DATA_PRODUCAO,",
-    "NVL(ri.data_producao,L.DATA_ABATE) DATA_ABATE,", "NVL(ri.data_producao,L.DATA_ABATE) + it.dias_validade DATA_VALIDADE,",
-    "NVL(ri.data_producao,L.DATA_ABATE) LOTE,", "ri.id_recepcao_item_rastreado id_rastreio_origem,",
-    "ri.id_recepcao_produto id_ordem_recebimento", "FROM NORDA_PCP.PARAMETRO_LOTE PL,", "NORDA_VEN.ITEM_PEDIDO_LOTE IL,",
-    "NORDA_VEN.PRODUTO PR,", "NORDA_MAT.MATERIAL MA,", "NORDA_VEN.ITEM_PEDIDO IP,", "NORDA_PCP.LOTE_ENTRADA L,",
-    "NORDA_PCP.ITEM_TABELA_PCP IT,", "NORDA_VEN.PEDIDO  P,", "NORDA_FIN.CLIENTE CL,", "NORDA_VEN.ROMANEIO R,",
-    "NORDA_PCP.LINHA_PRODUCAO LI,", "NORDA_FIS.EMPRESA EMP,", "NORDA_VEN.RECEPCAO_PRODUTO RP ,",
-    "NORDA_PCP.RECEPCAO_ITEM_RASTREADO RI,", "NORDA_VEN.LINHA                   LINHA,",
-    "NORDA_MAT.FORNECEDOR              F", "WHERE F.ID_ENTIDADE(+)           = RP.ID_ENTIDADE",
-    "AND LINHA.SEQUENCIAL_LINHA(+)  = PR.SEQUENCIAL_LINHA", "AND R.SEQUENCIAL_ROMANEIO      = P.SEQUENCIAL_ROMANEIO",
-    "AND R.CODIGO_EMPRESA           = EMP.CODIGO_EMPRESA", "AND IP.SEQUENCIAL_PEDIDO       = P.SEQUENCIAL_PEDIDO",
-    "AND P.CODIGO_CLIENTE           = CL.CODIGO_CLIENTE", "AND IL.SEQUENCIAL_ITEM_PEDIDO  = IP.SEQUENCIAL_ITEM_PEDIDO",
-    "AND PR.SEQUENCIAL_PRODUTO      = IL.SEQUENCIAL_PRODUTO", "AND MA.CODIGO_MATERIAL         = PR.CODIGO_MATERIAL",
-    "AND IL.ID_ITEM_PEDIDO_LOTE     = L.ID_ITEM_PEDIDO_LOTE (+)", "AND L.ID_ITEM_TABELA_PCP       = IT.ID_ITEM_TABELA_PCP (+)",
-    "AND L.ID_LINHA_PRODUCAO        = LI.ID_LINHA_PRODUCAO (+)", "AND L.ID_PARAMETRO_LOTE        = PL.ID_PARAMETRO_LOTE (+)",
-    "AND RI.ID_RECEPCAO_ITEM_RASTREADO  = L.ID_RASTREIO_ORIGEM", "AND ri.id_recepcao_produto         = RP.ID_RECEPCAO_PRODUTO",
-    "AND R.CODIGO_EMPRESA                = :CODIGO_EMPRESA", "AND RP.UTILIZA_RASTREABILIDADE_ABATE = 1",
-    "AND R.SEQUENCIAL_ROMANEIO           = :SEQUENCIAL_ROMANEIO", "union all", "SELECT",
-    "'('||R.CODIGO_EMPRESA||') '||EMP.RAZAO_SOCIAL EMPRESA,", "R.SEQUENCIAL_ROMANEIO,",
-    "DECODE(R.CARREGAMENTO,NULL,'', TO_CHAR(TO_CHAR(R.CARREGAMENTO,'000000') || '/' )) || EMP.NOME_FANTASIA || '/SIF' || EMP.SIF NUMERACAO_DOCUMENTO,",
-    "PR.CODIGO_PRODUTO,", "PR.DESCRICAO_CERTIFICADO DESCRICAO_PRODUTO,",
-    "norda_pcp.pkg_parametros.FORMATA_COD_RASTREABILIDADE(Emp.codigo_empresa, DECODE(IT.SIF,NULL,L.CODIGO_SIF, IT.SIF),DECODE(TO_CHAR(L.DATA_ABATE, 'DD/MM/YYYY'), '30/12/1899', L.DATA_IMPRESSA, NULL, L.DATA_IMPRESSA, L.DATA_ABATE)) rastreabilidade,",
+    "NVL(ri.data_producao,L.DATA_ABATE) DATA_ABATE,",
+    "NVL(ri.data_producao,L.DATA_ABATE) + it.dias_validade DATA_VALIDADE,",
+    "NVL(ri.data_producao,L.DATA_ABATE) LOTE,",
+    "ri.id_recepcao_item_rastreado id_rastreio_origem,",
+    "ri.id_recepcao_produto id_ordem_recebimento",
+    "FROM NORDA_PCP.PARAMETRO_LOTE PL,",
+    "NORDA_VEN.ITEM_PEDIDO_LOTE IL,",
+    "NORDA_VEN.PRODUTO PR,",
+    "NORDA_MAT.MATERIAL MA,",
+    "NORDA_VEN.ITEM_PEDIDO IP,",
+    "NORDA_PCP.LOTE_ENTRADA L,",
+    "NORDA_PCP.ITEM_TABELA_PCP IT,",
+    "NORDA_VEN.PEDIDO  P,",
+    "NORDA_FIN.CLIENTE CL,",
+    "NORDA_VEN.ROMANEIO R,",
+    "NORDA_PCP.LINHA_PRODUCAO LI,",
+    "NORDA_FIS.EMPRESA EMP,",
+    "NORDA_VEN.RECEPCAO_PRODUTO RP ,",
+    "NORDA_PCP.RECEPCAO_ITEM_RASTREADO RI,",
+    "NORDA_VEN.LINHA                   LINHA,",
+    "NORDA_MAT.FORNECEDOR              F",
+    "WHERE F.ID_ENTIDADE(+)           = RP.ID_ENTIDADE",
+    "AND LINHA.SEQUENCIAL_LINHA(+)  = PR.SEQUENCIAL_LINHA",
+    "AND R.SEQUENCIAL_ROMANEIO      = P.SEQUENCIAL_ROMANEIO",
+    "AND R.CODIGO_EMPRESA           = EMP.CODIGO_EMPRESA",
+    "AND IP.SEQUENCIAL_PEDIDO       = P.SEQUENCIAL_PEDIDO",
+    "AND P.CODIGO_CLIENTE           = CL.CODIGO_CLIENTE",
+    "AND IL.SEQUENCIAL_ITEM_PEDIDO  = IP.SEQUENCIAL_ITEM_PEDIDO",
+    "AND PR.SEQUENCIAL_PRODUTO      = IL.SEQUENCIAL_PRODUTO",
+    "AND MA.CODIGO_MATERIAL         = PR.CODIGO_MATERIAL",
+    "AND IL.ID_ITEM_PEDIDO_LOTE     = L.ID_ITEM_PEDIDO_LOTE (+)",
+    "AND L.ID_ITEM_TABELA_PCP       = IT.ID_ITEM_TABELA_PCP (+)",
+    "AND L.ID_LINHA_PRODUCAO        = LI.ID_LINHA_PRODUCAO (+)",
+    "AND L.ID_PARAMETRO_LOTE        = PL.ID_PARAMETRO_LOTE (+)",
+    "AND RI.ID_RECEPCAO_ITEM_RASTREADO  = L.ID_RASTREIO_ORIGEM",
+    "AND ri.id_recepcao_produto         = RP.ID_RECEPCAO_PRODUTO",
+    "AND R.CODIGO_EMPRESA                = :CODIGO_EMPRESA",
+    "AND RP.UTILIZA_RASTREABILIDADE_ABATE = 1",
+    "AND R.SEQUENCIAL_ROMANEIO           = :SEQUENCIAL_ROMANEIO",
+    "union all",
+    "SELECT",
+    "'('||R.CODIGO_EMPRESA||') '||EMP.RAZAO_SOCIAL EMPRESA,",
+    "R.SEQUENCIAL_ROMANEIO,",
+    "DECODE(R.CARREGAMENTO,NULL,'', TO_CHAR(TO_CHAR(R.CARREGAMENTO,'000000') || '/' )) || EMP.NOME_FANTASIA || '/SIF' "
+    "|| EMP.SIF NUMERACAO_DOCUMENTO,",
+    "PR.CODIGO_PRODUTO,",
+    "PR.DESCRICAO_CERTIFICADO DESCRICAO_PRODUTO,",
+    "norda_pcp.pkg_parametros.FORMATA_COD_RASTREABILIDADE(Emp.codigo_empresa, DECODE(IT.SIF,NULL,L.CODIGO_SIF, "
+    "IT.SIF),DECODE(TO_CHAR(L.DATA_ABATE, 'DD/MM/YYYY'), '30/12/1899', L.DATA_IMPRESSA, NULL, L.DATA_IMPRESSA, "
+    "L.DATA_ABATE)) rastreabilidade,",
     "DECODE(LINHA.ORIGEM,'M','XXX',TO_CHAR(TRUNC(L.DATA_ETIQUETA),'DD/MM/RRRR')) DATA_DESOSSA,",
-    "(trunc(l.data_etiqueta)+3) DATA_FINAL_CONGELAMENTO,", "PR.ESPECIE_VOLUME,", "(L.TARA_TOTAL + IL.PESO) PESO_BRUTO,",
-    "IL.PESO PESO_LIQUIDO,", "RC.TIPO_CERTIFICADO TIPO_CERTIFICADO  ,", "L.CERTIFICADO_SANITARIO CERTIFICADO_SANITARIO,",
-    "EMP.SIF ESTABELECIMENTO_PRODUTOR,", "RC.NUMERO_NOTA_ENTRADA NUMERO_NOTA_ENTRADA,", "RC.SERIE SERIE,",
-    "NVL(IT.DATA_ETIQUETA,NVL(L.DATA_PRODUCAO,(DECODE(TO_CHAR(L.DATA_ABATE, 'DD/MM/YYYY'), '30/12/1899', L.DATA_IMPRESSA, NULL, L.DATA_IMPRESSA, L.DATA_PRODUCAO)))) DATA_PRODUCAO,",
-    "DECODE(TO_CHAR(L.DATA_ABATE, 'DD/MM/YYYY'), '30/12/1899', L.DATA_IMPRESSA, NULL, L.DATA_IMPRESSA, L.DATA_ABATE) DATA_ABATE,",
-    "DECODE(TO_CHAR(L.DATA_ABATE, 'DD/MM/YYYY'), '30/12/1899', L.DATA_IMPRESSA, NULL, L.DATA_IMPRESSA, L.DATA_VALIDADE) + pr.dias_validade DATA_VALIDADE,",
-    "DECODE(TO_CHAR(L.DATA_ABATE, 'DD/MM/YYYY'), '30/12/1899', L.DATA_IMPRESSA, NULL, L.DATA_IMPRESSA, L.DATA_ABATE) LOTE,",
-    "null id_rastreio_origem,", "null id_ordem_recebimento", "FROM NORDA_PCP.PARAMETRO_LOTE PL,",
-    "NORDA_VEN.ITEM_PEDIDO_LOTE IL,", "NORDA_VEN.PRODUTO PR,", "NORDA_MAT.MATERIAL MA,", "NORDA_VEN.ITEM_PEDIDO IP,",
-    "NORDA_PCP.LOTE_ENTRADA L,", "NORDA_PCP.ITEM_TABELA_PCP IT,", "NORDA_VEN.PEDIDO  P,", "NORDA_FIN.CLIENTE CL,",
-    "NORDA_VEN.ROMANEIO R,", "NORDA_PCP.LINHA_PRODUCAO LI,", "NORDA_FIS.EMPRESA EMP,",
-    "NORDA_VEN.LINHA                   LINHA,", "NORDA_VEN.RECEPCAO_PRODUTO RC",
-    "WHERE LINHA.SEQUENCIAL_LINHA(+)  = PR.SEQUENCIAL_LINHA", "AND R.SEQUENCIAL_ROMANEIO      = P.SEQUENCIAL_ROMANEIO",
-    "AND R.CODIGO_EMPRESA           = EMP.CODIGO_EMPRESA", "AND IP.SEQUENCIAL_PEDIDO       = P.SEQUENCIAL_PEDIDO",
-    "AND P.CODIGO_CLIENTE           = CL.CODIGO_CLIENTE", "AND IL.SEQUENCIAL_ITEM_PEDIDO  = IP.SEQUENCIAL_ITEM_PEDIDO",
-    "AND PR.SEQUENCIAL_PRODUTO      = IL.SEQUENCIAL_PRODUTO", "AND MA.CODIGO_MATERIAL         = PR.CODIGO_MATERIAL",
-    "AND IL.ID_ITEM_PEDIDO_LOTE     = L.ID_ITEM_PEDIDO_LOTE (+)", "AND L.ID_ITEM_TABELA_PCP       = IT.ID_ITEM_TABELA_PCP (+)",
-    "AND L.ID_LINHA_PRODUCAO        = LI.ID_LINHA_PRODUCAO (+)", "AND L.ID_PARAMETRO_LOTE        = PL.ID_PARAMETRO_LOTE (+)",
-    "AND L.ID_RECEPCAO_ORIGEM       = RC.ID_RECEPCAO_PRODUTO(+)", "and L.ID_RASTREIO_ORIGEM is null",
-    "AND R.CODIGO_EMPRESA                = :CODIGO_EMPRESA", "AND R.SEQUENCIAL_ROMANEIO           = :SEQUENCIAL_ROMANEIO",
-    ")V", "GROUP BY V.EMPRESA,", "V.SEQUENCIAL_ROMANEIO,", "V.NUMERACAO_DOCUMENTO,", "V.CODIGO_PRODUTO,",
-    "V.DESCRICAO_PRODUTO,", "V.RASTREABILIDADE,", "V.DATA_DESOSSA,", "V.DATA_FINAL_CONGELAMENTO,", "V.ESPECIE_VOLUME,",
-    "V.TIPO_CERTIFICADO,", "V.CERTIFICADO_SANITARIO,", "V.ESTABELECIMENTO_PRODUTOR,", "V.NUMERO_NOTA_ENTRADA,",
-    "V.SERIE,", "V.DATA_PRODUCAO,", "V.DATA_ABATE,", "V.DATA_VALIDADE,", "V.LOTE,", "v.id_rastreio_origem,",
-    "v.id_ordem_recebimento", "ORDER BY  V.SEQUENCIAL_ROMANEIO,", "V.CODIGO_PRODUTO,", "V.LOTE desc"};
+    "(trunc(l.data_etiqueta)+3) DATA_FINAL_CONGELAMENTO,",
+    "PR.ESPECIE_VOLUME,",
+    "(L.TARA_TOTAL + IL.PESO) PESO_BRUTO,",
+    "IL.PESO PESO_LIQUIDO,",
+    "RC.TIPO_CERTIFICADO TIPO_CERTIFICADO  ,",
+    "L.CERTIFICADO_SANITARIO CERTIFICADO_SANITARIO,",
+    "EMP.SIF ESTABELECIMENTO_PRODUTOR,",
+    "RC.NUMERO_NOTA_ENTRADA NUMERO_NOTA_ENTRADA,",
+    "RC.SERIE SERIE,",
+    "NVL(IT.DATA_ETIQUETA,NVL(L.DATA_PRODUCAO,(DECODE(TO_CHAR(L.DATA_ABATE, 'DD/MM/YYYY'), '30/12/1899', "
+    "L.DATA_IMPRESSA, NULL, L.DATA_IMPRESSA, L.DATA_PRODUCAO)))) DATA_PRODUCAO,",
+    "DECODE(TO_CHAR(L.DATA_ABATE, 'DD/MM/YYYY'), '30/12/1899', L.DATA_IMPRESSA, NULL, L.DATA_IMPRESSA, L.DATA_ABATE) "
+    "DATA_ABATE,",
+    "DECODE(TO_CHAR(L.DATA_ABATE, 'DD/MM/YYYY'), '30/12/1899', L.DATA_IMPRESSA, NULL, L.DATA_IMPRESSA, "
+    "L.DATA_VALIDADE) + pr.dias_validade DATA_VALIDADE,",
+    "DECODE(TO_CHAR(L.DATA_ABATE, 'DD/MM/YYYY'), '30/12/1899', L.DATA_IMPRESSA, NULL, L.DATA_IMPRESSA, L.DATA_ABATE) "
+    "LOTE,",
+    "null id_rastreio_origem,",
+    "null id_ordem_recebimento",
+    "FROM NORDA_PCP.PARAMETRO_LOTE PL,",
+    "NORDA_VEN.ITEM_PEDIDO_LOTE IL,",
+    "NORDA_VEN.PRODUTO PR,",
+    "NORDA_MAT.MATERIAL MA,",
+    "NORDA_VEN.ITEM_PEDIDO IP,",
+    "NORDA_PCP.LOTE_ENTRADA L,",
+    "NORDA_PCP.ITEM_TABELA_PCP IT,",
+    "NORDA_VEN.PEDIDO  P,",
+    "NORDA_FIN.CLIENTE CL,",
+    "NORDA_VEN.ROMANEIO R,",
+    "NORDA_PCP.LINHA_PRODUCAO LI,",
+    "NORDA_FIS.EMPRESA EMP,",
+    "NORDA_VEN.LINHA                   LINHA,",
+    "NORDA_VEN.RECEPCAO_PRODUTO RC",
+    "WHERE LINHA.SEQUENCIAL_LINHA(+)  = PR.SEQUENCIAL_LINHA",
+    "AND R.SEQUENCIAL_ROMANEIO      = P.SEQUENCIAL_ROMANEIO",
+    "AND R.CODIGO_EMPRESA           = EMP.CODIGO_EMPRESA",
+    "AND IP.SEQUENCIAL_PEDIDO       = P.SEQUENCIAL_PEDIDO",
+    "AND P.CODIGO_CLIENTE           = CL.CODIGO_CLIENTE",
+    "AND IL.SEQUENCIAL_ITEM_PEDIDO  = IP.SEQUENCIAL_ITEM_PEDIDO",
+    "AND PR.SEQUENCIAL_PRODUTO      = IL.SEQUENCIAL_PRODUTO",
+    "AND MA.CODIGO_MATERIAL         = PR.CODIGO_MATERIAL",
+    "AND IL.ID_ITEM_PEDIDO_LOTE     = L.ID_ITEM_PEDIDO_LOTE (+)",
+    "AND L.ID_ITEM_TABELA_PCP       = IT.ID_ITEM_TABELA_PCP (+)",
+    "AND L.ID_LINHA_PRODUCAO        = LI.ID_LINHA_PRODUCAO (+)",
+    "AND L.ID_PARAMETRO_LOTE        = PL.ID_PARAMETRO_LOTE (+)",
+    "AND L.ID_RECEPCAO_ORIGEM       = RC.ID_RECEPCAO_PRODUTO(+)",
+    "and L.ID_RASTREIO_ORIGEM is null",
+    "AND R.CODIGO_EMPRESA                = :CODIGO_EMPRESA",
+    "AND R.SEQUENCIAL_ROMANEIO           = :SEQUENCIAL_ROMANEIO",
+    ")V",
+    "GROUP BY V.EMPRESA,",
+    "V.SEQUENCIAL_ROMANEIO,",
+    "V.NUMERACAO_DOCUMENTO,",
+    "V.CODIGO_PRODUTO,",
+    "V.DESCRICAO_PRODUTO,",
+    "V.RASTREABILIDADE,",
+    "V.DATA_DESOSSA,",
+    "V.DATA_FINAL_CONGELAMENTO,",
+    "V.ESPECIE_VOLUME,",
+    "V.TIPO_CERTIFICADO,",
+    "V.CERTIFICADO_SANITARIO,",
+    "V.ESTABELECIMENTO_PRODUTOR,",
+    "V.NUMERO_NOTA_ENTRADA,",
+    "V.SERIE,",
+    "V.DATA_PRODUCAO,",
+    "V.DATA_ABATE,",
+    "V.DATA_VALIDADE,",
+    "V.LOTE,",
+    "v.id_rastreio_origem,",
+    "v.id_ordem_recebimento",
+    "ORDER BY  V.SEQUENCIAL_ROMANEIO,",
+    "V.CODIGO_PRODUTO,",
+    "V.LOTE desc"};
 
 std::string lines(std::initializer_list<const char*> parts)
 {
@@ -267,7 +375,7 @@ TEST(RolePassword, AnyPasswordOracleCanTakeWorksQuoted)
         auto c = oradb::openEngine(path, {});
         EXPECT_NO_THROW(c->execute("SET ROLE NORDA_USER IDENTIFIED BY \"" + password + "\"", {})) << password;
         try {
-            c->execute("SET ROLE NORDA_USER IDENTIFIED BY " + password, {});  // unquoted: cut short
+            c->execute("SET ROLE NORDA_USER IDENTIFIED BY " + password, {}); // unquoted: cut short
             ADD_FAILURE() << "unquoted password accepted: " << password;
         } catch (const DatabaseError& e) {
             EXPECT_EQ(std::string(e.what()).find(password), std::string::npos) << e.what();
@@ -279,7 +387,7 @@ TEST_F(HostDatabase, SessionDateFormatAndCompany)
 {
     auto c = connect();
     const std::string empresaAtual = "select NORDA.PKG_NORDA.Get_Empresa EMPRESA from dual";
-    EXPECT_TRUE(run(*c, empresaAtual).rows.at(0).at("EMPRESA").isNull());  // nothing set yet
+    EXPECT_TRUE(run(*c, empresaAtual).rows.at(0).at("EMPRESA").isNull()); // nothing set yet
     c->execute("BEGIN NORDA.SET_NLS_PARAMETERS; END;", {});
     EXPECT_EQ(c->session().nlsDateFormat, "DD/MM/YYYY");
     c->execute("BEGIN NORDA.PKG_NORDA.SET_EMPRESA(:empresa); END;", {{"empresa", Variant(12.0)}});
@@ -328,10 +436,10 @@ TEST_F(HostDatabase, SessionParametersAreReadAndConsumed)
 
 TEST_F(HostDatabase, CompanyListFollowsTheUsersGrants)
 {
-    const std::string empresas = lines({"select /*PRG# 351*/ codigo_empresa,",
-                                        "'('||to_char(codigo_empresa,'09')||') '||razao_social razao_social",
-                                        "from norda_fis.empresa", "where NORDA.PERMISSAO_EMPRESA(EMPRESA.CODIGO_EMPRESA)=1",
-                                        "order by empresa.razao_social"});
+    const std::string empresas = lines(
+        {"select /*PRG# 351*/ codigo_empresa,", "'('||to_char(codigo_empresa,'09')||') '||razao_social razao_social",
+         "from norda_fis.empresa", "where NORDA.PERMISSAO_EMPRESA(EMPRESA.CODIGO_EMPRESA)=1",
+         "order by empresa.razao_social"});
     struct Case {
         const char* user;
         std::vector<std::pair<int, const char*>> rows;
@@ -362,9 +470,10 @@ TEST_F(HostDatabase, ManifestSearchFindsTheManifestsLeavingOnTheDay)
 {
     auto c = session();
     const std::string search =
-        std::string("select /*PRG# 351*/ r.sequencial_romaneio \"Romaneio\", TRUNC(r.data) \"Data\", re.nome \"Região de "
-                    "Venda\" from norda_ven.romaneio r, norda_fin.regiao_venda re where r.sequencial_regiao_venda = "
-                    "re.sequencial_regiao_venda   and r.data_saida = ")
+        std::string(
+            "select /*PRG# 351*/ r.sequencial_romaneio \"Romaneio\", TRUNC(r.data) \"Data\", re.nome \"Região de "
+            "Venda\" from norda_ven.romaneio r, norda_fin.regiao_venda re where r.sequencial_regiao_venda = "
+            "re.sequencial_regiao_venda   and r.data_saida = ")
         + "'05/03/2025'" + "  and r.codigo_empresa = " + "1";
     // The word-search dialog wraps the caller's query and adds its filter and order lines.
     const std::string wrapped = "SELECT * FROM (\n" + search + "\n)\n/* Clausula WHERE */\n/* Clausula ORDER BY */";
@@ -389,32 +498,56 @@ TEST_F(HostDatabase, ReportOfATracedManifest)
     auto c = session();
     const auto r = report(*c, 1, kManifestTraced);
     ASSERT_EQ(r.rows.size(), 3u);
-    const std::map<std::string, Expect> common = {
-        {"EMPRESA", "(1) Norda Alimentos Ltda"}, {"SEQUENCIAL_ROMANEIO", 1001},
-        {"NUMERACAO_DOCUMENTO", " 004521/NORDA/SIF1234"}, {"ESPECIE_VOLUME", "CAIXA"}, {"NUMERO_PECAS", "NA"},
-        {"ESTABELECIMENTO_PRODUTOR", "1234"}, {"NUMERO_NOTA_ENTRADA", 88001}, {"SERIE", "1"},
-        {"ID_ORDEM_RECEBIMENTO", 501}};
+    const std::map<std::string, Expect> common = {{"EMPRESA", "(1) Norda Alimentos Ltda"},
+                                                  {"SEQUENCIAL_ROMANEIO", 1001},
+                                                  {"NUMERACAO_DOCUMENTO", " 004521/NORDA/SIF1234"},
+                                                  {"ESPECIE_VOLUME", "CAIXA"},
+                                                  {"NUMERO_PECAS", "NA"},
+                                                  {"ESTABELECIMENTO_PRODUTOR", "1234"},
+                                                  {"NUMERO_NOTA_ENTRADA", 88001},
+                                                  {"SERIE", "1"},
+                                                  {"ID_ORDEM_RECEBIMENTO", 501}};
     for (const auto& row : r.rows)
         check(row, common, "1001");
     check(r.rows[0],
-          {{"CODIGO_PRODUTO", 1010}, {"DESCRICAO_PRODUTO", "CARNE BOVINA SEM OSSO CONGELADA - CONTRAFILÉ"},
-           {"RASTREABILIDADE", "01.5101.25044"}, {"DATA_DESOSSA", "12/02/2025"},
-           {"DATA_FINAL_CONGELAMENTO", Expect::date(-18)}, {"QUANTIDADE_CAIXA", 3}, {"PESO", 61.25},
-           {"PESO_BRUTO", 63.65}, {"TIPO_CERTIFICADO", "GTA"}, {"CERTIFICADO_SANITARIO", "GTA-700001"},
-           {"DATA_PRODUCAO", Expect::date(-16)}, {"DATA_ABATE", Expect::date(-20)},
-           {"DATA_VALIDADE", Expect::date(-20 + 540)}, {"LOTE", Expect::date(-20)}, {"ID_RASTREIO_ORIGEM", 7001}},
+          {{"CODIGO_PRODUTO", 1010},
+           {"DESCRICAO_PRODUTO", "CARNE BOVINA SEM OSSO CONGELADA - CONTRAFILÉ"},
+           {"RASTREABILIDADE", "01.5101.25044"},
+           {"DATA_DESOSSA", "12/02/2025"},
+           {"DATA_FINAL_CONGELAMENTO", Expect::date(-18)},
+           {"QUANTIDADE_CAIXA", 3},
+           {"PESO", 61.25},
+           {"PESO_BRUTO", 63.65},
+           {"TIPO_CERTIFICADO", "GTA"},
+           {"CERTIFICADO_SANITARIO", "GTA-700001"},
+           {"DATA_PRODUCAO", Expect::date(-16)},
+           {"DATA_ABATE", Expect::date(-20)},
+           {"DATA_VALIDADE", Expect::date(-20 + 540)},
+           {"LOTE", Expect::date(-20)},
+           {"ID_RASTREIO_ORIGEM", 7001}},
           "1001 row 1");
     // Traced item without SIF, date, type or document: the supplier's SIF, the lot's
     // slaughter date and the reception's certificate stand in.
     check(r.rows[1],
-          {{"CODIGO_PRODUTO", 1010}, {"RASTREABILIDADE", "01.4010.25039"}, {"DATA_DESOSSA", "09/02/2025"},
-           {"QUANTIDADE_CAIXA", 2}, {"PESO", 36.25}, {"PESO_BRUTO", 37.75}, {"TIPO_CERTIFICADO", "CSN"},
-           {"CERTIFICADO_SANITARIO", "CSN-88001"}, {"DATA_PRODUCAO", Expect::date(-25)},
-           {"DATA_ABATE", Expect::date(-25)}, {"DATA_VALIDADE", Expect::date(-25 + 365)}, {"LOTE", Expect::date(-25)},
+          {{"CODIGO_PRODUTO", 1010},
+           {"RASTREABILIDADE", "01.4010.25039"},
+           {"DATA_DESOSSA", "09/02/2025"},
+           {"QUANTIDADE_CAIXA", 2},
+           {"PESO", 36.25},
+           {"PESO_BRUTO", 37.75},
+           {"TIPO_CERTIFICADO", "CSN"},
+           {"CERTIFICADO_SANITARIO", "CSN-88001"},
+           {"DATA_PRODUCAO", Expect::date(-25)},
+           {"DATA_ABATE", Expect::date(-25)},
+           {"DATA_VALIDADE", Expect::date(-25 + 365)},
+           {"LOTE", Expect::date(-25)},
            {"ID_RASTREIO_ORIGEM", 7002}},
           "1001 row 2");
     check(r.rows[2],
-          {{"CODIGO_PRODUTO", 1020}, {"QUANTIDADE_CAIXA", 2}, {"PESO", 30.5}, {"PESO_BRUTO", 31.7},
+          {{"CODIGO_PRODUTO", 1020},
+           {"QUANTIDADE_CAIXA", 2},
+           {"PESO", 30.5},
+           {"PESO_BRUTO", 31.7},
            {"LOTE", Expect::date(-20)}},
           "1001 row 3");
     // Another company's code finds nothing.
@@ -425,30 +558,56 @@ TEST_F(HostDatabase, ReportOfAMixedManifest)
 {
     auto c = session();
     const auto r = report(*c, 1, kManifestMixed);
-    ASSERT_EQ(r.rows.size(), 4u);  // the box of a reception without slaughter traceability is left out
+    ASSERT_EQ(r.rows.size(), 4u); // the box of a reception without slaughter traceability is left out
     for (const auto& row : r.rows)
         check(row, {{"NUMERACAO_DOCUMENTO", "NORDA/SIF1234"}}, "1002");
     check(r.rows[0],
-          {{"CODIGO_PRODUTO", 1010}, {"QUANTIDADE_CAIXA", 1}, {"PESO", 22.0}, {"RASTREABILIDADE", "01.5103.25045"},
-           {"ID_RASTREIO_ORIGEM", 7003}, {"ID_ORDEM_RECEBIMENTO", 502}, {"NUMERO_NOTA_ENTRADA", 88002},
+          {{"CODIGO_PRODUTO", 1010},
+           {"QUANTIDADE_CAIXA", 1},
+           {"PESO", 22.0},
+           {"RASTREABILIDADE", "01.5103.25045"},
+           {"ID_RASTREIO_ORIGEM", 7003},
+           {"ID_ORDEM_RECEBIMENTO", 502},
+           {"NUMERO_NOTA_ENTRADA", 88002},
            {"DATA_VALIDADE", Expect::date(-19 + 365)}},
           "traced");
     check(r.rows[1],
-          {{"CODIGO_PRODUTO", 1030}, {"QUANTIDADE_CAIXA", 2}, {"PESO", 20.5}, {"PESO_BRUTO", 21.5},
-           {"RASTREABILIDADE", "01.1234.25034"}, {"TIPO_CERTIFICADO", "CSI"}, {"CERTIFICADO_SANITARIO", "CSI-1002-C"},
-           {"NUMERO_NOTA_ENTRADA", 99004}, {"SERIE", "2"}, {"DATA_PRODUCAO", Expect::date(-29)},
-           {"DATA_ABATE", Expect::date(-30)}, {"DATA_VALIDADE", Expect::date(-30 + 700 + 730)},
-           {"ID_RASTREIO_ORIGEM", Expect()}, {"ID_ORDEM_RECEBIMENTO", Expect()}},
+          {{"CODIGO_PRODUTO", 1030},
+           {"QUANTIDADE_CAIXA", 2},
+           {"PESO", 20.5},
+           {"PESO_BRUTO", 21.5},
+           {"RASTREABILIDADE", "01.1234.25034"},
+           {"TIPO_CERTIFICADO", "CSI"},
+           {"CERTIFICADO_SANITARIO", "CSI-1002-C"},
+           {"NUMERO_NOTA_ENTRADA", 99004},
+           {"SERIE", "2"},
+           {"DATA_PRODUCAO", Expect::date(-29)},
+           {"DATA_ABATE", Expect::date(-30)},
+           {"DATA_VALIDADE", Expect::date(-30 + 700 + 730)},
+           {"ID_RASTREIO_ORIGEM", Expect()},
+           {"ID_ORDEM_RECEBIMENTO", Expect()}},
           "untraced with reception");
     check(r.rows[2],
-          {{"CODIGO_PRODUTO", 3010}, {"RASTREABILIDADE", "01.2345.25049"}, {"TIPO_CERTIFICADO", Expect()},
-           {"NUMERO_NOTA_ENTRADA", Expect()}, {"SERIE", Expect()}, {"DATA_PRODUCAO", Expect::date(-14)},
+          {{"CODIGO_PRODUTO", 3010},
+           {"RASTREABILIDADE", "01.2345.25049"},
+           {"TIPO_CERTIFICADO", Expect()},
+           {"NUMERO_NOTA_ENTRADA", Expect()},
+           {"SERIE", Expect()},
+           {"DATA_PRODUCAO", Expect::date(-14)},
            {"DATA_VALIDADE", Expect::date(-15 + 365 + 540)}},
           "untraced without reception");
     check(r.rows[3],
-          {{"CODIGO_PRODUTO", 3020}, {"QUANTIDADE_CAIXA", 1}, {"PESO", 12.0}, {"PESO_BRUTO", Expect()},
-           {"RASTREABILIDADE", Expect()}, {"DATA_DESOSSA", Expect()}, {"DATA_FINAL_CONGELAMENTO", Expect()},
-           {"DATA_PRODUCAO", Expect()}, {"DATA_ABATE", Expect()}, {"DATA_VALIDADE", Expect()}, {"LOTE", Expect()}},
+          {{"CODIGO_PRODUTO", 3020},
+           {"QUANTIDADE_CAIXA", 1},
+           {"PESO", 12.0},
+           {"PESO_BRUTO", Expect()},
+           {"RASTREABILIDADE", Expect()},
+           {"DATA_DESOSSA", Expect()},
+           {"DATA_FINAL_CONGELAMENTO", Expect()},
+           {"DATA_PRODUCAO", Expect()},
+           {"DATA_ABATE", Expect()},
+           {"DATA_VALIDADE", Expect()},
+           {"LOTE", Expect()}},
           "no entry lot");
 }
 
@@ -460,17 +619,26 @@ TEST_F(HostDatabase, ReportOfSpecialDates)
     check(r.rows[0], {{"NUMERACAO_DOCUMENTO", " 000007/NORDA/SIF1234"}}, "1003");
     // Product 1020, latest lot first; missing and zero slaughter dates take the printed date.
     check(r.rows[0],
-          {{"CODIGO_PRODUTO", 1020}, {"CERTIFICADO_SANITARIO", "CSI-1003-N"}, {"DATA_ABATE", Expect::date(-11)},
-           {"LOTE", Expect::date(-11)}, {"DATA_PRODUCAO", Expect::date(-11)},
-           {"DATA_VALIDADE", Expect::date(-11 + 730)}, {"RASTREABILIDADE", "01.1234.25053"}},
+          {{"CODIGO_PRODUTO", 1020},
+           {"CERTIFICADO_SANITARIO", "CSI-1003-N"},
+           {"DATA_ABATE", Expect::date(-11)},
+           {"LOTE", Expect::date(-11)},
+           {"DATA_PRODUCAO", Expect::date(-11)},
+           {"DATA_VALIDADE", Expect::date(-11 + 730)},
+           {"RASTREABILIDADE", "01.1234.25053"}},
           "missing slaughter date");
     check(r.rows[1],
-          {{"CODIGO_PRODUTO", 1020}, {"CERTIFICADO_SANITARIO", "CSI-1003-Z"}, {"DATA_ABATE", Expect::date(-12)},
-           {"LOTE", Expect::date(-12)}, {"DATA_VALIDADE", Expect::date(-12 + 730)},
+          {{"CODIGO_PRODUTO", 1020},
+           {"CERTIFICADO_SANITARIO", "CSI-1003-Z"},
+           {"DATA_ABATE", Expect::date(-12)},
+           {"LOTE", Expect::date(-12)},
+           {"DATA_VALIDADE", Expect::date(-12 + 730)},
            {"RASTREABILIDADE", "01.1234.25052"}},
           "zero slaughter date");
     check(r.rows[2],
-          {{"CODIGO_PRODUTO", 1020}, {"LOTE", Expect::date(-30)}, {"DATA_PRODUCAO", Expect::date(-29)},
+          {{"CODIGO_PRODUTO", 1020},
+           {"LOTE", Expect::date(-30)},
+           {"DATA_PRODUCAO", Expect::date(-29)},
            {"DATA_VALIDADE", Expect::date(-30 + 360 + 730)}},
           "normal lot");
     // Two boxes alike but for the certificate: two rows.
@@ -490,8 +658,12 @@ TEST_F(HostDatabase, ReportRowCountsOfTheOtherSamples)
         double boxes;
     };
     const Case cases[] = {
-        {1, kManifestManyPages, 120, 180}, {1, kManifestNoBoxes, 0, 0}, {1, kManifestYesterday, 2, 3},
-        {2, kManifestSaoJoao, 2, 3},      {3, kManifestVale, 1, 2},     {12, kManifestTresRios, 1, 1},
+        {1, kManifestManyPages, 120, 180},
+        {1, kManifestNoBoxes, 0, 0},
+        {1, kManifestYesterday, 2, 3},
+        {2, kManifestSaoJoao, 2, 3},
+        {3, kManifestVale, 1, 2},
+        {12, kManifestTresRios, 1, 1},
         {1, 0, 0, 0},
     };
     for (const auto& k : cases) {
@@ -541,16 +713,19 @@ TEST_F(HostDatabase, AccountingInconsistenciesAreRecordedShownAndCleared)
         EXPECT_NE(std::string(e.what()).find("CTB_ONLINE"), std::string::npos) << e.what();
         EXPECT_EQ(e.code(), 20100) << e.what();
     }
-    c->execute(
-        "BEGIN  NORDA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;END;", {});
+    c->execute("BEGIN  NORDA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;END;", {});
     const std::string inconsistencia = lines({"select i.*,", "       substr(i.descricao_erro, 1, 250) descricao",
                                               "  from norda_fis.inconsistencia_contabilizacao i", "order by i.data,",
                                               "         i.especie", " "});
     auto r = run(*c, inconsistencia);
     ASSERT_EQ(r.rows.size(), 3u);
     check(r.rows[0],
-          {{"CODIGO_EMPRESA", 1}, {"DATA", Expect::date(-2)}, {"CHAVE", 9301}, {"ESPECIE", "TITULO RECEBER"},
-           {"DOCUMENTO", "TR-9301"}, {"DESCRICAO", "Histórico padrão 17 não encontrado."}},
+          {{"CODIGO_EMPRESA", 1},
+           {"DATA", Expect::date(-2)},
+           {"CHAVE", 9301},
+           {"ESPECIE", "TITULO RECEBER"},
+           {"DOCUMENTO", "TR-9301"},
+           {"DESCRICAO", "Histórico padrão 17 não encontrado."}},
           "first");
     c->execute("BEGIN  NORDA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  DELETE "
                "NORDA_FIS.INCONSISTENCIA_CONTABILIZACAO;END;",

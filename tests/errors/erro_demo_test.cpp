@@ -28,10 +28,7 @@ namespace {
 
 class ErrorsOnTheDemoDatabase : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        file_ = new DemoFile;
-    }
+    static void SetUpTestSuite() { file_ = new DemoFile; }
     static void TearDownTestSuite()
     {
         delete file_;
@@ -116,7 +113,7 @@ TEST_F(ErrorsOnTheDemoDatabase, AccountingInconsistenciesAreRecordedShownAndClea
         q.SQL().add("BEGIN NORDA_FIS.PKG_INCONSISTENCIA_CONTABIL.CONTABILIZA; END;");
         q.ExecSQL();
     });
-    EXPECT_FALSE(shown.has_value());  // the error window is not shown
+    EXPECT_FALSE(shown.has_value()); // the error window is not shown
     EXPECT_EQ(seen, 1234);
     EXPECT_EQ(inconsistencies(), 0);
 }

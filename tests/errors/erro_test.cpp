@@ -161,9 +161,8 @@ TEST_F(ErrorWindow, AccountingErrorsAreRecordedAndClearedWithoutTheWindow)
     // In lower case it is an ordinary error.
     fake.calls.clear();
     readable(Variant("Contabilização pendente."));
-    translate(DatabaseError("ORA-20100: ctb_online - pendente"), [&] {
-        EXPECT_EQ(window->Memo1->toPlainText(), "Contabilização pendente.");
-    });
+    translate(DatabaseError("ORA-20100: ctb_online - pendente"),
+              [&] { EXPECT_EQ(window->Memo1->toPlainText(), "Contabilização pendente."); });
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(reports, 1);
     ASSERT_EQ(fake.calls.size(), 1u);
@@ -179,7 +178,8 @@ TEST_F(ErrorWindow, AsTheApplicationsErrorEventAnEscapedErrorShowsTheWindow)
         EXPECT_EQ(window->Memo1->toPlainText(), "Tabela ou visão inexistente.");
         window->SpeedButton1Click();
     });
-    app::application().handleException(std::make_exception_ptr(DatabaseError("ORA-00942: table or view does not exist")));
+    app::application().handleException(
+        std::make_exception_ptr(DatabaseError("ORA-00942: table or view does not exist")));
     EXPECT_EQ(shown, 1);
     // The silent abort never reaches it.
     app::application().handleException(std::make_exception_ptr(Abort()));

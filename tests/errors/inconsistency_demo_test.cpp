@@ -58,8 +58,8 @@ std::string longDescription()
 QString pdfText(const QString& pdf)
 {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
-                                         QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
     p.waitForFinished(-1);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -130,7 +130,7 @@ protected:
         plugin::loadModule();
         plugin::module().DBSync(&connection());
         ASSERT_NE(F_Erro, nullptr);
-        F_Erro->unattended = false;  // the windows come up, and the tests answer them
+        F_Erro->unattended = false; // the windows come up, and the tests answer them
     }
 
     void TearDown() override
@@ -141,7 +141,8 @@ protected:
 
     void company(std::int64_t code)
     {
-        connection().execute("BEGIN NORDA.PKG_NORDA.SET_EMPRESA(:e); END;", {{"e", Variant(static_cast<double>(code))}});
+        connection().execute("BEGIN NORDA.PKG_NORDA.SET_EMPRESA(:e); END;",
+                             {{"e", Variant(static_cast<double>(code))}});
     }
 
     /// Rows of the inconsistency table this session sees.
@@ -227,7 +228,8 @@ TEST_F(InconsistencyReportOnTheDemoDatabase, TheErrorShowsTheRecordedRowsPrintsT
 {
     // Another user's session has recorded its own inconsistencies and is about to show them.
     auto other = oradb::openEngine(path_);
-    other->execute("BEGIN NORDA.PKG_NORDA.SET_EMPRESA(:e); END;", {{"e", Variant(static_cast<double>(kCompanyTresRios))}});
+    other->execute("BEGIN NORDA.PKG_NORDA.SET_EMPRESA(:e); END;",
+                   {{"e", Variant(static_cast<double>(kCompanyTresRios))}});
     other->execute("BEGIN NORDA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia; END;", {});
     ASSERT_EQ(recorded(*other), 1234);
 
@@ -238,23 +240,23 @@ TEST_F(InconsistencyReportOnTheDemoDatabase, TheErrorShowsTheRecordedRowsPrintsT
     const bool shown = raiseAccountingError([&](Window& w) {
         periodo = w.sPeriodoContabil;
         EXPECT_EQ(w.sEmpresaContabil.toStdString(), "NORDA ALIMENTOS LTDA");
-        EXPECT_EQ(w.DS_Inconsistencia->rowCount(), 3);  // this session's rows only
+        EXPECT_EQ(w.DS_Inconsistencia->rowCount(), 3); // this session's rows only
         EXPECT_EQ(w.footerText().toStdString(), "Total:3");
-        EXPECT_EQ(recorded(connection()), 3);  // recorded before the window came up
+        EXPECT_EQ(recorded(connection()), 3); // recorded before the window came up
 
         // The window holding its rows, as the user sees it.
         w.cxGrid1->selectRow(0);
         QCoreApplication::processEvents();
         const QImage shot = w.grab().toImage();
         EXPECT_EQ(shot.size(), QSize(885, 560) * shot.devicePixelRatio());
-        EXPECT_EQ(QColor(shot.pixel(860, 3)), QColor(Qt::white));  // the toolbar strip
+        EXPECT_EQ(QColor(shot.pixel(860, 3)), QColor(Qt::white)); // the toolbar strip
         EXPECT_TRUE(shot.save(screenshotDir() + "/inconsistencias.png"));
 
         printToFile(w, pdf);
     });
     ASSERT_TRUE(shown);
-    EXPECT_EQ(recorded(connection()), 0);  // cleared after the window closed
-    EXPECT_EQ(recorded(*other), 1234);     // for this session only
+    EXPECT_EQ(recorded(connection()), 0); // cleared after the window closed
+    EXPECT_EQ(recorded(*other), 1234);    // for this session only
 
     ASSERT_TRUE(QFileInfo(pdf).size() > 0) << "nothing printed to " << pdf.toStdString();
     const QString text = pdfText(pdf);
@@ -307,10 +309,9 @@ TEST_F(InconsistencyReportOnTheDemoDatabase, ThousandsOfRowsAreCountedWithTheTho
 
 TEST_F(InconsistencyReportOnTheDemoDatabase, NothingRecordedNeverShowsTheWindow)
 {
-    company(kCompanyVale);  // no pending documents
-    const bool shown = raiseAccountingError([](Window&) {}, [] {
-        throw DatabaseError("ORA-20100: CTB_ONLINE - Contabilização on-line não concluída.");
-    });
+    company(kCompanyVale); // no pending documents
+    const bool shown = raiseAccountingError(
+        [](Window&) {}, [] { throw DatabaseError("ORA-20100: CTB_ONLINE - Contabilização on-line não concluída."); });
     EXPECT_FALSE(shown);
     EXPECT_EQ(recorded(connection()), 0);
 }

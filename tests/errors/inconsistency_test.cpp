@@ -146,12 +146,12 @@ TEST_F(InconsistencyWindow, CreationOpensTheRowsAndReadsCompanyAndPeriod)
 {
     auto* w = app::application().create<TF_ProcessarContabilizacaoInconsistencia>();
     ASSERT_FALSE(host.calls.empty());
-    EXPECT_EQ(host.calls.front().sql, kInconsistencia);  // the statement's lines, exactly
+    EXPECT_EQ(host.calls.front().sql, kInconsistencia); // the statement's lines, exactly
     EXPECT_TRUE(w->Q_Inconsistencia.Active());
     EXPECT_EQ(w->sEmpresaContabil.toStdString(), "NORDA ALIMENTOS S/A");
     EXPECT_EQ(w->sPeriodoContabil.toStdString(), "05/03/2025 a 05/03/2025");
     const auto run = statementsRun();
-    EXPECT_EQ(std::count(run.begin(), run.end(), kSysdate), 2);  // once for each side
+    EXPECT_EQ(std::count(run.begin(), run.end(), kSysdate), 2); // once for each side
     EXPECT_TRUE(errors.empty());
 
     EXPECT_EQ(w->windowTitle().toStdString(), "Inconsistências Contábeis");
@@ -229,11 +229,11 @@ TEST_F(InconsistencyWindow, ReopeningTheQueryRefreshesGridAndFooter)
 
 TEST_F(InconsistencyWindow, AnUnreadableServerDateGoesToTheErrorEventAndLeavesThePeriodEmpty)
 {
-    host.results.erase(kSysdate);  // the clock's statement returns no column
+    host.results.erase(kSysdate); // the clock's statement returns no column
     auto* w = app::application().create<TF_ProcessarContabilizacaoInconsistencia>();
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(w->sEmpresaContabil.toStdString(), "NORDA ALIMENTOS S/A");  // set before the failure
+    EXPECT_EQ(w->sEmpresaContabil.toStdString(), "NORDA ALIMENTOS S/A"); // set before the failure
     EXPECT_TRUE(w->sPeriodoContabil.isEmpty());
     EXPECT_EQ(w->DS_Inconsistencia->rowCount(), 2);
 }
@@ -254,7 +254,7 @@ TEST_F(InconsistencyWindow, AFailingQueryFailsTheCreationAndTheAccountingBranchS
     EXPECT_EQ(failing.calls[0].sql, gravaInconsistenciaBlock() + "\n");
     EXPECT_EQ(failing.calls[1].sql, kInconsistencia);
     EXPECT_EQ(failing.calls[2].sql, zeraInconsistenciaBlock() + "\n");
-    EXPECT_EQ(app::application().ownedCount(), 0u);  // no window left behind
+    EXPECT_EQ(app::application().ownedCount(), 0u); // no window left behind
 }
 
 TEST_F(InconsistencyWindow, NoRowsNeverShowsTheWindow)

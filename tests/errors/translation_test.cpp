@@ -16,8 +16,8 @@ namespace {
 
 const std::string kLookup = "select norda.pkg_erro.mensagem_erro(:1) mensagem from dual\n";
 const std::string kRecord = "BEGIN  NORDA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;END;\n";
-const std::string kClear =
-    "BEGIN  NORDA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  DELETE NORDA_FIS.INCONSISTENCIA_CONTABILIZACAO;END;\n";
+const std::string kClear = "BEGIN  NORDA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  DELETE "
+                           "NORDA_FIS.INCONSISTENCIA_CONTABILIZACAO;END;\n";
 
 struct Translation : ::testing::Test {
     FakeConnection fake;
@@ -33,7 +33,10 @@ struct Translation : ::testing::Test {
 
 TEST(AccountingMarker, OnlyTheExactCaseAnywhereInTheText)
 {
-    const struct { const char* message; bool accounting; } cases[] = {
+    const struct {
+        const char* message;
+        bool accounting;
+    } cases[] = {
         {"CTB_ONLINE", true},
         {"ORA-20100: CTB_ONLINE - Contabilização on-line não concluída", true},
         {"ORA-06512: at line 1 xCTB_ONLINEx", true},
@@ -57,7 +60,10 @@ TEST(SupportText, FiveLinesEachEndedByCrLf)
 
 TEST(SupportText, LineBreaksBecomeCrLf)
 {
-    const struct { const char* in; const char* out; } cases[] = {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
         {"a\nb", "a\r\nb"}, {"a\r\nb", "a\r\nb"}, {"a\rb", "a\r\nb"}, {"a\n\nb\n", "a\r\n\r\nb\r\n"}, {"", ""},
     };
     for (const auto& c : cases)
@@ -92,7 +98,7 @@ TEST_F(Translation, TheAccountingBranchRecordsShowsAndClears)
     int shown = 0;
     processAccountingError([&] {
         ++shown;
-        EXPECT_EQ(fake.calls.size(), 1u);  // recorded before the report opens
+        EXPECT_EQ(fake.calls.size(), 1u); // recorded before the report opens
     });
     EXPECT_EQ(shown, 1);
     ASSERT_EQ(fake.calls.size(), 2u);
@@ -110,7 +116,7 @@ TEST_F(Translation, TheInconsistenciesAreClearedAlsoWhenTheReportFails)
     EXPECT_EQ(fake.calls[1].sql, kClear);
 
     fake.calls.clear();
-    processAccountingError(nullptr);  // no report window yet: record and clear
+    processAccountingError(nullptr); // no report window yet: record and clear
     ASSERT_EQ(fake.calls.size(), 2u);
     EXPECT_EQ(fake.calls[0].sql, kRecord);
     EXPECT_EQ(fake.calls[1].sql, kClear);

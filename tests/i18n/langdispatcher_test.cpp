@@ -46,8 +46,7 @@ struct ReportWindow {
 
     QStringList texts() const
     {
-        return {window.windowTitle(), view->text(), view->toolTip(), exit->text(), label->text(),
-                exitItem->text()};
+        return {window.windowTitle(), view->text(), view->toolTip(), exit->text(), label->text(), exitItem->text()};
     }
 };
 
@@ -144,14 +143,14 @@ TEST_F(DispatcherTest, ComponentsAndDispatcherMayGoInEitherOrder)
     stays.lang->bind(dispatcher.get());
     EXPECT_EQ(dispatcher->boundCount(), 2u);
 
-    gone.reset();  // the window takes its component with it
+    gone.reset(); // the window takes its component with it
     EXPECT_EQ(dispatcher->boundCount(), 1u);
     dispatcher->setActiveLanguage(2);
     EXPECT_EQ(stays.texts(), spanish);
 
     dispatcher.reset();
     EXPECT_EQ(stays.lang->dispatcher(), nullptr);
-    EXPECT_TRUE(stays.lang->setLanguage(3));  // works on its own from now on
+    EXPECT_TRUE(stays.lang->setLanguage(3)); // works on its own from now on
     EXPECT_EQ(stays.texts(), english);
 }
 

@@ -11,7 +11,7 @@ TEST(LangTable, PicksTheLanguagesTextAndFallsBackToTheDesignLanguage)
     const LangTexts texts{"&Visualiza", "&Ver", ""};
     EXPECT_EQ(LangTable::pick(texts, 1), QStringLiteral("&Visualiza"));
     EXPECT_EQ(LangTable::pick(texts, 2), QStringLiteral("&Ver"));
-    EXPECT_EQ(LangTable::pick(texts, 3), QStringLiteral("&Visualiza"));  // empty translation
+    EXPECT_EQ(LangTable::pick(texts, 3), QStringLiteral("&Visualiza")); // empty translation
     EXPECT_EQ(LangTable::pick(texts, 0), QStringLiteral("&Visualiza"));
     EXPECT_EQ(LangTable::pick(texts, 4), QStringLiteral("&Visualiza"));
 }
@@ -28,8 +28,8 @@ TEST(LangTable, FreeStringsByKeyAndUnknownKeys)
 TEST(LangTable, DataAndSqlPropertiesAreNeverTranslated)
 {
     LangTable table;
-    for (const char* property : {"SQL", "DataField", "DisplayFormat", "FieldName", "DatabaseName",
-                                 "TableName", "KeyField", "ListField", "EditMask", "FileName", "sql"}) {
+    for (const char* property : {"SQL", "DataField", "DisplayFormat", "FieldName", "DatabaseName", "TableName",
+                                 "KeyField", "ListField", "EditMask", "FileName", "sql"}) {
         EXPECT_THROW(table.setItem("Q_Relatorio", property, {"a", "b", "c"}), r206::Error) << property;
     }
     EXPECT_TRUE(table.items().empty());

@@ -60,7 +60,7 @@ TEST_F(MessageTextsTest, MessageBoxesFollowTheDispatchersLanguage)
     }
 
     dispatcher->setActiveLanguage(2);
-    dispatcher.reset();  // the data module is gone: design texts again
+    dispatcher.reset(); // the data module is gone: design texts again
     r206::app::messageDlg("?", MessageKind::Confirmation, MessageButton::Cancel);
     EXPECT_EQ(messages->shown().back().caption, QStringLiteral("Confirm"));
     EXPECT_EQ(messages->shown().back().buttons[0].text, QStringLiteral("Cancel"));

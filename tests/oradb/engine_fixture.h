@@ -22,14 +22,17 @@ struct QueryCase {
 inline std::string render(const Variant& v)
 {
     switch (v.type()) {
-    case Variant::Type::Null: return "";
-    case Variant::Type::Integer: return std::to_string(*v.integer());
+    case Variant::Type::Null:
+        return "";
+    case Variant::Type::Integer:
+        return std::to_string(*v.integer());
     case Variant::Type::Double: {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.10g", *v.real());
         return buf;
     }
-    case Variant::Type::Text: return *v.text();
+    case Variant::Type::Text:
+        return *v.text();
     case Variant::Type::DateTime: {
         auto text = isoText(*v.dateTime());
         return text.size() > 10 && text.substr(10) == " 00:00:00" ? text.substr(0, 10) : text;
@@ -69,10 +72,12 @@ protected:
         std::string out;
         std::vector<Variant> row;
         while (cursor->fetch(row)) {
-            for (std::size_t i = 0; i < row.size(); ++i) out += (i ? "|" : "") + render(row[i]);
+            for (std::size_t i = 0; i < row.size(); ++i)
+                out += (i ? "|" : "") + render(row[i]);
             out += "\n";
         }
-        if (!out.empty()) out.pop_back();
+        if (!out.empty())
+            out.pop_back();
         return out;
     }
 
@@ -98,8 +103,10 @@ protected:
     std::string error(const std::string& sql, const db::Bindings& b = {})
     {
         try {
-            if (sql.rfind("SELECT", 0) == 0 || sql.rfind("select", 0) == 0) query(sql, b);
-            else exec(sql, b);
+            if (sql.rfind("SELECT", 0) == 0 || sql.rfind("select", 0) == 0)
+                query(sql, b);
+            else
+                exec(sql, b);
         } catch (const DatabaseError& e) {
             return e.what();
         }
@@ -110,8 +117,10 @@ protected:
     int errorCode(const std::string& sql, const db::Bindings& b = {})
     {
         try {
-            if (sql.rfind("SELECT", 0) == 0 || sql.rfind("select", 0) == 0) query(sql, b);
-            else exec(sql, b);
+            if (sql.rfind("SELECT", 0) == 0 || sql.rfind("select", 0) == 0)
+                query(sql, b);
+            else
+                exec(sql, b);
         } catch (const DatabaseError& e) {
             return e.code();
         }

@@ -11,8 +11,10 @@ protected:
     std::pair<int, std::string> failure(const std::string& sql)
     {
         try {
-            if (sql.rfind("SELECT", 0) == 0) query(sql);
-            else exec(sql);
+            if (sql.rfind("SELECT", 0) == 0)
+                query(sql);
+            else
+                exec(sql);
         } catch (const DatabaseError& e) {
             return {e.code(), e.what()};
         }
@@ -41,7 +43,8 @@ TEST_F(ErrorCodes, EachLayerRaisesWithItsCode)
         {"SELECT d + d FROM t", 975, "ORA-00975: date + date not allowed"},
         {"SELECT n FROM t WHERE d = 1", 932, "ORA-00932: inconsistent datatypes: expected DATE got NUMBER"},
         {"SELECT n, count(*) FROM t", 937, "ORA-00937: not a single-group group function"},
-        {"SELECT n, s FROM t WHERE n = 1 ORDER BY count(*) + 4 DESC", 937, "ORA-00937: not a single-group group function"},
+        {"SELECT n, s FROM t WHERE n = 1 ORDER BY count(*) + 4 DESC", 937,
+         "ORA-00937: not a single-group group function"},
         {"SELECT upper('a', 'b') FROM DUAL", 909, "ORA-00909: invalid number of arguments"},
         // engine, from SQLite's answer
         {"INSERT INTO t (s) VALUES ('c')", 1400, "ORA-01400: cannot insert NULL into (\"T\".\"N\")"},

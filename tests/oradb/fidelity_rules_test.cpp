@@ -24,7 +24,8 @@ protected:
             "INSERT INTO EMPLOYEES VALUES (103, 'Hunold', 'IT_PROG', 9000, 60)",
             "INSERT INTO EMPLOYEES VALUES (178, 'Grant', 'SA_REP', 7000, NULL)",
         };
-        for (const char* r : rows) exec(r);
+        for (const char* r : rows)
+            exec(r);
         exec("CREATE TABLE CODES (C CHAR(4), V VARCHAR2(4), C6 CHAR(6))");
         exec("INSERT INTO CODES VALUES ('ab', 'ab', 'ação')");
         exec("CREATE TABLE WIDE_CODES (C CHAR(6), N NUMBER)");

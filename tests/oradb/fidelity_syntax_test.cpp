@@ -28,9 +28,9 @@ protected:
             "INSERT INTO DEPARTMENTS VALUES (80, 'Sales')",
             "INSERT INTO DEPARTMENTS VALUES (90, 'Executive')",
         };
-        for (const char* r : rows) exec(r);
+        for (const char* r : rows)
+            exec(r);
     }
-
 };
 
 TEST_F(Syntax, SubqueryFactoring)
@@ -67,7 +67,8 @@ TEST_F(Syntax, SubqueryFactoring)
          "ORA-32031: illegal reference of a query name in WITH clause"},
         {"WITH w AS (SELECT 1 n FROM DUAL) DELETE FROM employees", "ORA-00928: missing SELECT keyword"},
     };
-    for (const auto& c : errors) EXPECT_EQ(error(c.sql), c.expected) << c.sql;
+    for (const auto& c : errors)
+        EXPECT_EQ(error(c.sql), c.expected) << c.sql;
     // INSERT … SELECT with a WITH.
     exec("INSERT INTO departments (department_id, department_name) "
          "WITH d AS (SELECT 20 id, 'Marketing' name FROM DUAL) SELECT id, name FROM d");
@@ -115,7 +116,8 @@ TEST_F(Syntax, JoinUsingAndNaturalJoin)
         {"SELECT * FROM employees JOIN departments USING (no_such)", "ORA-00904: \"NO_SUCH\": invalid identifier"},
         {"SELECT * FROM employees NATURAL JOIN departments ON 1 = 1", "ORA-00933: SQL command not properly ended"},
     };
-    for (const auto& c : errors) EXPECT_EQ(error(c.sql), c.expected) << c.sql;
+    for (const auto& c : errors)
+        EXPECT_EQ(error(c.sql), c.expected) << c.sql;
 }
 
 TEST_F(Syntax, AnySomeAll)

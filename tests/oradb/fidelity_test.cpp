@@ -21,7 +21,8 @@ protected:
             "INSERT INTO EMPLOYEES VALUES (103, 'Hunold', 'IT_PROG', 9000, 60)",
             "INSERT INTO EMPLOYEES VALUES (178, 'Grant', 'SA_REP', 7000, NULL)",
         };
-        for (const char* r : rows) exec(r);
+        for (const char* r : rows)
+            exec(r);
     }
 };
 
@@ -36,7 +37,8 @@ TEST_F(Fidelity, Concat)
         {"SELECT CONCAT('a', NULL) || '|' || CONCAT(NULL, NULL) || '|' || CONCAT(1, 2.5) FROM DUAL", "a||12.5"},
         {"SELECT count(*) FROM DUAL WHERE CONCAT(NULL, '') IS NULL", "1"},
     };
-    for (const auto& c : cases) EXPECT_EQ(query(c.sql), c.expected) << c.sql;
+    for (const auto& c : cases)
+        EXPECT_EQ(query(c.sql), c.expected) << c.sql;
     EXPECT_EQ(error("SELECT CONCAT('a') FROM DUAL"), "ORA-00909: invalid number of arguments");
 }
 
@@ -46,8 +48,10 @@ TEST_F(Fidelity, ScalarSubqueryOfMoreThanOneRow)
     // returns an error" (ORA-01427); no row gives NULL.
     EXPECT_EQ(error("SELECT (SELECT last_name FROM employees WHERE salary = 17000) FROM DUAL"),
               "ORA-01427: single-row subquery returns more than one row");
-    EXPECT_EQ(error("SELECT last_name FROM employees e WHERE salary = (SELECT salary FROM employees WHERE department_id = 90)"),
-              "ORA-01427: single-row subquery returns more than one row");
+    EXPECT_EQ(
+        error(
+            "SELECT last_name FROM employees e WHERE salary = (SELECT salary FROM employees WHERE department_id = 90)"),
+        "ORA-01427: single-row subquery returns more than one row");
     const QueryCase cases[] = {
         {"SELECT (SELECT last_name FROM employees WHERE salary = 24000) FROM DUAL", "King"},
         {"SELECT NVL((SELECT last_name FROM employees WHERE salary = 1), '-') FROM DUAL", "-"},
@@ -56,7 +60,8 @@ TEST_F(Fidelity, ScalarSubqueryOfMoreThanOneRow)
          "Grant|0\nKing|3"},
         {"SELECT (SELECT hire FROM (SELECT SYSDATE hire FROM DUAL)) FROM DUAL", "2024-03-05 14:30:00"},
     };
-    for (const auto& c : cases) EXPECT_EQ(query(c.sql), c.expected) << c.sql;
+    for (const auto& c : cases)
+        EXPECT_EQ(query(c.sql), c.expected) << c.sql;
 }
 
 TEST_F(Fidelity, Rownum)
@@ -80,7 +85,8 @@ TEST_F(Fidelity, Rownum)
          "1|178\n2|152\n3|103"},
         {"SELECT r FROM (SELECT ROWNUM r FROM employees) ORDER BY r DESC", "6\n5\n4\n3\n2\n1"},
     };
-    for (const auto& c : cases) EXPECT_EQ(query(c.sql), c.expected) << c.sql;
+    for (const auto& c : cases)
+        EXPECT_EQ(query(c.sql), c.expected) << c.sql;
 }
 
 } // namespace

@@ -94,8 +94,10 @@ TEST_F(Values, NumberPrecisionAndScale)
     // An UPDATE that changes no row raises nothing.
     exec("UPDATE NUMS SET N3 = 123456 WHERE 1 = 0");
     // The declared precision and scale must be in range.
-    EXPECT_EQ(error("CREATE TABLE BAD (N NUMBER(39))"), "ORA-01727: numeric precision specifier is out of range (1 to 38)");
-    EXPECT_EQ(error("CREATE TABLE BAD (N NUMBER(5,-85))"), "ORA-01728: numeric scale specifier is out of range (-84 to 127)");
+    EXPECT_EQ(error("CREATE TABLE BAD (N NUMBER(39))"),
+              "ORA-01727: numeric precision specifier is out of range (1 to 38)");
+    EXPECT_EQ(error("CREATE TABLE BAD (N NUMBER(5,-85))"),
+              "ORA-01728: numeric scale specifier is out of range (-84 to 127)");
 }
 
 TEST_F(Values, CharIsBlankPadded)
@@ -224,8 +226,10 @@ TEST_F(Values, SpelledAndOrdinalDateElements)
         {"SELECT TO_CHAR(DATE '1900-01-01', 'Year') FROM DUAL", "Nineteen Hundred"},
     });
     // "Datetime suffixes are valid only to format output."
-    EXPECT_EQ(error("SELECT TO_DATE('4TH', 'DDTH') FROM DUAL"), "ORA-01820: format code cannot appear in date input format");
-    EXPECT_EQ(error("SELECT TO_DATE('TWENTY', 'YEAR') FROM DUAL"), "ORA-01820: format code cannot appear in date input format");
+    EXPECT_EQ(error("SELECT TO_DATE('4TH', 'DDTH') FROM DUAL"),
+              "ORA-01820: format code cannot appear in date input format");
+    EXPECT_EQ(error("SELECT TO_DATE('TWENTY', 'YEAR') FROM DUAL"),
+              "ORA-01820: format code cannot appear in date input format");
 }
 
 } // namespace

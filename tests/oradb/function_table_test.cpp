@@ -14,9 +14,12 @@ namespace {
 std::string oracleValue(fn::Kind kind)
 {
     switch (kind) {
-    case fn::Kind::Text: return "'7'";
-    case fn::Kind::Date: return "SYSDATE";
-    default: return "7";
+    case fn::Kind::Text:
+        return "'7'";
+    case fn::Kind::Date:
+        return "SYSDATE";
+    default:
+        return "7";
     }
 }
 
@@ -33,9 +36,12 @@ std::pair<std::vector<int>, std::vector<int>> arities(const fn::FunctionRow& row
 {
     std::vector<int> ok, bad;
     const int last = row.maxArgs < 0 ? row.minArgs + 3 : std::min(row.maxArgs, row.minArgs + 4);
-    for (int n = row.minArgs; n <= last; ++n) ok.push_back(n);
-    if (row.minArgs > 0) bad.push_back(row.minArgs - 1);
-    if (row.maxArgs >= 0) bad.push_back(row.maxArgs + 1);
+    for (int n = row.minArgs; n <= last; ++n)
+        ok.push_back(n);
+    if (row.minArgs > 0)
+        bad.push_back(row.minArgs - 1);
+    if (row.maxArgs >= 0)
+        bad.push_back(row.maxArgs + 1);
     return {ok, bad};
 }
 
@@ -46,7 +52,8 @@ TEST(FunctionTable, RegistrationFollowsTheTable)
     registerOracleFunctions(db, nullptr);
     int registered = 0;
     for (const auto& row : fn::functionTable()) {
-        if (!row.scalar && !row.step) continue;
+        if (!row.scalar && !row.step)
+            continue;
         ++registered;
         const auto [ok, bad] = arities(row);
         auto prepares = [&](int n) {
@@ -56,10 +63,12 @@ TEST(FunctionTable, RegistrationFollowsTheTable)
             sqlite3_finalize(st);
             return good;
         };
-        for (int n : ok) EXPECT_TRUE(prepares(n)) << row.sqlName << " with " << n;
+        for (int n : ok)
+            EXPECT_TRUE(prepares(n)) << row.sqlName << " with " << n;
         // Any number of arguments is SQLite's -1: the count is the function's to check.
         if (row.maxArgs >= 0) {
-            for (int n : bad) EXPECT_FALSE(prepares(n)) << row.sqlName << " with " << n;
+            for (int n : bad)
+                EXPECT_FALSE(prepares(n)) << row.sqlName << " with " << n;
         }
     }
     EXPECT_GE(registered, 40);
@@ -74,7 +83,8 @@ TEST_F(FunctionCalls, EveryOracleFunctionTakesItsAritiesAndRefusesOthers)
     exec("INSERT INTO t VALUES (1)");
     for (const auto& row : fn::functionTable()) {
         // TRIM has a syntax of its own (TRIM(LEADING c FROM t)), which the parser checks.
-        if (row.oracleName.empty() || row.oracleName == "TRIM") continue;
+        if (row.oracleName.empty() || row.oracleName == "TRIM")
+            continue;
         const std::string name(row.oracleName);
         const auto [ok, bad] = arities(row);
         auto outcome = [&](int n) {
@@ -90,7 +100,8 @@ TEST_F(FunctionCalls, EveryOracleFunctionTakesItsAritiesAndRefusesOthers)
             // A value error of the function itself is fine here; an arity error or an unknown
             // SQL function (ORA-00600 from SQLite) is not.
             const int code = outcome(n);
-            EXPECT_TRUE(code != 909 && code != 938 && code != 600 && code != 904) << name << " with " << n << ": " << code;
+            EXPECT_TRUE(code != 909 && code != 938 && code != 600 && code != 904)
+                << name << " with " << n << ": " << code;
         }
         for (int n : bad) {
             const int code = outcome(n);

@@ -21,16 +21,16 @@ protected:
     {
         EngineTest::SetUp();
         exec("CREATE TABLE T (G VARCHAR2(5), N NUMBER, V NUMBER)");
-        for (const char* row : {"'a', 1, 10", "'a', NULL, 5", "'b', 2, 1", "NULL, 1, 2", "'b', 2, 3", "NULL, NULL, 4",
-                                "'a', 1, 7"})
+        for (const char* row :
+             {"'a', 1, 10", "'a', NULL, 5", "'b', 2, 1", "NULL, 1, 2", "'b', 2, 3", "NULL, NULL, 4", "'a', 1, 7"})
             exec(std::string("INSERT INTO T VALUES (") + row + ")");
     }
 };
 
 struct OrderCase {
-    const char* select;   // the columns before FROM
+    const char* select; // the columns before FROM
     const char* orderBy;
-    const char* rows;     // G|N|SUM(V)|COUNT(*) per row
+    const char* rows; // G|N|SUM(V)|COUNT(*) per row
 };
 
 // Groups: (a,1) 17 2; (a,NULL) 5 1; (b,2) 4 2; (NULL,1) 2 1; (NULL,NULL) 4 1.
@@ -100,7 +100,8 @@ const OrderCase wideCases[] = {
 TEST_F(WideGroupOrder, RowsInOraclesOrderOnOneKey)
 {
     for (const auto& c : wideCases) {
-        const std::string sql = std::string("SELECT A, B, C, D, SUM(V) FROM W GROUP BY D, C, B, A ORDER BY ") + c.orderBy;
+        const std::string sql = std::string("SELECT A, B, C, D, SUM(V) FROM W GROUP BY D, C, B, A ORDER BY ")
+                                + c.orderBy;
         EXPECT_EQ(query(sql), c.rows) << sql;
     }
     // HAVING and a count over the groups see the same groups (1 and 1.0 are one number).
@@ -118,17 +119,16 @@ protected:
         registerOracleFunctions(db_, nullptr);
         sqlite3_exec(db_, "CREATE TABLE v (x)", nullptr, nullptr, nullptr);
         const char* values[] = {"NULL", "0", "-0.0", "1", "1.0", "1.5", "-1", "-1e300", "1e300", "2", "10",
-                                "9007199254740993", "9007199254740992", "9007199254740992.0",
-                                "9223372036854775807", "9223372036854775806", "-9223372036854775808",
+                                "9007199254740993", "9007199254740992", "9007199254740992.0", "9223372036854775807",
+                                "9223372036854775806", "-9223372036854775808",
                                 // Around 2^53 and 2^63: whole numbers that share a double with
                                 // their neighbours, and the doubles next to them.
                                 "9007199254740991", "9007199254740993.0", "9007199254740994.0", "4503599627370495.5",
                                 "-9007199254740993", "-9007199254740992.0", "9223372036854775808.0",
                                 "9223372036854774784.0", "9223372036854775296", "9223372036854775295",
                                 "-9223372036854775807", "-9223372036854775808.0", "-9223372036854777856.0",
-                                "1.8446744073709552e19",
-                                "'a'", "'ab'", "'a' || char(0)", "'a' || char(0) || 'b'", "'b'", "''", "'B'",
-                                "'é'", "x'00'", "x''", "x'0000'", "x'01'", "'1'"};
+                                "1.8446744073709552e19", "'a'", "'ab'", "'a' || char(0)", "'a' || char(0) || 'b'",
+                                "'b'", "''", "'B'", "'é'", "x'00'", "x''", "x'0000'", "x'01'", "'1'"};
         for (const char* v : values)
             sqlite3_exec(db_, ("INSERT INTO v VALUES (" + std::string(v) + ")").c_str(), nullptr, nullptr, nullptr);
     }
@@ -141,7 +141,8 @@ protected:
         sqlite3_stmt* st = nullptr;
         const std::string sql = "SELECT " + compare + " FROM v AS a, v AS b ORDER BY a.rowid, b.rowid";
         EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
-        while (st && sqlite3_step(st) == SQLITE_ROW) out += std::to_string(sqlite3_column_int(st, 0)) + " ";
+        while (st && sqlite3_step(st) == SQLITE_ROW)
+            out += std::to_string(sqlite3_column_int(st, 0)) + " ";
         sqlite3_finalize(st);
         return out;
     }
@@ -152,7 +153,8 @@ protected:
         std::string out;
         sqlite3_stmt* st = nullptr;
         EXPECT_EQ(sqlite3_prepare_v2(db_, ("SELECT " + expression).c_str(), -1, &st, nullptr), SQLITE_OK);
-        if (st && sqlite3_step(st) == SQLITE_ROW) out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        if (st && sqlite3_step(st) == SQLITE_ROW)
+            out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
         sqlite3_finalize(st);
         return out;
     }
@@ -188,7 +190,7 @@ TEST_F(SortKey, ComparesTermByTerm)
     EXPECT_EQ(first("'a', 9", "'a', 1"), "1");
     EXPECT_EQ(first("'a', NULL", "'a', 9"), "1");
     EXPECT_EQ(first("'a' || char(0), 1", "'a', 2"), "0");
-    EXPECT_EQ(first("1, 'b'", "1.0, 'a'"), "1");   // 1 is 1.0: descending 'b' first
+    EXPECT_EQ(first("1, 'b'", "1.0, 'a'"), "1"); // 1 is 1.0: descending 'b' first
     // A direction per value, or an error.
     sqlite3_stmt* st = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db_, "SELECT ora_sort_key('a', 1, 2)", -1, &st, nullptr), SQLITE_OK);
@@ -204,8 +206,10 @@ TEST_F(SortKey, DecodeMatchIsIsOnValuesWithoutAffinity)
         const char* call;
         int position;
     } cases[] = {
-        {"ora_decode_match(NULL, 'a', NULL, NULL)", 2}, {"ora_decode_match(1, '1', 1.0)", 2},
-        {"ora_decode_match('a', 'b', 'A')", 0},         {"ora_decode_match(x'01', '1', x'01')", 2},
+        {"ora_decode_match(NULL, 'a', NULL, NULL)", 2},
+        {"ora_decode_match(1, '1', 1.0)", 2},
+        {"ora_decode_match('a', 'b', 'A')", 0},
+        {"ora_decode_match(x'01', '1', x'01')", 2},
         {"ora_decode_match(9007199254740993, 9007199254740992.0, 9007199254740993)", 2},
     };
     for (const auto& c : cases)
@@ -235,7 +239,8 @@ protected:
         const Translation t = translateQuery(*statement->query, context);
         sqlite3_stmt* st = nullptr;
         EXPECT_EQ(sqlite3_prepare_v2(db_, ("EXPLAIN QUERY PLAN " + t.sql).c_str(), -1, &st, nullptr), SQLITE_OK)
-            << sqlite3_errmsg(db_) << "\n" << t.sql;
+            << sqlite3_errmsg(db_) << "\n"
+            << t.sql;
         int count = 0;
         while (st && sqlite3_step(st) == SQLITE_ROW) {
             const std::string detail = reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
@@ -255,11 +260,7 @@ TEST_F(SortCount, OneSortWhenTheOrderKeysAreGroupingTerms)
         const char* orderBy;
         int sorts;
     } cases[] = {
-        {"G, N", 1},
-        {"N DESC, G", 1},
-        {"G NULLS FIRST, N DESC NULLS LAST", 1},
-        {"2 DESC", 1},
-        {"SUM(V) DESC, G", 2},
+        {"G, N", 1}, {"N DESC, G", 1}, {"G NULLS FIRST, N DESC NULLS LAST", 1}, {"2 DESC", 1}, {"SUM(V) DESC, G", 2},
     };
     for (const auto& c : cases)
         EXPECT_EQ(sorts(std::string("SELECT G, N, SUM(V) FROM T GROUP BY G, N ORDER BY ") + c.orderBy), c.sorts)

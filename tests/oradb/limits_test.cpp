@@ -22,7 +22,8 @@ struct Case {
 std::string repeat(const std::string& text, int n)
 {
     std::string out;
-    for (int i = 0; i < n; ++i) out += text;
+    for (int i = 0; i < n; ++i)
+        out += text;
     return out;
 }
 
@@ -42,10 +43,14 @@ protected:
 TEST_F(Limits, LongChainsAndDeepParenthesesAnswer)
 {
     std::string sum = "1", concat = "'a'", divide = "1E30", mixed = "1";
-    for (int i = 2; i <= 150; ++i) sum += " + " + std::to_string(i);
-    for (int i = 2; i <= 150; ++i) concat += i % 2 ? " || 'a'" : " || 1";
-    for (int i = 0; i < 30; ++i) divide += " / 10";
-    for (int i = 0; i < 10; ++i) mixed += " * 2 / 2";
+    for (int i = 2; i <= 150; ++i)
+        sum += " + " + std::to_string(i);
+    for (int i = 2; i <= 150; ++i)
+        concat += i % 2 ? " || 'a'" : " || 1";
+    for (int i = 0; i < 30; ++i)
+        divide += " / 10";
+    for (int i = 0; i < 10; ++i)
+        mixed += " * 2 / 2";
     struct Chain {
         std::string sql;
         std::string expected;
@@ -60,7 +65,8 @@ TEST_F(Limits, LongChainsAndDeepParenthesesAnswer)
         {"SELECT 8 - 2 - 1, 2 * 3 - 4 / 2 + 1, 100 / 5 / 2 * 3, '1' + 2 - '3' FROM DUAL", "5|5|30|0"},
         {"SELECT (DATE '2024-03-10' - 1 + 2) - DATE '2024-03-01', 1 || 2 + 3 || 4 FROM DUAL", "10|154"},
     };
-    for (const auto& c : cases) EXPECT_EQ(query(c.sql), c.expected) << c.sql.substr(0, 80);
+    for (const auto& c : cases)
+        EXPECT_EQ(query(c.sql), c.expected) << c.sql.substr(0, 80);
 }
 
 TEST_F(Limits, TooDeepSaysWhatAndHowDeep)
@@ -86,7 +92,8 @@ TEST_F(Limits, TooDeepSaysWhatAndHowDeep)
          "ORA-03095: expression level is too deep for the embedded database (nested functions, CASE expressions "
          "or subqueries)"},
     };
-    for (const auto& c : cases) EXPECT_EQ(error(c.sql), c.expected) << c.sql.substr(0, 80);
+    for (const auto& c : cases)
+        EXPECT_EQ(error(c.sql), c.expected) << c.sql.substr(0, 80);
     EXPECT_EQ(max, "200");
 }
 
@@ -114,7 +121,8 @@ TEST_F(Limits, FuzzFindingsAnswerOrAreRefusedCleanly)
 {
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(R206_FUZZ_CORPUS)) {
-        if (entry.path().filename().string().rfind("deep-translation-", 0) != 0) continue;
+        if (entry.path().filename().string().rfind("deep-translation-", 0) != 0)
+            continue;
         ++files;
         std::ifstream in(entry.path(), std::ios::binary);
         std::stringstream text;
@@ -130,7 +138,8 @@ TEST_F(Limits, FuzzFindingsAnswerOrAreRefusedCleanly)
             message = e.what();
             code = e.code();
         }
-        if (message.empty()) continue;
+        if (message.empty())
+            continue;
         EXPECT_NE(code, 0) << entry.path() << ": " << message;
         EXPECT_NE(code, 600) << entry.path() << ": " << message;
     }
@@ -152,15 +161,24 @@ TEST_F(Limits, DeepestStatementsFitInATwoMegabyteStack)
         [](int n) { return "SELECT " + repeat("decode(1, 1, ", n) + "1" + repeat(")", n) + " FROM DUAL"; },
         [](int n) { return "SELECT " + repeat("(SELECT ", n) + "1" + repeat(" FROM DUAL)", n) + " FROM DUAL"; },
         [](int n) { return "SELECT * FROM " + repeat("(SELECT * FROM ", n) + "NORDA.T" + repeat(")", n); },
-        [](int n) { return "SELECT 1 FROM DUAL WHERE " + repeat("EXISTS (SELECT 1 FROM DUAL WHERE ", n) + "1 = 1" + repeat(")", n); },
-        [](int n) { return "SELECT 1 FROM DUAL WHERE 1 IN " + repeat("(SELECT 1 FROM DUAL WHERE 1 IN ", n) + "(1)" + repeat(")", n); },
+        [](int n) {
+            return "SELECT 1 FROM DUAL WHERE " + repeat("EXISTS (SELECT 1 FROM DUAL WHERE ", n) + "1 = 1"
+                   + repeat(")", n);
+        },
+        [](int n) {
+            return "SELECT 1 FROM DUAL WHERE 1 IN " + repeat("(SELECT 1 FROM DUAL WHERE 1 IN ", n) + "(1)"
+                   + repeat(")", n);
+        },
         [](int n) { return "SELECT 1 FROM DUAL" + repeat(" UNION ALL SELECT 1 FROM DUAL", n); },
         [](int n) { return "SELECT 1 FROM DUAL" + repeat(" UNION (SELECT 1 FROM DUAL", n) + repeat(")", n); },
         [](int n) { return "SELECT 1 FROM NORDA.T T0" + repeat(" LEFT JOIN NORDA.T ON 1 = 1", n); },
         [](int n) { return "SELECT 1 FROM " + repeat("(", n) + "NORDA.T" + repeat(")", n); },
         [](int n) { return "SELECT 1" + repeat(" || 1 + 1", n) + " FROM DUAL"; },
         [](int n) { return "SELECT 1" + repeat(" / 1 * 1", n) + " FROM DUAL"; },
-        [](int n) { return "SELECT count(*) FROM NORDA.T WHERE A = 1" + repeat(" AND (B = 'x' OR A", n) + " = 1" + repeat(")", n); },
+        [](int n) {
+            return "SELECT count(*) FROM NORDA.T WHERE A = 1" + repeat(" AND (B = 'x' OR A", n) + " = 1"
+                   + repeat(")", n);
+        },
     };
     for (std::size_t k = 0; k < std::size(kinds); ++k) {
         // The deepest of this kind the parser still accepts.
@@ -173,7 +191,8 @@ TEST_F(Limits, DeepestStatementsFitInATwoMegabyteStack)
             }
             return false;
         };
-        while (!tooDeep(n + 1)) ++n;
+        while (!tooDeep(n + 1))
+            ++n;
         ASSERT_LE(n, kStatementNestingLimit) << k;
         struct Job {
             EngineConnection* db;
@@ -215,11 +234,13 @@ TEST_F(Limits, ArgumentsAndColumnsUpToOraclesLimitsAndOnePast)
     // "prefix1suffix, prefix2suffix, …" up to n.
     const auto items = [](const std::string& prefix, int n, const std::string& suffix) {
         std::string s;
-        for (int i = 1; i <= n; ++i) s += (i > 1 ? ", " : "") + prefix + std::to_string(i) + suffix;
+        for (int i = 1; i <= n; ++i)
+            s += (i > 1 ? ", " : "") + prefix + std::to_string(i) + suffix;
         return s;
     };
     std::string decodePairs;
-    for (int i = 1; i <= 127; ++i) decodePairs += ", " + std::to_string(i) + ", 'r" + std::to_string(i) + "'";
+    for (int i = 1; i <= 127; ++i)
+        decodePairs += ", " + std::to_string(i) + ", 'r" + std::to_string(i) + "'";
     const std::string tooManyArguments = "ORA-00939: too many arguments for function";
     struct Call {
         std::string sql;
@@ -265,7 +286,8 @@ TEST_F(Limits, ManyWithNames)
 {
     constexpr int n = 5000;
     std::string with = "WITH q1 AS (SELECT 1 n FROM DUAL)";
-    for (int i = 2; i <= n; ++i) with += ", q" + std::to_string(i) + " AS (SELECT " + std::to_string(i) + " n FROM DUAL)";
+    for (int i = 2; i <= n; ++i)
+        with += ", q" + std::to_string(i) + " AS (SELECT " + std::to_string(i) + " n FROM DUAL)";
     EXPECT_EQ(query(with + " SELECT a.n + b.n FROM q1 a, q" + std::to_string(n) + " b"), std::to_string(n + 1));
     std::string repeated;
     try {
@@ -279,7 +301,8 @@ TEST_F(Limits, ManyWithNames)
     EXPECT_EQ(query("WITH a AS (SELECT 1 n FROM DUAL), b AS (SELECT n + 1 n FROM a), c AS (SELECT 9 n FROM DUAL) "
                     "SELECT n FROM b"),
               "2");
-    EXPECT_EQ(query("WITH a AS (SELECT 'ç' n FROM DUAL) SELECT * FROM (WITH b AS (SELECT n FROM a) SELECT n FROM b)"), "ç");
+    EXPECT_EQ(query("WITH a AS (SELECT 'ç' n FROM DUAL) SELECT * FROM (WITH b AS (SELECT n FROM a) SELECT n FROM b)"),
+              "ç");
     EXPECT_EQ(errorCode("SELECT * FROM (WITH a AS (SELECT * FROM no_such) SELECT 1 n FROM DUAL)"), 942);
 }
 

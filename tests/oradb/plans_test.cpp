@@ -14,22 +14,35 @@ namespace {
 using Set = std::set<std::size_t>;
 using List = std::vector<std::size_t>;
 
-JoinCondition plain(Set others) { return {true, {}, std::move(others), false}; }
-JoinCondition outerOn(std::size_t outer, Set others) { return {true, {outer}, std::move(others), false}; }
-JoinCondition unmarked(Set others) { return {false, {}, std::move(others), false}; }
+JoinCondition plain(Set others)
+{
+    return {true, {}, std::move(others), false};
+}
+JoinCondition outerOn(std::size_t outer, Set others)
+{
+    return {true, {outer}, std::move(others), false};
+}
+JoinCondition unmarked(Set others)
+{
+    return {false, {}, std::move(others), false};
+}
 
 /// The plan written as "inner: 0,2; join 1 on 0; where 1", or "ORA-n".
 std::string render(const OuterJoinPlan& p)
 {
-    if (p.error) return "ORA-" + std::to_string(p.error);
+    if (p.error)
+        return "ORA-" + std::to_string(p.error);
     auto list = [](const List& l) {
         std::string s;
-        for (auto i : l) s += (s.empty() ? "" : ",") + std::to_string(i);
+        for (auto i : l)
+            s += (s.empty() ? "" : ",") + std::to_string(i);
         return s;
     };
     std::string s = p.outer ? "inner: " + list(p.inner) : "as written";
-    for (const auto& j : p.joins) s += "; join " + std::to_string(j.source) + " on " + list(j.conditions);
-    if (!p.where.empty()) s += "; where " + list(p.where);
+    for (const auto& j : p.joins)
+        s += "; join " + std::to_string(j.source) + " on " + list(j.conditions);
+    if (!p.where.empty())
+        s += "; where " + list(p.where);
     return s;
 }
 
@@ -44,25 +57,29 @@ TEST(OuterJoinPlan, Plans)
         {"no (+) at all", {2, false, {unmarked({0, 1})}}, "as written; where 0"},
         {"a.x = b.x(+)", {2, false, {outerOn(1, {0})}}, "inner: 0; join 1 on 0"},
         {"a.x = b.x(+) AND b.y(+) = 5: the filter goes into the ON clause",
-         {2, false, {outerOn(1, {0}), outerOn(1, {})}}, "inner: 0; join 1 on 0,1"},
+         {2, false, {outerOn(1, {0}), outerOn(1, {})}},
+         "inner: 0; join 1 on 0,1"},
         {"a chain a → b(+) → c(+), listed c first",
-         {3, false, {outerOn(2, {1}), outerOn(1, {0})}}, "inner: 0; join 1 on 1; join 2 on 0"},
+         {3, false, {outerOn(2, {1}), outerOn(1, {0})}},
+         "inner: 0; join 1 on 1; join 2 on 0"},
         {"inner sources keep their order, other conditions stay in WHERE",
-         {3, false, {outerOn(1, {2}), unmarked({0, 2})}}, "inner: 0,2; join 1 on 0; where 1"},
+         {3, false, {outerOn(1, {2}), unmarked({0, 2})}},
+         "inner: 0,2; join 1 on 0; where 1"},
         {"(+) on the outer query's column only", {2, false, {plain({0})}}, "as written; where 0"},
         {"every source outer: the first without dependencies becomes plain",
-         {2, false, {outerOn(0, {}), outerOn(1, {0}), unmarked({0})}}, "inner: 0; join 1 on 1; where 2,0"},
+         {2, false, {outerOn(0, {}), outerOn(1, {0}), unmarked({0})}},
+         "inner: 0; join 1 on 1; where 2,0"},
         {"(+) with ANSI joins", {2, true, {outerOn(1, {0})}}, "ORA-25156"},
         {"(+) inside OR", {2, false, {{true, {1}, {0}, true}}}, "ORA-1719"},
         {"two outer tables in one predicate", {3, false, {{true, {1, 2}, {0}, false}}}, "ORA-1468"},
-        {"two tables outer-joined to each other",
-         {2, false, {outerOn(0, {1}), outerOn(1, {0})}}, "ORA-1416"},
-        {"a cycle among the outer ones",
-         {3, false, {outerOn(1, {2}), outerOn(2, {1})}}, "ORA-1416"},
+        {"two tables outer-joined to each other", {2, false, {outerOn(0, {1}), outerOn(1, {0})}}, "ORA-1416"},
+        {"a cycle among the outer ones", {3, false, {outerOn(1, {2}), outerOn(2, {1})}}, "ORA-1416"},
         {"the first error in WHERE order wins",
-         {3, false, {{true, {1}, {0}, true}, {true, {1, 2}, {0}, false}}}, "ORA-1719"},
+         {3, false, {{true, {1}, {0}, true}, {true, {1, 2}, {0}, false}}},
+         "ORA-1719"},
     };
-    for (const auto& c : cases) EXPECT_EQ(render(planOuterJoins(c.input)), c.plan) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(render(planOuterJoins(c.input)), c.plan) << c.what;
 }
 
 TEST(RownumLimits, ExtractsTheComparisonsThatLimit)
@@ -70,7 +87,7 @@ TEST(RownumLimits, ExtractsTheComparisonsThatLimit)
     struct Case {
         const char* what;
         RownumComparison conjunct;
-        const char* op;   // the operator on ROWNUM; "" when the conjunct is not a limit
+        const char* op; // the operator on ROWNUM; "" when the conjunct is not a limit
     };
     const Case cases[] = {
         {"ROWNUM <= 3", {true, "<=", true, false, true}, "<="},
@@ -128,11 +145,9 @@ TEST_F(RownumLimitSql, RowsLetThrough)
         long long rows;
     };
     const Case cases[] = {
-        {"<=", "3", 3}, {"<=", "2.5", 2}, {"<=", "0", 0}, {"<=", "-1", 0},
-        {"<", "3", 2},  {"<", "2.5", 2},  {"<", "1", 0},  {"<", "0", 0},
-        {"=", "1", 1},  {"=", "2", 0},
-        {">", "0", -1}, {">", "0.5", -1}, {">", "1", 0},
-        {">=", "1", -1}, {">=", "2", 0},
+        {"<=", "3", 3},  {"<=", "2.5", 2}, {"<=", "0", 0}, {"<=", "-1", 0}, {"<", "3", 2},
+        {"<", "2.5", 2}, {"<", "1", 0},    {"<", "0", 0},  {"=", "1", 1},   {"=", "2", 0},
+        {">", "0", -1},  {">", "0.5", -1}, {">", "1", 0},  {">=", "1", -1}, {">=", "2", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(value(rownumLimitSql(c.op, c.bound)), c.rows) << "ROWNUM " << c.op << " " << c.bound;

@@ -28,8 +28,8 @@ protected:
         for (int i = 1; i <= kRows; ++i) {
             const std::string text(static_cast<std::size_t>((i * 7) % 45), static_cast<char>('a' + i % 26));
             block += "INSERT INTO ROWPATH VALUES (" + std::to_string(i) + ", '" + text + "', "
-                     + (i % 4 == 0 ? "NULL" : "TO_DATE('2024-03-05', 'YYYY-MM-DD') + " + std::to_string(i) + " / 8") + ", '"
-                     + std::to_string(i) + "', " + (i % 5 == 0 ? "NULL" : std::to_string(i) + ".25") + ");\n";
+                     + (i % 4 == 0 ? "NULL" : "TO_DATE('2024-03-05', 'YYYY-MM-DD') + " + std::to_string(i) + " / 8")
+                     + ", '" + std::to_string(i) + "', " + (i % 5 == 0 ? "NULL" : std::to_string(i) + ".25") + ");\n";
         }
         block += "END;";
         exec(block);
@@ -44,7 +44,7 @@ protected:
     }
 
     struct Read {
-        std::vector<std::string> rows;   ///< each value's type and text
+        std::vector<std::string> rows; ///< each value's type and text
         std::string error;
     };
 
@@ -78,7 +78,7 @@ TEST_F(RowPath, EveryWayOfReadingGivesTheSameRows)
 {
     const struct {
         const char* sql;
-        std::size_t rows;    // rows before the end or the error
+        std::size_t rows; // rows before the end or the error
         const char* error;
     } cases[] = {
         {"SELECT N, T, D, R, T || 'x' TX FROM ROWPATH ORDER BY N", kRows, ""},
@@ -94,7 +94,7 @@ TEST_F(RowPath, EveryWayOfReadingGivesTheSameRows)
         ASSERT_FALSE(kept.rows.empty());
         // Values as the engine gives them: a number, a text, a date, a null.
         EXPECT_EQ(kept.rows[0].substr(0, 4), "1:1|");
-        EXPECT_NE(kept.rows[3].find("|0:|"), std::string::npos);   // row 4: no date
+        EXPECT_NE(kept.rows[3].find("|0:|"), std::string::npos); // row 4: no date
         for (const bool readAhead : {false, true}) {
             SCOPED_TRACE(readAhead ? "read ahead" : "forward-only");
             const Read once = read(c.sql, true, readAhead);

@@ -31,17 +31,19 @@ protected:
         std::string out;
         std::vector<Variant> row;
         while (cursor->fetch(row)) {
-            for (std::size_t i = 0; i < row.size(); ++i) out += (i ? "|" : "") + render(row[i]);
+            for (std::size_t i = 0; i < row.size(); ++i)
+                out += (i ? "|" : "") + render(row[i]);
             out += "\n";
         }
-        if (!out.empty()) out.pop_back();
+        if (!out.empty())
+            out.pop_back();
         return out;
     }
 };
 
 TEST_F(TemporaryTable, EachConnectionSeesOnlyItsOwnRowsWhichVanishOnClose)
 {
-    auto early = connect();   // open before the table exists: learns of it afterwards
+    auto early = connect(); // open before the table exists: learns of it afterwards
     exec("CREATE GLOBAL TEMPORARY TABLE NORDA_FIS.TMP_ITEM (ID NUMBER(5) PRIMARY KEY, NOME VARCHAR2(10)) "
          "ON COMMIT PRESERVE ROWS");
     exec("CREATE INDEX NORDA_FIS.TMP_ITEM_NOME ON NORDA_FIS.TMP_ITEM (NOME)");
@@ -49,7 +51,7 @@ TEST_F(TemporaryTable, EachConnectionSeesOnlyItsOwnRowsWhichVanishOnClose)
     exec("INSERT INTO NORDA_FIS.TMP_ITEM VALUES (2, 'b')");
 
     EXPECT_EQ(rows(*early, "SELECT count(*) FROM NORDA_FIS.TMP_ITEM"), "0");
-    early->execute("INSERT INTO NORDA_FIS.TMP_ITEM VALUES (1, 'x')", {});   // same key, other session
+    early->execute("INSERT INTO NORDA_FIS.TMP_ITEM VALUES (1, 'x')", {}); // same key, other session
     early->execute("INSERT INTO NORDA_FIS.TMP_ITEM VALUES (3, 'y')", {});
     EXPECT_EQ(early->execute("DELETE FROM NORDA_FIS.TMP_ITEM WHERE ID IN (1, 2)", {}), 1);
     EXPECT_EQ(rows(*early, "SELECT ID || NOME FROM NORDA_FIS.TMP_ITEM ORDER BY ID"), "3y");
@@ -66,7 +68,7 @@ TEST_F(TemporaryTable, EachConnectionSeesOnlyItsOwnRowsWhichVanishOnClose)
     early.reset();
     db_.reset();
     auto later = connect();
-    EXPECT_EQ(rows(*later, "SELECT count(*) FROM NORDA_FIS.TMP_ITEM"), "0");   // definition kept, rows gone
+    EXPECT_EQ(rows(*later, "SELECT count(*) FROM NORDA_FIS.TMP_ITEM"), "0"); // definition kept, rows gone
     later->execute("INSERT INTO NORDA_FIS.TMP_ITEM VALUES (1, 'n')", {});
     EXPECT_EQ(rows(*later, "SELECT NOME FROM NORDA_FIS.TMP_ITEM"), "n");
 }
@@ -76,7 +78,7 @@ TEST_F(TemporaryTable, DroppedDefinitionIsGoneForEveryConnection)
     exec("CREATE GLOBAL TEMPORARY TABLE NORDA.TMP (ID NUMBER) ON COMMIT PRESERVE ROWS");
     auto other = connect();
     other->execute("INSERT INTO NORDA.TMP VALUES (1)", {});
-    other->execute("DELETE FROM NORDA.TMP", {});   // its copy empty again: it no longer holds it
+    other->execute("DELETE FROM NORDA.TMP", {}); // its copy empty again: it no longer holds it
     exec("DROP TABLE NORDA.TMP");
     EXPECT_EQ(error("SELECT * FROM NORDA.TMP"), "ORA-00942: table or view does not exist");
     try {
@@ -120,7 +122,7 @@ TEST_F(TemporaryTable, TableInUseBySomeSessionIsNotDroppedNorIndexed)
     } catch (const DatabaseError& e) {
         EXPECT_EQ(e.code(), 14452);
     }
-    EXPECT_EQ(error("DROP TABLE NORDA.TMP"), inUse);   // still one row left
+    EXPECT_EQ(error("DROP TABLE NORDA.TMP"), inUse); // still one row left
 
     // A session that closes lets go of it; the rows go with it.
     holder.reset();
@@ -136,13 +138,14 @@ TEST_F(TemporaryTable, HolderWhoseProcessIsGoneDoesNotHoldIt)
     exec("CREATE GLOBAL TEMPORARY TABLE NORDA.TMP (ID NUMBER) ON COMMIT PRESERVE ROWS");
     // A program that was killed with rows in it left its entry behind.
     const pid_t gone = ::fork();
-    if (gone == 0) ::_exit(0);
+    if (gone == 0)
+        ::_exit(0);
     ::waitpid(gone, nullptr, 0);
     {
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open((dir_ / "test.db").string().c_str(), &raw), SQLITE_OK);
-        const std::string sql = "INSERT INTO \"SYS.TEMPORARY_TABLE_HOLDERS\" VALUES ('NORDA.TMP', '" +
-                                std::to_string(gone) + ":1')";
+        const std::string sql = "INSERT INTO \"SYS.TEMPORARY_TABLE_HOLDERS\" VALUES ('NORDA.TMP', '"
+                                + std::to_string(gone) + ":1')";
         EXPECT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(raw);
     }
@@ -160,7 +163,8 @@ TEST_F(TemporaryTable, OnlyRowsKeptForTheSessionAreOffered)
         {"CREATE GLOBAL TABLE T1 (ID NUMBER) ON COMMIT PRESERVE ROWS", "ORA-00901: invalid CREATE command"},
         {"CREATE GLOBAL TEMPORARY TABLE T1 (ID NUMBER) ON COMMIT PRESERVE", "ORA-00905: missing keyword"},
     };
-    for (const auto& c : cases) EXPECT_EQ(error(c.sql), c.expected) << c.sql;
+    for (const auto& c : cases)
+        EXPECT_EQ(error(c.sql), c.expected) << c.sql;
     EXPECT_EQ(error("SELECT * FROM T1"), "ORA-00942: table or view does not exist");
 }
 

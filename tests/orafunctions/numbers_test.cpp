@@ -129,9 +129,8 @@ TEST(ToNumber, ReadsDecimalText)
         const char* text;
         Number expected;
     } cases[] = {
-        {"12", Number(12)},       {" 12 ", Number(12)},  {"-1.5", Number(-1.5)}, {".5", Number(0.5)},
-        {"5.", Number(5)},        {"+7", Number(7)},     {"1e3", Number(1000)},  {"-2.5E-1", Number(-0.25)},
-        {"12.0", Number(12)},     {"007", Number(7)},
+        {"12", Number(12)}, {" 12 ", Number(12)},  {"-1.5", Number(-1.5)},     {".5", Number(0.5)},  {"5.", Number(5)},
+        {"+7", Number(7)},  {"1e3", Number(1000)}, {"-2.5E-1", Number(-0.25)}, {"12.0", Number(12)}, {"007", Number(7)},
     };
     for (const auto& c : cases) {
         const Number n = toNumber(c.text);

@@ -23,8 +23,7 @@ std::string randomText(std::mt19937& rng, std::string_view alphabet, int maxLeng
     return s;
 }
 
-template <typename Body>
-void expectResultOrOracleError(Body&& body, const std::string& context)
+template <typename Body> void expectResultOrOracleError(Body&& body, const std::string& context)
 {
     try {
         body();
@@ -48,7 +47,8 @@ TEST(Robustness, DateModelsAndInputs)
         const std::string input = randomText(rng, inputAlphabet, 14);
         const DateTime d(day(rng));
         expectResultOrOracleError([&] { dateToText(d, model); }, "TO_CHAR '" + model + "'");
-        expectResultOrOracleError([&] { textToDate(input, model, session); }, "TO_DATE '" + input + "' '" + model + "'");
+        expectResultOrOracleError([&] { textToDate(input, model, session); },
+                                  "TO_DATE '" + input + "' '" + model + "'");
         expectResultOrOracleError([&] { truncDate(d, model); }, "TRUNC '" + model + "'");
         expectResultOrOracleError([&] { roundDate(d, model); }, "ROUND '" + model + "'");
     }
@@ -63,12 +63,16 @@ TEST(Robustness, NumberModelsAndInputs)
     for (int i = 0; i < 20000; ++i) {
         const std::string model = randomText(rng, modelAlphabet, 10);
         const std::string input = randomText(rng, inputAlphabet, 12);
-        const Number n = i % 3 == 0 ? Number(static_cast<std::int64_t>(rng()) - std::int64_t{1} * (1 << 30) * 2) : Number(std::pow(10.0, exponent(rng)) * (i % 2 ? -1 : 1));
-        expectResultOrOracleError([&] {
-            std::string out;
-            NumberFormat(model).format(n, out);
-        }, "TO_CHAR '" + model + "'");
-        expectResultOrOracleError([&] { NumberFormat(model).parse(input); }, "TO_NUMBER '" + input + "' '" + model + "'");
+        const Number n = i % 3 == 0 ? Number(static_cast<std::int64_t>(rng()) - std::int64_t{1} * (1 << 30) * 2)
+                                    : Number(std::pow(10.0, exponent(rng)) * (i % 2 ? -1 : 1));
+        expectResultOrOracleError(
+            [&] {
+                std::string out;
+                NumberFormat(model).format(n, out);
+            },
+            "TO_CHAR '" + model + "'");
+        expectResultOrOracleError([&] { NumberFormat(model).parse(input); },
+                                  "TO_NUMBER '" + input + "' '" + model + "'");
         expectResultOrOracleError([&] { parseNumber(input); }, "TO_NUMBER '" + input + "'");
         expectResultOrOracleError([&] { roundNumber(n, static_cast<int>(rng() % 80) - 40); }, "ROUND");
         expectResultOrOracleError([&] { numberToText(n); }, "TO_CHAR");
@@ -88,13 +92,15 @@ TEST(Robustness, TextFunctions)
         expectResultOrOracleError([&] { substr(text, pos, pos + 3); }, "SUBSTR");
         expectResultOrOracleError([&] { instr(text, other, pos, 1 + (rng() % 3)); }, "INSTR");
         expectResultOrOracleError([&] { trim(text, other.empty() ? " " : other, true, true); }, "TRIM");
-        expectResultOrOracleError([&] {
-            std::string out;
-            upper(text, out);
-            initcap(text, out);
-            translate(text, pattern, other, out);
-            lpad(text, pos + 8, other.empty() ? " " : other, out);
-        }, "case and pad");
+        expectResultOrOracleError(
+            [&] {
+                std::string out;
+                upper(text, out);
+                initcap(text, out);
+                translate(text, pattern, other, out);
+                lpad(text, pos + 8, other.empty() ? " " : other, out);
+            },
+            "case and pad");
     }
 }
 

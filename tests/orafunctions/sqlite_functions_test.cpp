@@ -38,10 +38,17 @@ protected:
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_ROW) {
             switch (sqlite3_column_type(stmt, 0)) {
-            case SQLITE_INTEGER: result = static_cast<std::int64_t>(sqlite3_column_int64(stmt, 0)); break;
-            case SQLITE_FLOAT: result = sqlite3_column_double(stmt, 0); break;
-            case SQLITE_TEXT: result = std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))); break;
-            default: break;
+            case SQLITE_INTEGER:
+                result = static_cast<std::int64_t>(sqlite3_column_int64(stmt, 0));
+                break;
+            case SQLITE_FLOAT:
+                result = sqlite3_column_double(stmt, 0);
+                break;
+            case SQLITE_TEXT:
+                result = std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+                break;
+            default:
+                break;
             }
         } else if (error) {
             *error = sqlite3_errmsg(db_);
@@ -200,7 +207,8 @@ TEST_F(OracleFunctions, ErrorsCarryOraclesText)
         {"SELECT ora_date_to_text(1, 'XX')", "ORA-01821: date format not recognized"},
         {"SELECT ora_trunc_date(1, 'XX')", "ORA-01821: date format not recognized"},
         {"SELECT ora_trim('abc', 'ab')", "ORA-30001: trim set should have only one character"},
-        {"SELECT ora_like('abc', 'a\\', '\\')", "ORA-01424: missing or illegal character following the escape character"},
+        {"SELECT ora_like('abc', 'a\\', '\\')",
+         "ORA-01424: missing or illegal character following the escape character"},
         {"SELECT ora_instr('abc', 'b', 1, 0)", "ORA-01428: argument is out of range"},
     };
     for (const auto& c : cases)
@@ -225,7 +233,8 @@ TEST(OracleFunctionsRegistration, WithoutASessionUsesOraclesDefaults)
     ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
     registerOracleFunctions(db, nullptr);
     sqlite3_stmt* stmt = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT ora_date_to_text(45356), ora_sysdate() > 45000", -1, &stmt, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT ora_date_to_text(45356), ora_sysdate() > 45000", -1, &stmt, nullptr),
+              SQLITE_OK);
     ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "05-MAR-24");
     EXPECT_EQ(sqlite3_column_int(stmt, 1), 1);
@@ -251,7 +260,8 @@ TEST_F(OracleFunctions, FormatsStayRightOverManyRows)
     EXPECT_EQ(one("SELECT count(*) FROM n WHERE ora_num_to_char(v, model) = "
                   "CASE v % 2 WHEN 0 THEN ' ' || substr('00000' || v, -6) ELSE CAST(v AS TEXT) END"),
               Value(std::int64_t{2000}));
-    EXPECT_EQ(one("SELECT count(DISTINCT ora_date_to_text(45000 + v, 'DD/MM/YYYY')) FROM n"), Value(std::int64_t{2000}));
+    EXPECT_EQ(one("SELECT count(DISTINCT ora_date_to_text(45000 + v, 'DD/MM/YYYY')) FROM n"),
+              Value(std::int64_t{2000}));
 }
 
 } // namespace

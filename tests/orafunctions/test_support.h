@@ -10,8 +10,7 @@
 namespace r206::oradb::fn::test {
 
 /// Runs `body` and returns the Oracle error text it raised, or "" when it raised none.
-template <typename Body>
-std::string oracleError(Body&& body)
+template <typename Body> std::string oracleError(Body&& body)
 {
     try {
         body();

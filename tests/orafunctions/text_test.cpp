@@ -94,20 +94,10 @@ TEST(Instr, FindsOccurrencesForwardsAndBackwards)
         std::int64_t occurrence;
         std::int64_t expected;
     } cases[] = {
-        {"ação ação", "ç", 1, 1, 2},
-        {"ação ação", "ç", 1, 2, 7},
-        {"ação", "o", 1, 1, 4},
-        {"abcabc", "b", 1, 2, 5},
-        {"abcabc", "b", 3, 1, 5},
-        {"abcabc", "b", -1, 1, 5},
-        {"abcabc", "b", -1, 2, 2},
-        {"abcabc", "b", -3, 1, 2},
-        {"abcabc", "b", -1, 3, 0},
-        {"abc", "x", 1, 1, 0},
-        {"aaa", "aa", 1, 2, 2},
-        {"abc", "b", 0, 1, 0},
-        {"abc", "b", 10, 1, 0},
-        {"abc", "b", -10, 1, 0},
+        {"ação ação", "ç", 1, 1, 2}, {"ação ação", "ç", 1, 2, 7}, {"ação", "o", 1, 1, 4},    {"abcabc", "b", 1, 2, 5},
+        {"abcabc", "b", 3, 1, 5},    {"abcabc", "b", -1, 1, 5},   {"abcabc", "b", -1, 2, 2}, {"abcabc", "b", -3, 1, 2},
+        {"abcabc", "b", -1, 3, 0},   {"abc", "x", 1, 1, 0},       {"aaa", "aa", 1, 2, 2},    {"abc", "b", 0, 1, 0},
+        {"abc", "b", 10, 1, 0},      {"abc", "b", -10, 1, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(instr(c.text, c.sub, c.pos, c.occurrence), c.expected)
@@ -124,15 +114,9 @@ TEST(Pad, PadsAndCutsToCharacters)
         const char* pad;
         const char* expected;
     } cases[] = {
-        {true, "7", 3, "0", "007"},
-        {true, "abcdef", 3, " ", "abc"},
-        {false, "abcdef", 3, " ", "abc"},
-        {false, "ab", 5, "xy", "abxyx"},
-        {true, "ab", 5, "xy", "xyxab"},
-        {true, "ç", 3, " ", "  ç"},
-        {false, "ação", 6, "*", "ação**"},
-        {true, "a", 0, " ", ""},
-        {true, "a", -1, " ", ""},
+        {true, "7", 3, "0", "007"},        {true, "abcdef", 3, " ", "abc"}, {false, "abcdef", 3, " ", "abc"},
+        {false, "ab", 5, "xy", "abxyx"},   {true, "ab", 5, "xy", "xyxab"},  {true, "ç", 3, " ", "  ç"},
+        {false, "ação", 6, "*", "ação**"}, {true, "a", 0, " ", ""},         {true, "a", -1, " ", ""},
         {true, "a", 3, "ãé", "ãéa"},
     };
     for (const auto& c : cases) {

@@ -26,8 +26,10 @@ std::string answer(db::Connection& c, const std::string& sql)
         std::string out;
         std::vector<Variant> row;
         while (cursor->fetch(row)) {
-            if (!out.empty()) out += '\n';
-            for (std::size_t i = 0; i < row.size(); ++i) out += (i ? "|" : "") + oradb::test::render(row[i]);
+            if (!out.empty())
+                out += '\n';
+            for (std::size_t i = 0; i < row.size(); ++i)
+                out += (i ? "|" : "") + oradb::test::render(row[i]);
         }
         return out;
     } catch (const std::exception& e) {
@@ -97,7 +99,8 @@ protected:
     void SetUp() override
     {
         const auto uri = testsupport::pgServerUri();
-        if (!uri) GTEST_SKIP() << "no PostgreSQL server given (R206_TEST_PG_URI or the test cluster)";
+        if (!uri)
+            GTEST_SKIP() << "no PostgreSQL server given (R206_TEST_PG_URI or the test cluster)";
         std::random_device rd;
         dir_ = std::filesystem::temp_directory_path() / ("r206-both-" + std::to_string(rd()));
         std::filesystem::create_directories(dir_);
@@ -107,8 +110,8 @@ protected:
         embedded_->execute("CREATE TABLE NORDA_VEN.CLIENTE (CODIGO NUMBER(10) PRIMARY KEY, NOME VARCHAR2(60) NOT NULL, "
                            "CIDADE VARCHAR2(40), LIMITE NUMBER(12,2), CADASTRO DATE)",
                            {});
-        embedded_->execute("CREATE TABLE NORDA_VEN.PEDIDO (NUMERO NUMBER PRIMARY KEY, CODIGO_CLIENTE NUMBER, VALOR NUMBER)",
-                           {});
+        embedded_->execute(
+            "CREATE TABLE NORDA_VEN.PEDIDO (NUMERO NUMBER PRIMARY KEY, CODIGO_CLIENTE NUMBER, VALOR NUMBER)", {});
         database_ = std::make_unique<testsupport::PgDatabase>(*uri);
         server_ = dbapi::openUri(database_->uri());
         dbapi::installServerSupport(*server_);
@@ -116,14 +119,20 @@ protected:
         server_->execute("CREATE TABLE norda_ven.cliente (codigo numeric(10) PRIMARY KEY, nome varchar(60) NOT NULL, "
                          "cidade varchar(40), limite numeric(12,2), cadastro oracle.date)",
                          {});
-        server_->execute("CREATE TABLE norda_ven.pedido (numero numeric PRIMARY KEY, codigo_cliente numeric, valor numeric)",
-                         {});
+        server_->execute(
+            "CREATE TABLE norda_ven.pedido (numero numeric PRIMARY KEY, codigo_cliente numeric, valor numeric)", {});
         // The rows go in through the same statements and bound values on both.
         for (db::Connection* c : {static_cast<db::Connection*>(embedded_.get()), server_.get()}) {
             const char* insert = "INSERT INTO NORDA_VEN.CLIENTE VALUES (:c, :n, :ci, :l, :d)";
-            c->execute(insert, {{"c", 1}, {"n", "Ana"}, {"ci", "Recife"}, {"l", 100.5},
+            c->execute(insert, {{"c", 1},
+                                {"n", "Ana"},
+                                {"ci", "Recife"},
+                                {"l", 100.5},
                                 {"d", *DateTime::fromParts({2024, 1, 10, 8, 0, 0, 0})}});
-            c->execute(insert, {{"c", 2}, {"n", "bruno"}, {"ci", Variant()}, {"l", Variant()},
+            c->execute(insert, {{"c", 2},
+                                {"n", "bruno"},
+                                {"ci", Variant()},
+                                {"l", Variant()},
                                 {"d", *DateTime::fromDate(2023, 12, 31)}});
             c->execute(insert, {{"c", 3}, {"n", "Carla"}, {"ci", "Natal"}, {"l", 0.25}, {"d", Variant()}});
             c->execute(insert, {{"c", 4}, {"n", "ação"}, {"ci", Variant()}, {"l", Variant()}, {"d", Variant()}});
@@ -138,7 +147,8 @@ protected:
         server_.reset();
         database_.reset();
         embedded_.reset();
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+        if (!dir_.empty())
+            std::filesystem::remove_all(dir_);
     }
 
     std::filesystem::path dir_;
@@ -160,7 +170,8 @@ TEST_F(BothEngines, TheListedDifferencesAreStillTheOnlyOnes)
     for (const auto& d : kDifferent) {
         EXPECT_EQ(answer(*embedded_, d.sql), d.embedded) << "embedded: " << d.sql;
         const std::string server = answer(*server_, d.sql);
-        EXPECT_EQ(server.substr(0, std::string(d.server).size()), d.server) << "server: " << d.sql << " (" << d.why << ")";
+        EXPECT_EQ(server.substr(0, std::string(d.server).size()), d.server)
+            << "server: " << d.sql << " (" << d.why << ")";
         EXPECT_NE(server, d.embedded) << "now the same on both, take it off the list: " << d.sql;
     }
 }

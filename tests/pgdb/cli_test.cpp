@@ -1,13 +1,13 @@
 // The tools and the C interface given a server's URI where they take a database (label "pg").
 
+#include "../dbapi/clirun.h"
 #include "dbapi/r206db.h"
 #include "support/pgserver.h"
-#include "../dbapi/clirun.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -23,15 +23,15 @@ TEST(PgTools, SqlRunsStatementsOnTheServerThroughBothConnections)
     R206_PG_SERVER_OR_SKIP(server);
     PgDatabase database(server);
     const std::string db = shellQuote(database.uri());
-    auto r = runCli("sql --db " + db + " -e " +
-                    shellQuote("create table produto (codigo numeric(20), nome varchar(30), peso numeric(9,3))"));
+    auto r = runCli("sql --db " + db + " -e "
+                    + shellQuote("create table produto (codigo numeric(20), nome varchar(30), peso numeric(9,3))"));
     ASSERT_EQ(r.status, 0) << r.err;
-    r = runCli("sql --db " + db,
-               "insert into produto values (9007199254740993, 'Coxão mole 牛肉', 12.5);\n"
-               "insert into produto values (2, 'tab\there', null);\n");
+    r = runCli("sql --db " + db, "insert into produto values (9007199254740993, 'Coxão mole 牛肉', 12.5);\n"
+                                 "insert into produto values (2, 'tab\there', null);\n");
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char* own : {"", " --own-connection"}) {
-        r = runCli("sql --db " + db + own + " -e " + shellQuote("select codigo, nome, peso from produto order by codigo"));
+        r = runCli("sql --db " + db + own + " -e "
+                   + shellQuote("select codigo, nome, peso from produto order by codigo"));
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, "CODIGO\tNOME\tPESO\n2\ttab\\there\t\n9007199254740993\tCoxão mole 牛肉\t12.5\n") << own;
     }
@@ -64,9 +64,8 @@ TEST(PgTools, APasswordOnTheCommandLineIsRefusedAndNeverShown)
 {
     // No server needed: the URI is refused before any connection.
     const std::string uri = "postgresql://ana:segredo-ç@/norda?host=/nao/existe";
-    for (const std::string& args :
-         {"sql --db " + shellQuote(uri) + " -e 'select 1'",
-          "report --db " + shellQuote(uri) + " --company 1 --manifest 1 --tsv -"}) {
+    for (const std::string& args : {"sql --db " + shellQuote(uri) + " -e 'select 1'",
+                                    "report --db " + shellQuote(uri) + " --company 1 --manifest 1 --tsv -"}) {
         const auto r = runCli(args);
         EXPECT_EQ(r.status, 2) << args << r.err;
         EXPECT_NE(r.err.find("PGPASSWORD"), std::string::npos) << r.err;
@@ -82,8 +81,8 @@ TEST(PgTools, AReportThatFailsOnTheServerEndsWithAnOraErrorAndLeavesTheTargetAsI
     PgDatabase database(server);
     const std::string target = testing::tempPath("relatório.tsv");
     std::ofstream(target) << "anterior\n";
-    const auto r = runCli("report --db " + shellQuote(database.uri()) + " --company 1 --manifest 1003 --tsv " +
-                          shellQuote(target));
+    const auto r = runCli("report --db " + shellQuote(database.uri()) + " --company 1 --manifest 1003 --tsv "
+                          + shellQuote(target));
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.err.rfind("r206 report: ORA-", 0), 0u) << r.err;
     std::ifstream in(target);
@@ -106,11 +105,13 @@ TEST(PgTools, ConnectionFaultsKeepTheirCodeInTheUsersLanguage)
         EXPECT_EQ(r.err.rfind("ORA-12541: ", 0), 0u) << locale << ": " << r.err;
     }
     setenv("LC_ALL", "pt_BR.UTF-8", 1);
-    const auto r = runCli("sql --db " + shellQuote(testsupport::pgUriWithDatabase(server, "nao_existe_db")) +
-                          " -e 'select 1'");
+    const auto r = runCli("sql --db " + shellQuote(testsupport::pgUriWithDatabase(server, "nao_existe_db"))
+                          + " -e 'select 1'");
     EXPECT_EQ(r.err.rfind("ORA-12514: ", 0), 0u) << r.err;
-    if (kept) setenv("LC_ALL", keptValue.c_str(), 1);
-    else unsetenv("LC_ALL");
+    if (kept)
+        setenv("LC_ALL", keptValue.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
 }
 
 TEST(PgTools, TheCInterfaceOpensAServerUri)

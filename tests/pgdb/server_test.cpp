@@ -30,7 +30,8 @@ std::vector<std::vector<Variant>> rowsOf(db::Connection& c, const std::string& s
     auto cursor = c.open(sql, b);
     std::vector<std::vector<Variant>> rows;
     std::vector<Variant> row;
-    while (cursor->fetch(row)) rows.push_back(row);
+    while (cursor->fetch(row))
+        rows.push_back(row);
     return rows;
 }
 
@@ -39,7 +40,8 @@ int codeOf(const std::function<void()>& f, std::string* text = nullptr)
     try {
         f();
     } catch (const DatabaseError& e) {
-        if (text) *text = e.what();
+        if (text)
+            *text = e.what();
         return e.code();
     }
     return 0;
@@ -55,12 +57,15 @@ TEST(PgServer, ValuesComeBackAsTheyWentIn)
                {});
     const std::int64_t big = (std::int64_t{1} << 53) + 1;
     const DateTime when = *DateTime::fromParts({2025, 3, 5, 13, 45, 7, 0});
-    EXPECT_EQ(c->execute("insert into caixa values (:id, :peso, :nome, :emb, :nota)",
-                         {{"ID", big}, {"peso", 1234.5}, {"nome", "AÇÚCAR 牛肉 ção"}, {"emb", when}, {"nota", Variant()}}),
-              1);
-    c->execute("insert into caixa values (:1, :2, :3, :4, :5)",
-               {{"1", std::int64_t{9223372036854775807}}, {"2", -0.001}, {"3", std::string(40, 'x')},
-                {"4", *DateTime::fromDate(1900, 1, 1)}, {"5", "tab\there"}});
+    EXPECT_EQ(
+        c->execute("insert into caixa values (:id, :peso, :nome, :emb, :nota)",
+                   {{"ID", big}, {"peso", 1234.5}, {"nome", "AÇÚCAR 牛肉 ção"}, {"emb", when}, {"nota", Variant()}}),
+        1);
+    c->execute("insert into caixa values (:1, :2, :3, :4, :5)", {{"1", std::int64_t{9223372036854775807}},
+                                                                 {"2", -0.001},
+                                                                 {"3", std::string(40, 'x')},
+                                                                 {"4", *DateTime::fromDate(1900, 1, 1)},
+                                                                 {"5", "tab\there"}});
     auto cursor = c->open("select id, peso, nome, emb, nota, id + 0.5 as meio from caixa order by id", {});
     ASSERT_EQ(cursor->columns().size(), 6u);
     EXPECT_EQ(cursor->columns()[0].name, "ID");
@@ -85,8 +90,11 @@ TEST(PgServer, ValuesComeBackAsTheyWentIn)
     cursor.reset();
     // One past the column's length is refused, with the server's words kept.
     std::string text;
-    EXPECT_EQ(codeOf([&] { c->execute("insert into caixa (id, nome) values (3, :n)", {{"n", std::string(41, 'y')}}); },
-                     &text),
+    EXPECT_EQ(codeOf(
+                  [&] {
+                      c->execute("insert into caixa (id, nome) values (3, :n)", {{"n", std::string(41, 'y')}});
+                  },
+                  &text),
               12899);
     EXPECT_NE(text.find("character varying(40)"), std::string::npos) << text;
 }
@@ -137,7 +145,7 @@ TEST(PgServer, RowsAreStreamedAndACursorLeftEarlyFreesTheConnection)
             ASSERT_TRUE(many->fetch(row));
             EXPECT_EQ(row[0], Variant(i));
         }
-    }   // the rows never read: cancelled, neither read nor kept
+    } // the rows never read: cancelled, neither read nor kept
     EXPECT_EQ(rowsOf(*c, "select 42")[0][0], Variant(42));
 
     // Two cursors read in turns on one connection, and a statement between their rows.
@@ -185,8 +193,10 @@ TEST(PgServer, ConnectionFaultsAreOraErrorsWithoutThePassword)
         setenv("PGPASSWORD", "senha-errada-ç", 1);
         EXPECT_EQ(codeOf([&] { dbapi::openUri(server); }, &text), 1017) << text;
         EXPECT_EQ(text.find("senha-errada"), std::string::npos) << text;
-        if (kept) setenv("PGPASSWORD", keptValue.c_str(), 1);
-        else unsetenv("PGPASSWORD");
+        if (kept)
+            setenv("PGPASSWORD", keptValue.c_str(), 1);
+        else
+            unsetenv("PGPASSWORD");
     }
     EXPECT_EQ(codeOf([&] { dbapi::openUri(testsupport::pgUriWithDatabase(server, "nao_existe_db")); }, &text), 12514)
         << text;
@@ -203,11 +213,11 @@ TEST(PgServer, ConnectionFaultsAreOraErrorsWithoutThePassword)
     const std::string socketPath = dir + "/.s.PGSQL.5998";
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
     ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 4), 0);   // accepted by the kernel, never answered
+    ASSERT_EQ(listen(listener, 4), 0); // accepted by the kernel, never answered
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(codeOf([&] { dbapi::openUri("postgresql://ninguem@/x?host=" + dir + "&port=5998&connect_timeout=2"); },
-                     &text),
-              12170)
+    EXPECT_EQ(
+        codeOf([&] { dbapi::openUri("postgresql://ninguem@/x?host=" + dir + "&port=5998&connect_timeout=2"); }, &text),
+        12170)
         << text;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     close(listener);
@@ -235,7 +245,13 @@ TEST(PgServer, ALostConnectionIs03113ThenIs03114AndNothingIsRetried)
     ASSERT_TRUE(cursor->fetch(row));
     rowsOf(*admin, "select pg_terminate_backend(pid) from pg_stat_activity where pid <> pg_backend_pid() "
                    "and query like 'select generate_series%'");
-    EXPECT_EQ(codeOf([&] { while (cursor->fetch(row)) {} }, &text), 3113) << text;
+    EXPECT_EQ(codeOf(
+                  [&] {
+                      while (cursor->fetch(row)) {}
+                  },
+                  &text),
+              3113)
+        << text;
     cursor.reset();
     EXPECT_EQ(codeOf([&] { rowsOf(*reader, "select 1"); }, &text), 3114) << text;
 }
@@ -276,7 +292,8 @@ TEST(PgServer, AReadAheadQueryOfTheAccessLayerReadsEveryRowInOrder)
     bool ordered = true;
     for (; !q.Eof(); q.Next()) {
         const std::int64_t box = q.FieldByName("CAIXA").AsInteger();
-        ordered = ordered && box == count + 1 && q.FieldByName("lote").AsString() == "lote " + std::to_string(box) + " ção";
+        ordered = ordered && box == count + 1
+                  && q.FieldByName("lote").AsString() == "lote " + std::to_string(box) + " ção";
         ++count;
         sum += box;
     }

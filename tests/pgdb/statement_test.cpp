@@ -24,7 +24,8 @@ TEST(PgStatementWriter, NamesBecomePositionsAndTheRestStaysAsWritten)
     const WriteCase cases[] = {
         {"select * from t where a = :a and b = :B and c = :a", "select * from t where a = $1 and b = $2 and c = $1", 2},
         {"select :1, :2 from dual;", "select $1, $2 from dual", 2},
-        {"select 'x:a', \"A:B\", a::text from t -- :c\n where d = :d", "select 'x:a', \"A:B\", a::text from t -- :c\n where d = $1", 1},
+        {"select 'x:a', \"A:B\", a::text from t -- :c\n where d = :d",
+         "select 'x:a', \"A:B\", a::text from t -- :c\n where d = $1", 1},
         {"select /* :a */ 'it''s :a' from t where e = :e_1#", "select /* :a */ 'it''s :a' from t where e = $1", 1},
         {"select $q$ :a $q$ from t", "select $q$ :a $q$ from t", 0},
         {"select 'ação' || :c from t", "select 'ação' || $1 from t", 1},
@@ -44,15 +45,18 @@ TEST(PgStatementWriter, NamesBecomePositionsAndTheRestStaysAsWritten)
 TEST(PgStatementWriter, ValuesAreParametersWithTheirTypes)
 {
     const std::int64_t big = (std::int64_t{1} << 53) + 1;
-    const ServerStatement s = PassThroughWriter().write(
-        "insert into t values (:n, :d, :t, :x, :w)",
-        {{"n", big}, {"d", 0.1}, {"t", "'; drop table t; --"}, {"x", Variant()}, {"w", *DateTime::fromDate(2025, 3, 5)}});
+    const ServerStatement s = PassThroughWriter().write("insert into t values (:n, :d, :t, :x, :w)",
+                                                        {{"n", big},
+                                                         {"d", 0.1},
+                                                         {"t", "'; drop table t; --"},
+                                                         {"x", Variant()},
+                                                         {"w", *DateTime::fromDate(2025, 3, 5)}});
     ASSERT_EQ(s.values.size(), 5u);
     EXPECT_EQ(*s.values[0], "9007199254740993");
     EXPECT_EQ(s.types[0], 0u);
     EXPECT_EQ(*s.values[1], "0.1");
     EXPECT_EQ(s.types[1], 0u);
-    EXPECT_EQ(*s.values[2], "'; drop table t; --");   // never spliced into the text
+    EXPECT_EQ(*s.values[2], "'; drop table t; --"); // never spliced into the text
     EXPECT_EQ(s.sql.find("drop"), std::string::npos);
     EXPECT_FALSE(s.values[3].has_value());
     EXPECT_EQ(*s.values[4], "2025-03-05 00:00:00.000");
@@ -73,9 +77,9 @@ TEST(PgStatementWriter, AMissingValueIsOra01008)
 TEST(PgErrors, SqlStatesTakeTheNearestOraCode)
 {
     const std::pair<const char*, int> cases[] = {
-        {"42P01", 942}, {"42703", 904}, {"23505", 1}, {"23502", 1400}, {"22012", 1476}, {"22P02", 1722},
-        {"21000", 1427}, {"57014", 1013}, {"28P01", 1017}, {"08006", 3113}, {"3D000", 12514}, {"42601", 900},
-        {"42999", 900}, {"XX000", 600}, {"", 600},
+        {"42P01", 942},   {"42703", 904},  {"23505", 1},    {"23502", 1400}, {"22012", 1476},
+        {"22P02", 1722},  {"21000", 1427}, {"57014", 1013}, {"28P01", 1017}, {"08006", 3113},
+        {"3D000", 12514}, {"42601", 900},  {"42999", 900},  {"XX000", 600},  {"", 600},
     };
     for (const auto& [state, code] : cases)
         EXPECT_EQ(ora::codeOfSqlState(state), code) << state;

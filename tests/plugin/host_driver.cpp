@@ -23,7 +23,7 @@ namespace {
 
 char before[32];
 int step = 0;
-int settled = 0;  // ticks the current window has been on screen
+int settled = 0; // ticks the current window has been on screen
 QElapsedTimer clock;
 
 QWidget* shownWindow(const char* name)
@@ -49,7 +49,8 @@ void pressLater(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers)
 void tick()
 {
     const int limit = qEnvironmentVariableIntValue("R206_DRIVER_SECONDS") > 0
-        ? qEnvironmentVariableIntValue("R206_DRIVER_SECONDS") : 60;
+                          ? qEnvironmentVariableIntValue("R206_DRIVER_SECONDS")
+                          : 60;
     if (clock.elapsed() > limit * 1000) {
         std::fprintf(stderr, "host_driver: nothing happened in %d s at step %d\n", limit, step);
         std::_Exit(124);
@@ -57,7 +58,7 @@ void tick()
     QWidget* report = shownWindow("F_RRelatorioEmbarqueRastreabilidade_v2");
     QWidget* preview = shownWindow("F_Preview");
     switch (step) {
-    case 0:  // the report window is on screen: type the manifest, then Alt+V
+    case 0: // the report window is on screen: type the manifest, then Alt+V
         if (!report)
             return;
         std::fprintf(stderr, "host_driver: the report window is on screen (platform %s)\n",
@@ -71,7 +72,7 @@ void tick()
             step = 1;
         }
         return;
-    case 1:  // the preview shows the report; a few ticks for its pages to be drawn
+    case 1: // the preview shows the report; a few ticks for its pages to be drawn
         if (!preview || ++settled < 10)
             return;
         std::fprintf(stderr, "host_driver: preview shown, closing it\n");
@@ -80,11 +81,11 @@ void tick()
         step = 2;
         settled = 0;
         return;
-    case 2:  // back in the report window: Alt+S leaves it
+    case 2: // back in the report window: Alt+S leaves it
         if (preview || !report || ++settled < 3)
             return;
         std::fprintf(stderr, "host_driver: preview closed, Alt+S\n");
-        std::printf("END numeric %s %.2f", before, 2.5);  // no newline: written by the exit's flush
+        std::printf("END numeric %s %.2f", before, 2.5); // no newline: written by the exit's flush
         pressLater(report, Qt::Key_S, Qt::AltModifier);
         step = 3;
         return;

@@ -52,8 +52,14 @@ static int writeSessionRows(void* db)
 {
     char error[512];
     if (r206db_execute(db, "delete norda.norda_session where name like '*BDE*%'", error, sizeof error) != 0
-        || r206db_execute(db, "insert into norda.norda_session (name, c_value, n_value) values ('*BDE*USER NAME', 'NORDA', 1)", error, sizeof error) != 0
-        || r206db_execute(db, "insert into norda.norda_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '1', 2)", error, sizeof error) != 0)
+        || r206db_execute(
+               db, "insert into norda.norda_session (name, c_value, n_value) values ('*BDE*USER NAME', 'NORDA', 1)",
+               error, sizeof error)
+               != 0
+        || r206db_execute(db,
+                          "insert into norda.norda_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '1', 2)",
+                          error, sizeof error)
+               != 0)
         return fail("the session rows could not be written", error);
     return 1;
 }
@@ -105,10 +111,10 @@ int main(int argc, char** argv)
     /* The host still owns its connection and uses it after the library's last call. */
     if (r206db_execute(db, "delete norda.norda_session where name like '*BDE*%'", error, sizeof error) != 0)
         return fail("the host's connection no longer works", error), 1;
-    r206db_close(db);  /* the library, attached or not, must not touch it from here on */
+    r206db_close(db); /* the library, attached or not, must not touch it from here on */
 
     snprintf(after, sizeof after, "%.2f", 2.5);
-    printf("END numeric %s %s", before, after);  /* no newline: flushed only at the process's end */
+    printf("END numeric %s %s", before, after); /* no newline: flushed only at the process's end */
     if (strcmp(end, "exit") == 0)
         exit(3);
     return 0;

@@ -32,15 +32,18 @@ static void checkLocale(const char* step)
     const char* time = setlocale(LC_TIME, NULL);
     snprintf(shown, sizeof shown, "%.2f", 2.5);
     if (strcmp(shown, expected) != 0) {
-        fprintf(stderr, "host_locale: after %s printf(\"%%.2f\", 2.5) gives %s, before it gave %s\n", step, shown, expected);
+        fprintf(stderr, "host_locale: after %s printf(\"%%.2f\", 2.5) gives %s, before it gave %s\n", step, shown,
+                expected);
         ++failures;
     }
     if (!all || strcmp(all, expectedAll) != 0) {
-        fprintf(stderr, "host_locale: after %s the locale is %s, before it was %s\n", step, all ? all : "(null)", expectedAll);
+        fprintf(stderr, "host_locale: after %s the locale is %s, before it was %s\n", step, all ? all : "(null)",
+                expectedAll);
         ++failures;
     }
     if (!time || strcmp(time, expectedTime) != 0) {
-        fprintf(stderr, "host_locale: after %s LC_TIME is %s, before it was %s\n", step, time ? time : "(null)", expectedTime);
+        fprintf(stderr, "host_locale: after %s LC_TIME is %s, before it was %s\n", step, time ? time : "(null)",
+                expectedTime);
         ++failures;
     }
 }
@@ -85,7 +88,10 @@ int main(int argc, char** argv)
         return 1;
     }
     if (r206db_execute(db, "delete norda.norda_session", error, sizeof error) != 0
-        || r206db_execute(db, "insert into norda.norda_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '1', 1)", error, sizeof error) != 0) {
+        || r206db_execute(db,
+                          "insert into norda.norda_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '1', 1)",
+                          error, sizeof error)
+               != 0) {
         fprintf(stderr, "host_locale: %s\n", error);
         return 1;
     }

@@ -74,8 +74,17 @@ int main(int argc, char** argv)
     if (!check(db != NULL, error))
         return 1;
     if (!check(r206db_execute(db, "delete norda.norda_session", error, sizeof error) == 0, error)
-        || !check(r206db_execute(db, "insert into norda.norda_session (name, c_value, n_value) values ('*BDE*USER NAME', 'NORDA', 2)", error, sizeof error) == 0, error)
-        || !check(r206db_execute(db, "insert into norda.norda_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '2', 1)", error, sizeof error) == 0, error))
+        || !check(r206db_execute(
+                      db,
+                      "insert into norda.norda_session (name, c_value, n_value) values ('*BDE*USER NAME', 'NORDA', 2)",
+                      error, sizeof error)
+                      == 0,
+                  error)
+        || !check(r206db_execute(
+                      db, "insert into norda.norda_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '2', 1)",
+                      error, sizeof error)
+                      == 0,
+                  error))
         return 1;
 
     library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
@@ -92,11 +101,15 @@ int main(int argc, char** argv)
         return 1;
     if (!syncedCleanly(dbSync, db) || !rowsConsumed(db))
         return 1;
-    if (!check(r206db_execute(db, "insert into norda.norda_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '1', 1)", error, sizeof error) == 0, error))
+    if (!check(r206db_execute(
+                   db, "insert into norda.norda_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '1', 1)",
+                   error, sizeof error)
+                   == 0,
+               error))
         return 1;
     if (!syncedCleanly(dbSync, db) || !rowsConsumed(db)) /* a second hand-over, as hosts may do */
         return 1;
-    openReport(NULL, 0);    /* without blocking: the window is released by LibExit */
+    openReport(NULL, 0); /* without blocking: the window is released by LibExit */
     libExit();
     if (!check(dlclose(library) == 0, "dlclose failed"))
         return 1;

@@ -22,8 +22,8 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,8 +33,9 @@ using namespace r206;
 
 namespace {
 
-const std::vector<std::string> kInstances{"F_PesquisaGlobal",        "F_PesquisaGlobal2", "F_PesquisaGlobal5",
-                                          "F_PesquisaGlobal5Report", "F_Erro",            "DataModule_Library"};
+const std::vector<std::string> kInstances{
+    "F_PesquisaGlobal", "F_PesquisaGlobal2", "F_PesquisaGlobal5", "F_PesquisaGlobal5Report",
+    "F_Erro",           "DataModule_Library"};
 
 // The five window slots, each with its name: whether it is built, and its first use.
 struct WindowSlot {
@@ -46,9 +47,12 @@ struct WindowSlot {
 std::vector<WindowSlot> windowSlots()
 {
     return {
-        {"F_PesquisaGlobal", [] { return search::F_PesquisaGlobal.built(); }, [] { return search::F_PesquisaGlobal.get(); }},
-        {"F_PesquisaGlobal2", [] { return search::F_PesquisaGlobal2.built(); }, [] { return search::F_PesquisaGlobal2.get(); }},
-        {"F_PesquisaGlobal5", [] { return search::F_PesquisaGlobal5.built(); }, [] { return search::F_PesquisaGlobal5.get(); }},
+        {"F_PesquisaGlobal", [] { return search::F_PesquisaGlobal.built(); },
+         [] { return search::F_PesquisaGlobal.get(); }},
+        {"F_PesquisaGlobal2", [] { return search::F_PesquisaGlobal2.built(); },
+         [] { return search::F_PesquisaGlobal2.get(); }},
+        {"F_PesquisaGlobal5", [] { return search::F_PesquisaGlobal5.built(); },
+         [] { return search::F_PesquisaGlobal5.get(); }},
         {"F_PesquisaGlobal5Report", [] { return search::F_PesquisaGlobal5Report.built(); },
          [] { return search::F_PesquisaGlobal5Report.get(); }},
         {"F_Erro", [] { return errors::F_Erro.built(); }, [] { return errors::F_Erro.get(); }},
@@ -83,8 +87,8 @@ public:
     {
         setObjectName(QStringLiteral("TranslatedWindow"));
         auto* translation = new i18n::LangComponent(this, QStringLiteral("siLang_TranslatedWindow"));
-        translation->setItem(objectName(), "windowTitle", {QStringLiteral("Pesquisa"), QStringLiteral("Búsqueda"),
-                                                           QStringLiteral("Search")});
+        translation->setItem(objectName(), "windowTitle",
+                             {QStringLiteral("Pesquisa"), QStringLiteral("Búsqueda"), QStringLiteral("Search")});
         translation->bind(session::languageDispatcher());
     }
 };
@@ -147,10 +151,11 @@ TEST_F(LazyLoad, TheFirstExportShowsItsWindowBuiltInFull)
     db::testing::FakeConnection host;
     host.results["select * from norda.norda_session where name like '*BDE*%' order by n_value\n"] = {
         {{"NAME", db::ColumnType::Text}, {"C_VALUE", db::ColumnType::Text}, {"N_VALUE", db::ColumnType::Number}}, {}};
-    host.results["SELECT SYSDATE \"Data\" FROM DUAL\n"] = {{{"Data", db::ColumnType::Date}}, {{Variant(DateTime::now())}}};
+    host.results["SELECT SYSDATE \"Data\" FROM DUAL\n"] = {{{"Data", db::ColumnType::Date}},
+                                                           {{Variant(DateTime::now())}}};
     plugin::Module::setReportWindowFactory([] {
         auto* window = new QWidget;
-        new QWidget(window);  // the window's own widgets exist before it is shown
+        new QWidget(window); // the window's own widgets exist before it is shown
         return window;
     });
     ASSERT_TRUE(plugin::exportDBSync(&host));
@@ -167,7 +172,7 @@ TEST_F(LazyLoad, AWindowBuiltAfterALanguageChangeShowsThatLanguageAndFollowsTheN
 {
     app::InstanceSlot<TranslatedWindow> slot;
     slot.create("TranslatedWindow");
-    ASSERT_TRUE(session::DataModule_Library->siLangDispatcher_Main.setActiveLanguage(3));  // before any build
+    ASSERT_TRUE(session::DataModule_Library->siLangDispatcher_Main.setActiveLanguage(3)); // before any build
     EXPECT_FALSE(slot.built());
     EXPECT_EQ(slot->windowTitle().toStdString(), "Search");
     session::DataModule_Library->siLangDispatcher_Main.setActiveLanguage(2);

@@ -147,24 +147,25 @@ TEST_F(PluginModule, DBSyncTakesOverTheHostsParametersAndLanguage)
     plugin::module().DBSync(&host);
     EXPECT_EQ(dm().Database1.handle(), &host);
     EXPECT_TRUE(dm().Database1.attached());
-    ASSERT_EQ(dm().Database1.params().size(), 2u);  // the design-time list is gone
+    ASSERT_EQ(dm().Database1.params().size(), 2u); // the design-time list is gone
     EXPECT_EQ(dm().Database1.param("server name"), "demo");
     EXPECT_EQ(dm().siLangDispatcher_Main.ActiveLanguage(), 2);
     EXPECT_EQ(app::application().standardText(app::StandardText::Warning).toStdString(), "Advertencia");
     EXPECT_NE(app::application().handle(), nullptr);
-    ASSERT_EQ(host.calls.size(), 2u);  // read, then consumed
+    ASSERT_EQ(host.calls.size(), 2u); // read, then consumed
     EXPECT_TRUE(host.calls[1].exec);
 }
 
 TEST_F(PluginModule, LanguageThatIsNotANumberOrMissingMeansPortuguese)
 {
-    const struct { std::vector<std::pair<std::string, Variant>> rows; int language; } cases[] = {
-        {{{"LANGUAGE", Variant("3")}}, 3},
-        {{{"LANGUAGE", Variant("x")}}, 1},
-        {{{"LANGUAGE", Variant("4294967298")}}, 1},   // 2 beyond the integer range
-        {{{"LANGUAGE", Variant("-4294967293")}}, 1},  // 3 below it
-        {{{"LANGUAGE", Variant("2147483648")}}, 1},
-        {{{"LANGUAGE", Variant()}}, 1},
+    const struct {
+        std::vector<std::pair<std::string, Variant>> rows;
+        int language;
+    } cases[] = {
+        {{{"LANGUAGE", Variant("3")}}, 3},           {{{"LANGUAGE", Variant("x")}}, 1},
+        {{{"LANGUAGE", Variant("4294967298")}}, 1},  // 2 beyond the integer range
+        {{{"LANGUAGE", Variant("-4294967293")}}, 1}, // 3 below it
+        {{{"LANGUAGE", Variant("2147483648")}}, 1},  {{{"LANGUAGE", Variant()}}, 1},
         {{{"USER NAME", Variant("NORDA")}}, 1},
     };
     for (const auto& c : cases) {
@@ -197,9 +198,11 @@ TEST_F(PluginModule, FailureReadingTheSessionLeavesItAttachedWithItsParameters)
 TEST(ClocksAgree, WithinThreeHoursEitherWay)
 {
     const double second = 1.0 / 86400;
-    const struct { double serverMinusLocal; bool agree; } cases[] = {
-        {0, true}, {0.125, true}, {-0.125, true}, {0.125 + second, false}, {-0.125 - second, false},
-        {10.0 / 24, false},
+    const struct {
+        double serverMinusLocal;
+        bool agree;
+    } cases[] = {
+        {0, true}, {0.125, true}, {-0.125, true}, {0.125 + second, false}, {-0.125 - second, false}, {10.0 / 24, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(plugin::clocksAgree(DateTime(kNoon.days() + c.serverMinusLocal), kNoon), c.agree)
@@ -281,9 +284,8 @@ TEST_F(PluginModule, SearchDialogAndErrorWindowLiveFromLoadToLibExitInCreationOr
     QObject::connect(search::F_PesquisaGlobal5, &QObject::destroyed, [&] {
         released.push_back(errors::F_Erro && session::DataModule_Library ? "search" : "search late");
     });
-    QObject::connect(errors::F_Erro, &QObject::destroyed, [&] {
-        released.push_back(session::DataModule_Library ? "erro" : "erro late");
-    });
+    QObject::connect(errors::F_Erro, &QObject::destroyed,
+                     [&] { released.push_back(session::DataModule_Library ? "erro" : "erro late"); });
     plugin::module().LibExit();
     EXPECT_EQ(released, (std::vector<std::string>{"search", "erro"}));
     EXPECT_EQ(search::F_PesquisaGlobal5, nullptr);
@@ -294,8 +296,10 @@ TEST_F(PluginModule, TheSixInstancesAreCreatedAtLoadAndReleasedInCreationOrder)
 {
     // Each instance, in creation order; the data module is watched through its slot.
     const std::vector<std::pair<std::string, QObject*>> windows{
-        {"F_PesquisaGlobal", search::F_PesquisaGlobal},   {"F_PesquisaGlobal2", search::F_PesquisaGlobal2},
-        {"F_PesquisaGlobal5", search::F_PesquisaGlobal5}, {"F_PesquisaGlobal5Report", search::F_PesquisaGlobal5Report},
+        {"F_PesquisaGlobal", search::F_PesquisaGlobal},
+        {"F_PesquisaGlobal2", search::F_PesquisaGlobal2},
+        {"F_PesquisaGlobal5", search::F_PesquisaGlobal5},
+        {"F_PesquisaGlobal5Report", search::F_PesquisaGlobal5Report},
         {"F_Erro", errors::F_Erro},
     };
     for (const auto& [name, window] : windows) {
@@ -334,7 +338,8 @@ TEST_F(PluginModule, AfterDBSyncEscapedErrorsReachTheErrorWindow)
     host.results[kSessionQuery] = sessionRows({});
     host.results[lookup] = {{{"MENSAGEM", ColumnType::Text}}, {{Variant("Tabela ou visão inexistente.")}}};
     plugin::module().DBSync(&host);
-    app::application().handleException(std::make_exception_ptr(DatabaseError("ORA-00942: table or view does not exist")));
+    app::application().handleException(
+        std::make_exception_ptr(DatabaseError("ORA-00942: table or view does not exist")));
     ASSERT_NE(errors::F_Erro, nullptr);
     EXPECT_EQ(errors::F_Erro->Memo1->toPlainText().toStdString(), "Tabela ou visão inexistente.");
     EXPECT_EQ(errors::F_Erro->sMensagemTecnica.toStdString(), "ORA-00942: table or view does not exist");
@@ -390,7 +395,7 @@ TEST_F(PluginModule, UnloadWithoutLibExitLetsNoExceptionOut)
             throw Error("finalisation failed");
     });
     ::testing::internal::CaptureStderr();
-    plugin::unloadModule();  // ~Module runs LibExit, whose failure must not escape
+    plugin::unloadModule(); // ~Module runs LibExit, whose failure must not escape
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(plugin::moduleLoaded());
     EXPECT_NE(err.find("r206: error while releasing the library: finalisation failed"), std::string::npos) << err;
@@ -455,7 +460,7 @@ TEST_F(PluginModule, EmbeddedDriverLibraryIsLoadedByPathOrNamedInTheError)
         connectDriver("ORACLE", {{"SERVER NAME", "sqlite:/nonexistent/demo.db"}});
         ADD_FAILURE() << "opened a database that does not exist";
     } catch (const DatabaseError& e) {
-        EXPECT_EQ(e.code(), 12154) << e.what();  // the engine's own answer
+        EXPECT_EQ(e.code(), 12154) << e.what(); // the engine's own answer
     }
 #endif
 }

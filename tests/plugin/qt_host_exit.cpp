@@ -48,7 +48,7 @@ int main(int argc, char** argv)
     if (end != "return" && end != "exit")
         return 2;
     int qtArgc = 1;
-    auto* app = new QApplication(qtArgc, argv);  // the host's own
+    auto* app = new QApplication(qtArgc, argv); // the host's own
     char before[32], after[32], error[512];
     std::snprintf(before, sizeof before, "%.2f", 2.5);
     const std::string uri = std::string("sqlite:") + argv[2];
@@ -73,8 +73,11 @@ int main(int argc, char** argv)
                 return fail("an export is missing");
         } else if (step == "sync") {
             if (!execute(db, "delete norda.norda_session where name like '*BDE*%'")
-                || !execute(db, "insert into norda.norda_session (name, c_value, n_value) values ('*BDE*USER NAME', 'NORDA', 1)")
-                || !execute(db, "insert into norda.norda_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '1', 2)"))
+                || !execute(
+                    db,
+                    "insert into norda.norda_session (name, c_value, n_value) values ('*BDE*USER NAME', 'NORDA', 1)")
+                || !execute(
+                    db, "insert into norda.norda_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '1', 2)"))
                 return 1;
             dbSync(nullptr, db, nullptr);
         } else if (step == "report") {
@@ -98,7 +101,7 @@ int main(int argc, char** argv)
         return 1;
     r206db_close(db);
     std::snprintf(after, sizeof after, "%.2f", 2.5);
-    std::printf("END numeric %s %s", before, after);  // no newline: flushed only at the end
+    std::printf("END numeric %s %s", before, after); // no newline: flushed only at the end
     if (end == "exit")
         std::exit(3);
     delete app;

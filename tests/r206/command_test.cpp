@@ -15,9 +15,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <map>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 namespace r206::reports {
@@ -34,9 +34,9 @@ std::vector<std::string> base(std::vector<std::string> extra)
 
 TEST(ReportArguments, ValuesAreReadAndChecked)
 {
-    const auto r = parseReportArguments(base({"--layout", "conferencia", "--report-number", "12/2025", "--issue-date",
-                                              "05/03/2025", "--certificate", "CSI", "--language", "3", "--pdf", "a.pdf",
-                                              "--png", "p", "--tsv", "a.tsv"}));
+    const auto r = parseReportArguments(
+        base({"--layout", "conferencia", "--report-number", "12/2025", "--issue-date", "05/03/2025", "--certificate",
+              "CSI", "--language", "3", "--pdf", "a.pdf", "--png", "p", "--tsv", "a.tsv"}));
     EXPECT_EQ(r.company, 1);
     EXPECT_EQ(r.manifest, 1001);
     EXPECT_EQ(r.layout, ModeloImpressao::Conferencia);
@@ -47,16 +47,19 @@ TEST(ReportArguments, ValuesAreReadAndChecked)
     EXPECT_TRUE(parseReportArguments({"--help"}).help);
 
     const std::vector<std::vector<std::string>> bad = {
-        {"--company", "1", "--manifest", "1", "--pdf", "a"},              // no database
-        {"--db", "d", "--manifest", "1", "--pdf", "a"},                   // no company
-        base({}),                                                          // nothing to write
+        {"--company", "1", "--manifest", "1", "--pdf", "a"}, // no database
+        {"--db", "d", "--manifest", "1", "--pdf", "a"},      // no company
+        base({}),                                            // nothing to write
         base({"--layout", "SIF", "--pdf", "a"}),
         base({"--issue-date", "5/3/2025", "--pdf", "a"}),
         base({"--issue-date", "31/02/2025", "--pdf", "a"}),
         base({"--report-number", "12345678901234567890123456", "--pdf", "a"}),
         base({"--certificate", "ÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇ", "--pdf", "a"}),
         base({"--report-number", "12\n2026", "--pdf", "a"}),
-        base({"--certificate", "CSI\xE2\x80\xAE" "9", "--pdf", "a"}),
+        base({"--certificate",
+              "CSI\xE2\x80\xAE"
+              "9",
+              "--pdf", "a"}),
         base({"--language", "4", "--pdf", "a"}),
         base({"--pdf"}),
         base({"--pages", "2", "--pdf", "a"}),
@@ -76,8 +79,7 @@ TEST(ReportArguments, ValuesAreReadAndChecked)
 TEST(ReportArguments, HelpNamesEveryOption)
 {
     for (const char* option : {"--db", "--company", "--manifest", "--layout", "--report-number", "--issue-date",
-                               "--certificate", "--language", "--pdf", "--png", "--tsv", "--xlsx", "--force",
-                               "--help"})
+                               "--certificate", "--language", "--pdf", "--png", "--tsv", "--xlsx", "--force", "--help"})
         EXPECT_NE(reportUsage().find(option), std::string::npos) << option;
 }
 
@@ -91,10 +93,10 @@ TEST(ReportProgram, WritesPdfPngAndRows)
     const auto& db = testing::demoDatabase();
     TempDir out;
     int status = -1;
-    const std::string printed =
-        run("--db '" + db.path() + "' --company 1 --manifest 1004 --layout conferencia --pdf '" + out.file("r.pdf") +
-                "' --png '" + out.file("png") + "' --tsv '" + out.file("r.tsv") + "'",
-            &status);
+    const std::string printed = run("--db '" + db.path() + "' --company 1 --manifest 1004 --layout conferencia --pdf '"
+                                        + out.file("r.pdf") + "' --png '" + out.file("png") + "' --tsv '"
+                                        + out.file("r.tsv") + "'",
+                                    &status);
     ASSERT_EQ(status, 0) << printed;
     EXPECT_TRUE(std::filesystem::exists(out.file("r.pdf")));
     const std::string text = testing::runProgram("pdftotext '" + out.file("r.pdf") + "' -");
@@ -130,8 +132,8 @@ TEST(ReportProgram, WritesTheRowsAsATypedWorkbook)
     const auto& db = testing::demoDatabase();
     TempDir out;
     int status = -1;
-    const std::string printed = run("--db '" + db.path() + "' --company 1 --manifest 1004 --xlsx '" +
-                                        out.file("r.xlsx") + "' --tsv '" + out.file("r.tsv") + "'",
+    const std::string printed = run("--db '" + db.path() + "' --company 1 --manifest 1004 --xlsx '" + out.file("r.xlsx")
+                                        + "' --tsv '" + out.file("r.tsv") + "'",
                                     &status);
     ASSERT_EQ(status, 0) << printed;
     EXPECT_NE(printed.find("r.xlsx: 120 rows"), std::string::npos) << printed;
@@ -167,11 +169,11 @@ TEST(ReportProgram, WritesTheRowsAsATypedWorkbook)
                 // The TSV's numbers are written with a point whatever the locale; read them so.
                 double expected = 0.0;
                 if (!v.empty()) {
-                    ASSERT_EQ(std::from_chars(v.data(), v.data() + v.size(), expected).ec, std::errc()) << ref << ": " << v;
+                    ASSERT_EQ(std::from_chars(v.data(), v.data() + v.size(), expected).ec, std::errc())
+                        << ref << ": " << v;
                 }
                 EXPECT_NEAR(cell.number, expected, 1e-12 * std::max(1.0, std::fabs(expected))) << ref;
-            }
-            else if (v.empty())
+            } else if (v.empty())
                 EXPECT_EQ(cell.number, 0.0) << ref;
             else
                 EXPECT_EQ(isoText(DateTime(cell.number)), v) << ref;
@@ -190,8 +192,8 @@ TEST(ReportProgram, SifNumberWithLeadingZeroStaysText)
     const auto& db = testing::demoDatabase();
     TempDir out;
     int status = -1;
-    const std::string printed = run("--db '" + db.path() + "' --company 3 --manifest 3001 --xlsx '" +
-                                        out.file("r.xlsx") + "' --tsv '" + out.file("r.tsv") + "'",
+    const std::string printed = run("--db '" + db.path() + "' --company 3 --manifest 3001 --xlsx '" + out.file("r.xlsx")
+                                        + "' --tsv '" + out.file("r.tsv") + "'",
                                     &status);
     ASSERT_EQ(status, 0) << printed;
     std::ifstream tsv(out.file("r.tsv"));
@@ -224,8 +226,8 @@ TEST(ReportProgram, ProgressLineOnATerminal)
     auto& db = testing::demoDatabase();
     const testsupport::DemoSession::AliasReleased released(db.session());
     TempDir out;
-    ReportRequest request = parseReportArguments(
-        {"--db", db.path(), "--company", "1", "--manifest", "900000", "--tsv", out.file("r.tsv"), "--pdf", out.file("r.pdf")});
+    ReportRequest request = parseReportArguments({"--db", db.path(), "--company", "1", "--manifest", "900000", "--tsv",
+                                                  out.file("r.tsv"), "--pdf", out.file("r.pdf")});
     std::ostringstream printed, err;
     ASSERT_EQ(runReport(request, printed, err, true), kExitOk) << err.str();
     // Lines rewritten in place with a carriage return, and wiped at the end.
@@ -243,8 +245,8 @@ TEST(ReportProgram, NoRowsWritesNothingAndExitsWithStatus3)
     TempDir out;
     for (const char* manifest : {"1005", "0", "3001"}) {
         int status = -1;
-        const std::string printed = run("--db '" + db.path() + "' --company 1 --manifest " + manifest + " --pdf '" +
-                                            out.file("r.pdf") + "' --tsv '" + out.file("r.tsv") + "'",
+        const std::string printed = run("--db '" + db.path() + "' --company 1 --manifest " + manifest + " --pdf '"
+                                            + out.file("r.pdf") + "' --tsv '" + out.file("r.tsv") + "'",
                                         &status);
         EXPECT_EQ(status, 3) << manifest;
         EXPECT_EQ(printed, "Não há dados para a Impressão do Relatório! \n") << manifest;
@@ -294,14 +296,15 @@ TEST(ReportProgram, OutputsThatAreTheDatabaseOrEachOtherAreRefused)
     } cases[] = {
         {"--pdf '" + db.path() + "'", "--pdf " + db.path() + " é o próprio banco de dados"},
         {"--tsv '" + out.file("db-link.pdf") + "'", "é o próprio banco de dados"},
-        {"--pdf '" + out.file("keep.tsv") + "' --tsv '" + out.file("keep.tsv") + "'", "--pdf e --tsv indicam o mesmo arquivo"},
-        {"--pdf '" + out.file("x.pdf") + "' --tsv '" + out.path().string() + "/./x.pdf'", "--pdf e --tsv indicam o mesmo arquivo"},
+        {"--pdf '" + out.file("keep.tsv") + "' --tsv '" + out.file("keep.tsv") + "'",
+         "--pdf e --tsv indicam o mesmo arquivo"},
+        {"--pdf '" + out.file("x.pdf") + "' --tsv '" + out.path().string() + "/./x.pdf'",
+         "--pdf e --tsv indicam o mesmo arquivo"},
         {"--png '" + out.file("keep.tsv") + "'", "não é uma pasta"},
     };
     for (const auto& c : cases) {
         int status = -1;
-        const std::string printed =
-            run("--db '" + db.path() + "' --company 1 --manifest 1003 " + c.outputs, &status);
+        const std::string printed = run("--db '" + db.path() + "' --company 1 --manifest 1003 " + c.outputs, &status);
         EXPECT_EQ(status, 1) << c.outputs;
         EXPECT_NE(printed.find(c.message), std::string::npos) << printed;
     }
@@ -320,15 +323,16 @@ TEST(ReportProgram, LinksAreWrittenThroughAndPipesDirectly)
     int status = -1;
     // The FIFO's reader is the shell's cat, started before the report opens it.
     const std::string printed = testing::runProgram(
-        "cat '" + out.file("rows.fifo") + "' > '" + out.file("rows.tsv") + "' & " + std::string(R206_CLI_PATH) +
-            " report --db '" + db.path() + "' --company 1 --manifest 1003 --pdf '" + out.file("r.pdf") + "' --tsv '" +
-            out.file("rows.fifo") + "' 2>&1; wait",
+        "cat '" + out.file("rows.fifo") + "' > '" + out.file("rows.tsv") + "' & " + std::string(R206_CLI_PATH)
+            + " report --db '" + db.path() + "' --company 1 --manifest 1003 --pdf '" + out.file("r.pdf") + "' --tsv '"
+            + out.file("rows.fifo") + "' 2>&1; wait",
         &status);
     ASSERT_EQ(status, 0) << printed;
     EXPECT_TRUE(std::filesystem::is_symlink(out.path() / "r.pdf"));
     EXPECT_EQ(testing::runProgram("head -c 5 '" + out.file("real/r.pdf") + "'"), "%PDF-");
     EXPECT_TRUE(std::filesystem::is_fifo(out.path() / "rows.fifo"));
-    EXPECT_EQ(testing::runProgram("head -n 1 '" + out.file("rows.tsv") + "' | cut -f 1,2"), "EMPRESA\tSEQUENCIAL_ROMANEIO\n");
+    EXPECT_EQ(testing::runProgram("head -n 1 '" + out.file("rows.tsv") + "' | cut -f 1,2"),
+              "EMPRESA\tSEQUENCIAL_ROMANEIO\n");
     EXPECT_EQ(listing(out.path()), "r.pdf real rows.fifo rows.tsv");
     EXPECT_EQ(listing(out.path() / "real"), "r.pdf");
 }
@@ -344,13 +348,14 @@ TEST(ReportProgram, PngFolderHoldsOneRunsPages)
     for (const char* name : {"page-0001.png", "page-0002.png", "page-0003.png", "page-0004.png", "page-0005.png",
                              "page-0006.png", "page-0007.png", "page-0008.png", "page-0009.png"})
         std::ofstream(png + "/" + name) << "old";
-    const std::string refused = run("--db '" + db.path() + "' --company 1 --manifest 1003 --png '" + png + "'", &status);
+    const std::string refused = run("--db '" + db.path() + "' --company 1 --manifest 1003 --png '" + png + "'",
+                                    &status);
     EXPECT_EQ(status, 1);
     EXPECT_NE(refused.find("não está vazia; use --force"), std::string::npos) << refused;
-    EXPECT_EQ(listing(png).size(), 9 * 14 - 1u);  // untouched
+    EXPECT_EQ(listing(png).size(), 9 * 14 - 1u); // untouched
 
-    const std::string printed =
-        run("--db '" + db.path() + "' --company 1 --manifest 1003 --png '" + png + "' --force", &status);
+    const std::string printed = run("--db '" + db.path() + "' --company 1 --manifest 1003 --png '" + png + "' --force",
+                                    &status);
     ASSERT_EQ(status, 0) << printed;
     const std::string pages = listing(png);
     EXPECT_EQ(pages.find("page-0009.png"), std::string::npos) << pages;
@@ -359,7 +364,8 @@ TEST(ReportProgram, PngFolderHoldsOneRunsPages)
     EXPECT_EQ(listing(out.path()), "png");
 
     std::ofstream(png + "/notes.txt") << "mine";
-    const std::string foreign = run("--db '" + db.path() + "' --company 1 --manifest 1003 --png '" + png + "' --force", &status);
+    const std::string foreign = run("--db '" + db.path() + "' --company 1 --manifest 1003 --png '" + png + "' --force",
+                                    &status);
     EXPECT_EQ(status, 1);
     EXPECT_NE(foreign.find("contém notes.txt, que não é uma página de relatório"), std::string::npos) << foreign;
     EXPECT_EQ(testing::runProgram("cat '" + png + "/notes.txt'"), "mine");
@@ -370,14 +376,17 @@ TEST(ReportProgram, InterruptedRunLeavesNoTemporaryFile)
     const auto& db = testing::demoDatabase();
     TempDir out;
     // Stopped by SIGTERM as soon as the first temporary file is there.
-    const std::string script = std::string(R206_CLI_PATH) + " report --db '" + db.path() +
-                               "' --company 1 --manifest 900000 --pdf '" + out.file("r.pdf") + "' --png '" +
-                               out.file("png") + "' >/dev/null 2>&1 & pid=$!; "
-                               "while ! ls '" + out.path().string() + "' | grep -q tmp-; do "
-                               "kill -0 $pid 2>/dev/null || break; sleep 0.02; done; "
-                               "kill -TERM $pid; wait $pid; echo $?";
+    const std::string script = std::string(R206_CLI_PATH) + " report --db '" + db.path()
+                               + "' --company 1 --manifest 900000 --pdf '" + out.file("r.pdf") + "' --png '"
+                               + out.file("png")
+                               + "' >/dev/null 2>&1 & pid=$!; "
+                                 "while ! ls '"
+                               + out.path().string()
+                               + "' | grep -q tmp-; do "
+                                 "kill -0 $pid 2>/dev/null || break; sleep 0.02; done; "
+                                 "kill -TERM $pid; wait $pid; echo $?";
     const std::string status = testing::runProgram(script);
-    EXPECT_EQ(status, "143\n");  // ended by the signal, not finished
+    EXPECT_EQ(status, "143\n"); // ended by the signal, not finished
     EXPECT_EQ(listing(out.path()), "");
 }
 
@@ -394,14 +403,14 @@ TEST(ReportArchiveProgram, ArchiveOpenedAgainGivesTheSamePagesAsADirectPrint)
     const auto& db = testing::demoDatabase();
     TempDir out;
     int status = -1;
-    std::string printed = testing::runProgram(std::string(R206_CLI_PATH) + " report --db '" + db.path() +
-                                                  "' --company 1 --manifest 1003 --pdf '" + out.file("direct.pdf") +
-                                                  "' --archive '" + out.file("r.raf") + "' 2>&1",
+    std::string printed = testing::runProgram(std::string(R206_CLI_PATH) + " report --db '" + db.path()
+                                                  + "' --company 1 --manifest 1003 --pdf '" + out.file("direct.pdf")
+                                                  + "' --archive '" + out.file("r.raf") + "' 2>&1",
                                               &status);
     ASSERT_EQ(status, 0) << printed;
     EXPECT_NE(printed.find(out.file("r.raf") + ": "), std::string::npos) << printed;
-    printed = testing::runProgram(std::string(R206_CLI_PATH) + " view '" + out.file("r.raf") + "' --pdf '" +
-                                      out.file("viewed.pdf") + "' 2>&1",
+    printed = testing::runProgram(std::string(R206_CLI_PATH) + " view '" + out.file("r.raf") + "' --pdf '"
+                                      + out.file("viewed.pdf") + "' 2>&1",
                                   &status);
     ASSERT_EQ(status, 0) << printed;
     const std::string direct = testing::runProgram("pdftotext -layout '" + out.file("direct.pdf") + "' -");
@@ -416,8 +425,8 @@ TEST(ReportArchiveProgram, ArchiveOpenedAgainGivesTheSamePagesAsADirectPrint)
         const std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
         cut << bytes.substr(0, bytes.size() / 2);
     }
-    printed = testing::runProgram(std::string(R206_CLI_PATH) + " view '" + out.file("cut.raf") + "' --pdf '" +
-                                      out.file("cut.pdf") + "' 2>&1",
+    printed = testing::runProgram(std::string(R206_CLI_PATH) + " view '" + out.file("cut.raf") + "' --pdf '"
+                                      + out.file("cut.pdf") + "' 2>&1",
                                   &status);
     EXPECT_EQ(status, 1);
     EXPECT_NE(printed.find("danificado"), std::string::npos) << printed;

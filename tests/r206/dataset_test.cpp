@@ -16,7 +16,6 @@
 namespace r206::reports {
 namespace {
 
-
 /// An expected value: null, a number, a text, or a date as days from the reference date.
 struct Expect {
     enum Kind { Null, Number, Text, Date } kind = Null;
@@ -89,12 +88,30 @@ TEST(DataSet, ColumnsInTheirOrderAndBothParametersBoundByName)
     EXPECT_EQ(q.Params()[1].name(), "SEQUENCIAL_ROMANEIO");
     openRelatorioEmbarque(q, 1, demohost::kManifestTraced);
     EXPECT_TRUE(q.Params()[0].value().real()) << "bound as floating point";
-    const std::vector<std::string> columns = {
-        "EMPRESA", "SEQUENCIAL_ROMANEIO", "NUMERACAO_DOCUMENTO", "DESCRICAO_PRODUTO", "CODIGO_PRODUTO",
-        "RASTREABILIDADE", "DATA_DESOSSA", "DATA_FINAL_CONGELAMENTO", "ESPECIE_VOLUME", "QUANTIDADE_CAIXA",
-        "PESO_BRUTO", "PESO", "TIPO_CERTIFICADO", "CERTIFICADO_SANITARIO", "NUMERO_PECAS",
-        "ESTABELECIMENTO_PRODUTOR", "NUMERO_NOTA_ENTRADA", "SERIE", "DATA_PRODUCAO", "DATA_ABATE", "DATA_VALIDADE",
-        "LOTE", "ID_RASTREIO_ORIGEM", "ID_ORDEM_RECEBIMENTO"};
+    const std::vector<std::string> columns = {"EMPRESA",
+                                              "SEQUENCIAL_ROMANEIO",
+                                              "NUMERACAO_DOCUMENTO",
+                                              "DESCRICAO_PRODUTO",
+                                              "CODIGO_PRODUTO",
+                                              "RASTREABILIDADE",
+                                              "DATA_DESOSSA",
+                                              "DATA_FINAL_CONGELAMENTO",
+                                              "ESPECIE_VOLUME",
+                                              "QUANTIDADE_CAIXA",
+                                              "PESO_BRUTO",
+                                              "PESO",
+                                              "TIPO_CERTIFICADO",
+                                              "CERTIFICADO_SANITARIO",
+                                              "NUMERO_PECAS",
+                                              "ESTABELECIMENTO_PRODUTOR",
+                                              "NUMERO_NOTA_ENTRADA",
+                                              "SERIE",
+                                              "DATA_PRODUCAO",
+                                              "DATA_ABATE",
+                                              "DATA_VALIDADE",
+                                              "LOTE",
+                                              "ID_RASTREIO_ORIGEM",
+                                              "ID_ORDEM_RECEBIMENTO"};
     ASSERT_EQ(q.FieldCount(), columns.size());
     for (std::size_t i = 0; i < columns.size(); ++i) {
         std::string name = q.Fields(i).FieldName();
@@ -113,27 +130,49 @@ TEST(DataSet, TracedOriginOnly)
     ASSERT_EQ(rows.size(), 3u);
     for (const auto& row : rows)
         check(row,
-              {{"EMPRESA", "(1) Norda Alimentos Ltda"}, {"SEQUENCIAL_ROMANEIO", 1001},
-               {"NUMERACAO_DOCUMENTO", " 004521/NORDA/SIF1234"}, {"ESPECIE_VOLUME", "CAIXA"},
-               {"NUMERO_PECAS", "NA"}, {"ESTABELECIMENTO_PRODUTOR", "1234"}, {"NUMERO_NOTA_ENTRADA", 88001},
-               {"SERIE", "1"}, {"ID_ORDEM_RECEBIMENTO", 501}},
+              {{"EMPRESA", "(1) Norda Alimentos Ltda"},
+               {"SEQUENCIAL_ROMANEIO", 1001},
+               {"NUMERACAO_DOCUMENTO", " 004521/NORDA/SIF1234"},
+               {"ESPECIE_VOLUME", "CAIXA"},
+               {"NUMERO_PECAS", "NA"},
+               {"ESTABELECIMENTO_PRODUTOR", "1234"},
+               {"NUMERO_NOTA_ENTRADA", 88001},
+               {"SERIE", "1"},
+               {"ID_ORDEM_RECEBIMENTO", 501}},
               "every row");
     // The traced item's SIF, production date, type and document.
     check(rows[0],
-          {{"CODIGO_PRODUTO", 1010}, {"DESCRICAO_PRODUTO", "CARNE BOVINA SEM OSSO CONGELADA - CONTRAFILÉ"},
-           {"RASTREABILIDADE", "01.5101.25044"}, {"DATA_DESOSSA", "12/02/2025"},
-           {"DATA_FINAL_CONGELAMENTO", Expect::date(-18)}, {"QUANTIDADE_CAIXA", 3}, {"PESO", 61.25},
-           {"PESO_BRUTO", 63.65}, {"TIPO_CERTIFICADO", "GTA"}, {"CERTIFICADO_SANITARIO", "GTA-700001"},
-           {"DATA_PRODUCAO", Expect::date(-16)}, {"DATA_ABATE", Expect::date(-20)},
-           {"DATA_VALIDADE", Expect::date(-20 + 540)}, {"LOTE", Expect::date(-20)}, {"ID_RASTREIO_ORIGEM", 7001}},
+          {{"CODIGO_PRODUTO", 1010},
+           {"DESCRICAO_PRODUTO", "CARNE BOVINA SEM OSSO CONGELADA - CONTRAFILÉ"},
+           {"RASTREABILIDADE", "01.5101.25044"},
+           {"DATA_DESOSSA", "12/02/2025"},
+           {"DATA_FINAL_CONGELAMENTO", Expect::date(-18)},
+           {"QUANTIDADE_CAIXA", 3},
+           {"PESO", 61.25},
+           {"PESO_BRUTO", 63.65},
+           {"TIPO_CERTIFICADO", "GTA"},
+           {"CERTIFICADO_SANITARIO", "GTA-700001"},
+           {"DATA_PRODUCAO", Expect::date(-16)},
+           {"DATA_ABATE", Expect::date(-20)},
+           {"DATA_VALIDADE", Expect::date(-20 + 540)},
+           {"LOTE", Expect::date(-20)},
+           {"ID_RASTREIO_ORIGEM", 7001}},
           "traced item with its data");
     // A traced item without SIF, date, type or document: the supplier's SIF, the lot's
     // slaughter date and the reception's certificate stand in.
     check(rows[1],
-          {{"CODIGO_PRODUTO", 1010}, {"RASTREABILIDADE", "01.4010.25039"}, {"QUANTIDADE_CAIXA", 2},
-           {"PESO", 36.25}, {"PESO_BRUTO", 37.75}, {"TIPO_CERTIFICADO", "CSN"}, {"CERTIFICADO_SANITARIO", "CSN-88001"},
-           {"DATA_PRODUCAO", Expect::date(-25)}, {"DATA_ABATE", Expect::date(-25)},
-           {"DATA_VALIDADE", Expect::date(-25 + 365)}, {"LOTE", Expect::date(-25)}, {"ID_RASTREIO_ORIGEM", 7002}},
+          {{"CODIGO_PRODUTO", 1010},
+           {"RASTREABILIDADE", "01.4010.25039"},
+           {"QUANTIDADE_CAIXA", 2},
+           {"PESO", 36.25},
+           {"PESO_BRUTO", 37.75},
+           {"TIPO_CERTIFICADO", "CSN"},
+           {"CERTIFICADO_SANITARIO", "CSN-88001"},
+           {"DATA_PRODUCAO", Expect::date(-25)},
+           {"DATA_ABATE", Expect::date(-25)},
+           {"DATA_VALIDADE", Expect::date(-25 + 365)},
+           {"LOTE", Expect::date(-25)},
+           {"ID_RASTREIO_ORIGEM", 7002}},
           "traced item without data");
     check(rows[2], {{"CODIGO_PRODUTO", 1020}, {"QUANTIDADE_CAIXA", 2}, {"PESO", 30.5}, {"PESO_BRUTO", 31.7}},
           "second product");
@@ -146,25 +185,51 @@ TEST(DataSet, BothBranchesAndOuterJoins)
     // neither branch.
     ASSERT_EQ(rows.size(), 4u);
     check(rows[0],
-          {{"NUMERACAO_DOCUMENTO", "NORDA/SIF1234"}, {"CODIGO_PRODUTO", 1010}, {"QUANTIDADE_CAIXA", 1}, {"PESO", 22.0},
-           {"ID_RASTREIO_ORIGEM", 7003}, {"ID_ORDEM_RECEBIMENTO", 502}, {"NUMERO_NOTA_ENTRADA", 88002}},
+          {{"NUMERACAO_DOCUMENTO", "NORDA/SIF1234"},
+           {"CODIGO_PRODUTO", 1010},
+           {"QUANTIDADE_CAIXA", 1},
+           {"PESO", 22.0},
+           {"ID_RASTREIO_ORIGEM", 7003},
+           {"ID_ORDEM_RECEBIMENTO", 502},
+           {"NUMERO_NOTA_ENTRADA", 88002}},
           "branch 1");
     check(rows[1],
-          {{"CODIGO_PRODUTO", 1030}, {"QUANTIDADE_CAIXA", 2}, {"PESO", 20.5}, {"PESO_BRUTO", 21.5},
-           {"RASTREABILIDADE", "01.1234.25034"}, {"TIPO_CERTIFICADO", "CSI"}, {"CERTIFICADO_SANITARIO", "CSI-1002-C"},
-           {"NUMERO_NOTA_ENTRADA", 99004}, {"SERIE", "2"}, {"DATA_PRODUCAO", Expect::date(-29)},
-           {"DATA_ABATE", Expect::date(-30)}, {"DATA_VALIDADE", Expect::date(-30 + 700 + 730)},
-           {"ID_RASTREIO_ORIGEM", Expect()}, {"ID_ORDEM_RECEBIMENTO", Expect()}},
+          {{"CODIGO_PRODUTO", 1030},
+           {"QUANTIDADE_CAIXA", 2},
+           {"PESO", 20.5},
+           {"PESO_BRUTO", 21.5},
+           {"RASTREABILIDADE", "01.1234.25034"},
+           {"TIPO_CERTIFICADO", "CSI"},
+           {"CERTIFICADO_SANITARIO", "CSI-1002-C"},
+           {"NUMERO_NOTA_ENTRADA", 99004},
+           {"SERIE", "2"},
+           {"DATA_PRODUCAO", Expect::date(-29)},
+           {"DATA_ABATE", Expect::date(-30)},
+           {"DATA_VALIDADE", Expect::date(-30 + 700 + 730)},
+           {"ID_RASTREIO_ORIGEM", Expect()},
+           {"ID_ORDEM_RECEBIMENTO", Expect()}},
           "branch 2 with its reception");
     check(rows[2],
-          {{"CODIGO_PRODUTO", 3010}, {"RASTREABILIDADE", "01.2345.25049"}, {"TIPO_CERTIFICADO", Expect()},
-           {"NUMERO_NOTA_ENTRADA", Expect()}, {"SERIE", Expect()}, {"DATA_PRODUCAO", Expect::date(-14)}},
+          {{"CODIGO_PRODUTO", 3010},
+           {"RASTREABILIDADE", "01.2345.25049"},
+           {"TIPO_CERTIFICADO", Expect()},
+           {"NUMERO_NOTA_ENTRADA", Expect()},
+           {"SERIE", Expect()},
+           {"DATA_PRODUCAO", Expect::date(-14)}},
           "branch 2 without a reception");
     // No entry lot: every lot column empty, gross weight empty, the net weight counts.
     check(rows[3],
-          {{"CODIGO_PRODUTO", 3020}, {"QUANTIDADE_CAIXA", 1}, {"PESO", 12.0}, {"PESO_BRUTO", Expect()},
-           {"RASTREABILIDADE", Expect()}, {"DATA_DESOSSA", Expect()}, {"DATA_FINAL_CONGELAMENTO", Expect()},
-           {"DATA_PRODUCAO", Expect()}, {"DATA_ABATE", Expect()}, {"DATA_VALIDADE", Expect()}, {"LOTE", Expect()}},
+          {{"CODIGO_PRODUTO", 3020},
+           {"QUANTIDADE_CAIXA", 1},
+           {"PESO", 12.0},
+           {"PESO_BRUTO", Expect()},
+           {"RASTREABILIDADE", Expect()},
+           {"DATA_DESOSSA", Expect()},
+           {"DATA_FINAL_CONGELAMENTO", Expect()},
+           {"DATA_PRODUCAO", Expect()},
+           {"DATA_ABATE", Expect()},
+           {"DATA_VALIDADE", Expect()},
+           {"LOTE", Expect()}},
           "no entry lot");
 }
 
@@ -174,17 +239,26 @@ TEST(DataSet, ZeroAndMissingSlaughterDatesOriginMAndUnprintedColumns)
     ASSERT_EQ(rows.size(), 7u);
     // Product 1020, latest lot first: a missing and a zero slaughter date take the printed date.
     check(rows[0],
-          {{"NUMERACAO_DOCUMENTO", " 000007/NORDA/SIF1234"}, {"CODIGO_PRODUTO", 1020},
-           {"CERTIFICADO_SANITARIO", "CSI-1003-N"}, {"DATA_ABATE", Expect::date(-11)}, {"LOTE", Expect::date(-11)},
-           {"DATA_PRODUCAO", Expect::date(-11)}, {"DATA_VALIDADE", Expect::date(-11 + 730)}},
+          {{"NUMERACAO_DOCUMENTO", " 000007/NORDA/SIF1234"},
+           {"CODIGO_PRODUTO", 1020},
+           {"CERTIFICADO_SANITARIO", "CSI-1003-N"},
+           {"DATA_ABATE", Expect::date(-11)},
+           {"LOTE", Expect::date(-11)},
+           {"DATA_PRODUCAO", Expect::date(-11)},
+           {"DATA_VALIDADE", Expect::date(-11 + 730)}},
           "missing slaughter date");
     check(rows[1],
-          {{"CODIGO_PRODUTO", 1020}, {"CERTIFICADO_SANITARIO", "CSI-1003-Z"}, {"DATA_ABATE", Expect::date(-12)},
-           {"LOTE", Expect::date(-12)}, {"DATA_VALIDADE", Expect::date(-12 + 730)},
+          {{"CODIGO_PRODUTO", 1020},
+           {"CERTIFICADO_SANITARIO", "CSI-1003-Z"},
+           {"DATA_ABATE", Expect::date(-12)},
+           {"LOTE", Expect::date(-12)},
+           {"DATA_VALIDADE", Expect::date(-12 + 730)},
            {"RASTREABILIDADE", "01.1234.25052"}},
           "zero slaughter date");
     check(rows[2],
-          {{"CODIGO_PRODUTO", 1020}, {"LOTE", Expect::date(-30)}, {"DATA_PRODUCAO", Expect::date(-29)},
+          {{"CODIGO_PRODUTO", 1020},
+           {"LOTE", Expect::date(-30)},
+           {"DATA_PRODUCAO", Expect::date(-29)},
            {"DATA_VALIDADE", Expect::date(-30 + 360 + 730)}},
           "dated lot");
     // Two boxes that print alike but differ in the sanitary certificate stay two rows.
@@ -216,8 +290,8 @@ TEST(DataSet, RowsAndBoxesOfTheOtherManifests)
         {1, demohost::kManifestNoBoxes, 0, 0},
         {2, demohost::kManifestSaoJoao, 2, 3},
         {12, demohost::kManifestTresRios, 1, 1},
-        {2, demohost::kManifestTraced, 0, 0},   // another company's manifest
-        {1, 0, 0, 0},                           // the empty manifest field
+        {2, demohost::kManifestTraced, 0, 0}, // another company's manifest
+        {1, 0, 0, 0},                         // the empty manifest field
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.manifest);

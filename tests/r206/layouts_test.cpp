@@ -40,7 +40,8 @@ std::string joined(const std::vector<Page>& pages)
 }
 
 /// Texts whose left edge lies in a column of the grid (page coordinates, margins included).
-std::vector<std::string> inColumn(const Page& page, double leftMm, double widthMm, const report::FontSpec* font = nullptr)
+std::vector<std::string> inColumn(const Page& page, double leftMm, double widthMm,
+                                  const report::FontSpec* font = nullptr)
 {
     std::vector<std::string> out;
     const report::Um left = report::mm(6.35 + leftMm), right = report::mm(6.35 + leftMm + widthMm);
@@ -118,13 +119,15 @@ TEST_F(Layouts, HeadingsAndFieldsFollowTheColumnGrid)
         const char* confFormat;
     };
     const Column columns[12] = {
-        {"Estabelecimento Produtor", "ESTABELECIMENTO_PRODUTOR", "", "Estabelecimento Produtor", "ESTABELECIMENTO_PRODUTOR", ""},
+        {"Estabelecimento Produtor", "ESTABELECIMENTO_PRODUTOR", "", "Estabelecimento Produtor",
+         "ESTABELECIMENTO_PRODUTOR", ""},
         {"Lote", "LOTE", "", "Lote", "LOTE", ""},
         {"Data de Abate", "DATA_ABATE", "DD/MM/YYYY", "Data de Abate", "DATA_ABATE", "DD/MM/YYYY"},
         {"Código Rastreabilidade", "RASTREABILIDADE", "", "Código Rastreabilidade", "RASTREABILIDADE", ""},
         {"Data de Desossa", "DATA_DESOSSA", "", "Data de Produção", "DATA_PRODUCAO", ""},
         {"Data Produção", "DATA_PRODUCAO", "DD/MM/YYYY", "Data de Validade", "DATA_VALIDADE", "DD/MM/YYYY"},
-        {"Data Congelamento", "DATA_FINAL_CONGELAMENTO", "DD/MM/YYYY", "ID. Ordem Recebimento", "ID_ORDEM_RECEBIMENTO", ""},
+        {"Data Congelamento", "DATA_FINAL_CONGELAMENTO", "DD/MM/YYYY", "ID. Ordem Recebimento", "ID_ORDEM_RECEBIMENTO",
+         ""},
         {"Data Validade", "DATA_VALIDADE", "DD/MM/YYYY", "ID. Rastreio", "ID_RASTREIO_ORIGEM", ""},
         {"Nº Peças", "NUMERO_PECAS", "", "Nº Peças", "NUMERO_PECAS", ""},
         {"Nº Volumes", "QUANTIDADE_CAIXA", "", "Nº Volumes", "QUANTIDADE_CAIXA", ""},
@@ -168,11 +171,11 @@ TEST_F(Layouts, SifReportOfAManifest)
     ASSERT_EQ(g.pages.size(), 1u);
     const auto t = texts(g.pages[0]);
     auto has = [&](const std::string& s) { return std::find(t.begin(), t.end(), s) != t.end(); };
-    for (const char* s : {"ANEXO V", "RELATÓRIO DE RASTREABILIDADE nº123/2025, emitido em 05/03/2025", "CÁRNEOS",
-                          "1. Relacionado ao Relatório de Carga para Embasamento de Certificação: CSI-77",
-                          "IDENTIFICAÇÃO DOS  PRODUTOS", "Total", "Página", "1",
-                          "Responsável pelas informações prestadas: RT/CQ responsável pela emissão da DCPOA",
-                          "(1)", "(8)", "XXX"})
+    for (const char* s :
+         {"ANEXO V", "RELATÓRIO DE RASTREABILIDADE nº123/2025, emitido em 05/03/2025", "CÁRNEOS",
+          "1. Relacionado ao Relatório de Carga para Embasamento de Certificação: CSI-77",
+          "IDENTIFICAÇÃO DOS  PRODUTOS", "Total", "Página", "1",
+          "Responsável pelas informações prestadas: RT/CQ responsável pela emissão da DCPOA", "(1)", "(8)", "XXX"})
         EXPECT_TRUE(has(s)) << s;
     // Products numbered 1, 2, 3, 4 in product-code order.
     const auto bars = productBars(g.pages);
@@ -228,12 +231,14 @@ TEST_F(Layouts, SifPageHeaderIsAllCentred)
         for (const auto& c : centres) {
             const PageText* found = nullptr;
             for (const auto& item : g.pages.at(0).items)
-                if (const auto* t = std::get_if<PageText>(&item); t && t->text.startsWith(QString::fromUtf8(c.startsWith)))
+                if (const auto* t = std::get_if<PageText>(&item);
+                    t && t->text.startsWith(QString::fromUtf8(c.startsWith)))
                     found = t;
             ASSERT_TRUE(found) << c.startsWith;
             const double middle = found->x + (found->alignment == report::HAlign::Center ? found->width / 2.0 : 0.0);
             EXPECT_EQ(found->alignment, report::HAlign::Center) << c.startsWith;
-            EXPECT_NEAR(middle, report::mm(6.35 + c.leftMm + c.widthMm / 2), 20) << c.startsWith << " / " << certificate;
+            EXPECT_NEAR(middle, report::mm(6.35 + c.leftMm + c.widthMm / 2), 20)
+                << c.startsWith << " / " << certificate;
         }
     }
 }
@@ -243,10 +248,22 @@ TEST_F(Layouts, TotalsStartAgainAtEveryManifest)
     // Two manifests in one data source: each totals row covers its own manifest's rows only.
     // The rows carry every field the layouts print; only the manifest, the product and the
     // three summed fields have values.
-    const std::vector<std::string> fields = {
-        "SEQUENCIAL_ROMANEIO", "CODIGO_PRODUTO", "QUANTIDADE_CAIXA", "PESO_BRUTO", "PESO",
-        "ESTABELECIMENTO_PRODUTOR", "LOTE", "DATA_ABATE", "RASTREABILIDADE", "DATA_DESOSSA", "DATA_PRODUCAO",
-        "DATA_FINAL_CONGELAMENTO", "DATA_VALIDADE", "NUMERO_PECAS", "ID_ORDEM_RECEBIMENTO", "ID_RASTREIO_ORIGEM"};
+    const std::vector<std::string> fields = {"SEQUENCIAL_ROMANEIO",
+                                             "CODIGO_PRODUTO",
+                                             "QUANTIDADE_CAIXA",
+                                             "PESO_BRUTO",
+                                             "PESO",
+                                             "ESTABELECIMENTO_PRODUTOR",
+                                             "LOTE",
+                                             "DATA_ABATE",
+                                             "RASTREABILIDADE",
+                                             "DATA_DESOSSA",
+                                             "DATA_PRODUCAO",
+                                             "DATA_FINAL_CONGELAMENTO",
+                                             "DATA_VALIDADE",
+                                             "NUMERO_PECAS",
+                                             "ID_ORDEM_RECEBIMENTO",
+                                             "ID_RASTREIO_ORIGEM"};
     auto row = [&](double manifest, double boxes, double gross, double net) {
         std::vector<Variant> r(fields.size());
         r[0] = Variant(manifest);
@@ -270,7 +287,7 @@ TEST_F(Layouts, TotalsStartAgainAtEveryManifest)
         for (const auto& page : layout.generatePages())
             for (const auto& t : texts(page))
                 printed.push_back(t);
-        std::vector<std::vector<std::string>> totals;  // the three texts after each "Total"
+        std::vector<std::vector<std::string>> totals; // the three texts after each "Total"
         for (auto it = std::find(printed.begin(), printed.end(), "Total"); it != printed.end();
              it = std::find(it + 1, printed.end(), "Total"))
             totals.emplace_back(it + 1, it + std::min<std::ptrdiff_t>(4, printed.end() - it));
@@ -360,7 +377,7 @@ TEST_F(Layouts, EveryGenerationNumbersFromOne)
         ASSERT_TRUE(r.abrir(1, demohost::kManifestDates));
         const auto first = r.RB_Relatorio->generatePages();
         EXPECT_EQ(r.vContadorProduto(), 4);
-        const auto again = r.RB_Relatorio->generatePages();   // printing from the preview
+        const auto again = r.RB_Relatorio->generatePages(); // printing from the preview
         EXPECT_EQ(productBars(first), productBars(again));
         EXPECT_EQ(productBars(again).front().second.rfind("Produto 1: ", 0), 0u);
     }
@@ -392,8 +409,8 @@ TEST_F(Layouts, GroupFooterHandlersReadTheGroupsLastRowFromTheQuery)
             Seen lastDetail{};
             std::vector<Seen> footers, expected;
             layout.band(sif ? "ppDetailBand1" : "ppDetailBand2").beforePrint = [&] { lastDetail = now(); };
-            for (const char* footer : {sif ? "ppGroupFooterBand2" : "ppGroupFooterBand4",
-                                       sif ? "ppGroupFooterBand1" : "ppGroupFooterBand3"})
+            for (const char* footer :
+                 {sif ? "ppGroupFooterBand2" : "ppGroupFooterBand4", sif ? "ppGroupFooterBand1" : "ppGroupFooterBand3"})
                 layout.band(footer).beforePrint = [&] {
                     footers.push_back(now());
                     expected.push_back(lastDetail);
@@ -402,7 +419,7 @@ TEST_F(Layouts, GroupFooterHandlersReadTheGroupsLastRowFromTheQuery)
             QueryDataSource& pipeline = sif ? r.ppDBPipeline1 : r.ppDBPipeline2;
             pipeline.setProgress([&](std::size_t row) { counted.push_back(row); }, 1);
             layout.generatePages();
-            EXPECT_EQ(footers.size(), 61u);  // 60 products, then the manifest
+            EXPECT_EQ(footers.size(), 61u); // 60 products, then the manifest
             EXPECT_EQ(footers, expected);
             EXPECT_EQ(footers.back().recNo, 120);
             ASSERT_EQ(counted.size(), 120u);
@@ -440,8 +457,8 @@ TEST_F(Layouts, PdfTextAndPngPages)
     int status = 0;
     const std::string text = testing::runProgram("pdftotext -layout '" + dir.file("r.pdf") + "' -", &status);
     ASSERT_EQ(status, 0);
-    for (const char* s : {"ANEXO V", "RELATÓRIO DE RASTREABILIDADE nº77, emitido em 01/02/2025", "Produto 1:",
-                          "Produto 60:", "Total", "Peso Líquido"})
+    for (const char* s : {"ANEXO V", "RELATÓRIO DE RASTREABILIDADE nº77, emitido em 01/02/2025",
+                          "Produto 1:", "Produto 60:", "Total", "Peso Líquido"})
         EXPECT_NE(text.find(s), std::string::npos) << s;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), pages) << "one form feed per page";
 

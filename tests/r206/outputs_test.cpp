@@ -98,23 +98,23 @@ TEST_F(ReportOutputs, OutputsThatWouldOverwriteWhatTheRunReadsOrWritesAreRefused
         {kCli + " view " + q(archive_) + " --pdf " + q(o + "/to-r.raf"),
          "r206 view: --pdf " + o + "/to-r.raf é o próprio arquivo de relatório lido; escolha outro arquivo"},
         {report() + "--png " + q(o + "/D") + " --pdf " + q(o + "/D/report.pdf"),
-         "r206 report: --pdf " + o + "/D/report.pdf fica dentro da pasta de --png " + o +
-             "/D, que a execução substitui por inteiro; escolha um arquivo fora dela"},
+         "r206 report: --pdf " + o + "/D/report.pdf fica dentro da pasta de --png " + o
+             + "/D, que a execução substitui por inteiro; escolha um arquivo fora dela"},
         {report() + "--tsv " + q(o + "/D/sub/rows.tsv") + " --png " + q(o + "/./D/"),
-         "r206 report: --tsv " + o + "/D/sub/rows.tsv fica dentro da pasta de --png " + o +
-             "/./D/, que a execução substitui por inteiro; escolha um arquivo fora dela"},
-        {report() + "--pdf " + q(db + "-journal"),
-         "r206 report: --pdf " + db + "-journal é o diário (-journal) do banco de dados " + db +
-             "; escolha outro arquivo"},
-        {report() + "--tsv " + q(db + "-wal"),
-         "r206 report: --tsv " + db + "-wal é o registro de escrita antecipada (-wal) do banco de dados " + db +
-             "; escolha outro arquivo"},
-        {report() + "--xlsx " + q(db + "-shm"),
-         "r206 report: --xlsx " + db + "-shm é a memória compartilhada (-shm) do banco de dados " + db +
-             "; escolha outro arquivo"},
-        {report() + "--archive " + q(db + "-journal"),
-         "r206 report: --archive " + db + "-journal é o diário (-journal) do banco de dados " + db +
-             "; escolha outro arquivo"},
+         "r206 report: --tsv " + o + "/D/sub/rows.tsv fica dentro da pasta de --png " + o
+             + "/./D/, que a execução substitui por inteiro; escolha um arquivo fora dela"},
+        {report() + "--pdf " + q(db + "-journal"), "r206 report: --pdf " + db
+                                                       + "-journal é o diário (-journal) do banco de dados " + db
+                                                       + "; escolha outro arquivo"},
+        {report() + "--tsv " + q(db + "-wal"), "r206 report: --tsv " + db
+                                                   + "-wal é o registro de escrita antecipada (-wal) do banco de dados "
+                                                   + db + "; escolha outro arquivo"},
+        {report() + "--xlsx " + q(db + "-shm"), "r206 report: --xlsx " + db
+                                                    + "-shm é a memória compartilhada (-shm) do banco de dados " + db
+                                                    + "; escolha outro arquivo"},
+        {report() + "--archive " + q(db + "-journal"), "r206 report: --archive " + db
+                                                           + "-journal é o diário (-journal) do banco de dados " + db
+                                                           + "; escolha outro arquivo"},
         {report() + "--pdf " + q(db),
          "r206 report: --pdf " + db + " é o próprio banco de dados; escolha outro arquivo"},
         {report() + "--tsv - --pdf /dev/stdout",
@@ -141,14 +141,16 @@ TEST_F(ReportOutputs, ReadOnlyTargetIsRefusedAlikeByEveryOutput)
         {"report", "--pdf"}, {"report", "--tsv"}, {"report", "--xlsx"}, {"report", "--archive"}, {"view", "--pdf"}};
     for (const auto& [tool, option] : outputs) {
         const std::string target = o + "/kept" + option.substr(1) + "-" + tool;
-        { std::ofstream(target) << "kept"; }
+        {
+            std::ofstream(target) << "kept";
+        }
         ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
         const std::string command = tool == "view" ? kCli + " view " + q(archive_) + " " : report();
         int status = -1;
         const std::string printed = runProgram(kEnglishSystem + command + option + " " + q(target) + " 2>&1", &status);
         EXPECT_EQ(status, 1) << option;
-        EXPECT_EQ(printed, "r206 " + tool + ": Não foi possível gravar o arquivo \"" + target + "\": " +
-                               systemText(EACCES) + "\n")
+        EXPECT_EQ(printed, "r206 " + tool + ": Não foi possível gravar o arquivo \"" + target
+                               + "\": " + systemText(EACCES) + "\n")
             << tool << " " << option;
         EXPECT_EQ(contents(target), "kept") << tool << " " << option;
     }
@@ -158,8 +160,8 @@ TEST_F(ReportOutputs, ReadOnlyTargetIsRefusedAlikeByEveryOutput)
     int status = -1;
     std::string printed = runProgram(kEnglishSystem + report() + "--png " + q(out_.file("pages")) + " 2>&1", &status);
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(printed, "r206 report: Não foi possível gravar a pasta \"" + out_.file("pages") + "\": " +
-                           systemText(EACCES) + "\n");
+    EXPECT_EQ(printed, "r206 report: Não foi possível gravar a pasta \"" + out_.file("pages")
+                           + "\": " + systemText(EACCES) + "\n");
     ::chmod(out_.file("pages").c_str(), 0755);
 
     // The operating system's part in the user's language when the system has it.
@@ -169,8 +171,9 @@ TEST_F(ReportOutputs, ReadOnlyTargetIsRefusedAlikeByEveryOutput)
     printed = runProgram("LC_ALL=pt_BR.UTF-8 " + report() + "--pdf " + q(target) + " 2>&1", &status);
     EXPECT_EQ(printed, "r206 report: Não foi possível gravar o arquivo \"" + target + "\": Permissão negada\n");
     printed = runProgram("LC_ALL=pt_BR.UTF-8 " + kCli + " view " + q(o + "/missing.raf") + " 2>&1", &status);
-    EXPECT_EQ(printed, "r206 view: O arquivo \"" + o + "/missing.raf\" não pode ser aberto: Arquivo ou diretório "
-                       "inexistente\n");
+    EXPECT_EQ(printed, "r206 view: O arquivo \"" + o
+                           + "/missing.raf\" não pode ser aberto: Arquivo ou diretório "
+                             "inexistente\n");
 }
 
 TEST_F(ReportOutputs, StandardOutputIsWrittenAsTheStreamItIs)
@@ -181,13 +184,15 @@ TEST_F(ReportOutputs, StandardOutputIsWrittenAsTheStreamItIs)
     std::string rows = runProgram(report() + "--tsv - 2>" + q(o + "/err"), &status);
     ASSERT_EQ(status, 0) << contents(o + "/err");
     EXPECT_EQ(rows.rfind("EMPRESA\tSEQUENCIAL_ROMANEIO\t", 0), 0u) << rows.substr(0, 200);
-    EXPECT_EQ(rows.find(" rows\n"), std::string::npos);   // the line telling so went to standard error
+    EXPECT_EQ(rows.find(" rows\n"), std::string::npos); // the line telling so went to standard error
     EXPECT_NE(contents(o + "/err").find("-: "), std::string::npos);
     EXPECT_EQ(runProgram(report() + "--tsv /dev/stdout 2>/dev/null | cat", &status), rows);
     EXPECT_EQ(status, 0);
 
     // Appended to a file the shell opened with >>.
-    { std::ofstream(o + "/log.tsv") << "antes\n"; }
+    {
+        std::ofstream(o + "/log.tsv") << "antes\n";
+    }
     runProgram(report() + "--tsv /dev/stdout >> " + q(o + "/log.tsv") + " 2>/dev/null", &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(contents(o + "/log.tsv"), "antes\n" + rows);
@@ -201,9 +206,10 @@ TEST_F(ReportOutputs, StandardOutputIsWrittenAsTheStreamItIs)
 
     // A workbook through a pipe, read by Python's own zip reader.
     const std::string sheets = runProgram(
-        report() + "--xlsx - 2>/dev/null | python3 -c \"import io, sys, zipfile; "
-                   "z = zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())); "
-                   "print(sorted(n for n in z.namelist() if n.startswith('xl/worksheets/')))\"",
+        report()
+            + "--xlsx - 2>/dev/null | python3 -c \"import io, sys, zipfile; "
+              "z = zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())); "
+              "print(sorted(n for n in z.namelist() if n.startswith('xl/worksheets/')))\"",
         &status);
     EXPECT_EQ(sheets, "['xl/worksheets/sheet1.xml']\n");
     EXPECT_EQ(names(out_.path()), "direct.pdf err log.tsv r.raf viewed.pdf");
@@ -213,11 +219,13 @@ TEST_F(ReportOutputs, TemporaryFilesOfAKilledRunAreSweptByTheNextRun)
 {
     const std::string o = out_.path().string();
     // A run killed outright (no handler runs) while it writes its PDF.
-    const std::string killed = runProgram(
-        kCli + " report --db " + q(testing::demoDatabase().path()) + " --company 1 --manifest 900000 --pdf " +
-        q(o + "/r.pdf") + " >/dev/null 2>&1 & pid=$!; "
-        "while ! ls " + q(o) + " | grep -q tmp-; do kill -0 $pid 2>/dev/null || break; sleep 0.02; done; "
-        "kill -KILL $pid; wait $pid; echo $?");
+    const std::string killed = runProgram(kCli + " report --db " + q(testing::demoDatabase().path())
+                                          + " --company 1 --manifest 900000 --pdf " + q(o + "/r.pdf")
+                                          + " >/dev/null 2>&1 & pid=$!; "
+                                            "while ! ls "
+                                          + q(o)
+                                          + " | grep -q tmp-; do kill -0 $pid 2>/dev/null || break; sleep 0.02; done; "
+                                            "kill -KILL $pid; wait $pid; echo $?");
     EXPECT_EQ(killed, "137\n");
     const std::string left = names(out_.path());
     ASSERT_NE(left.find("r.pdf.tmp-"), std::string::npos) << left;
@@ -225,7 +233,9 @@ TEST_F(ReportOutputs, TemporaryFilesOfAKilledRunAreSweptByTheNextRun)
     // A live run's temporary file (its process still there) beside them.
     const std::string sleeper = runProgram("sleep 60 >/dev/null 2>&1 & echo $!");
     const std::string live = "r.tsv.tmp-" + sleeper.substr(0, sleeper.size() - 1) + "-Ab12Cd";
-    { std::ofstream(o + "/" + live) << "being written"; }
+    {
+        std::ofstream(o + "/" + live) << "being written";
+    }
 
     int status = -1;
     const std::string printed = runProgram(report() + "--tsv " + q(o + "/r.tsv") + " 2>&1", &status);

@@ -20,7 +20,7 @@ namespace {
 using testing::TempDir;
 
 const std::string kCli = R206_CLI_PATH;
-const std::string kPassword = "s3nh@ çã 'x'";   // blanks, accents, a quote
+const std::string kPassword = "s3nh@ çã 'x'"; // blanks, accents, a quote
 
 std::string quote(const std::string& s)
 {
@@ -48,11 +48,11 @@ std::string report(const std::string& pdf, const std::string& options = "", int*
                    const std::string& env = "")
 {
     int s = -1;
-    const std::string printed =
-        run(env + " " + kCli + " report --db " + quote(testing::demoDatabase().path()) +
-                " --company 1 --manifest 1004 --report-number 12/2025 --issue-date 05/03/2025 --certificate CSI-9 --pdf " +
-                quote(pdf) + " " + options,
-            &s);
+    const std::string printed = run(
+        env + " " + kCli + " report --db " + quote(testing::demoDatabase().path())
+            + " --company 1 --manifest 1004 --report-number 12/2025 --issue-date 05/03/2025 --certificate CSI-9 --pdf "
+            + quote(pdf) + " " + options,
+        &s);
     if (status)
         *status = s;
     else
@@ -91,22 +91,22 @@ struct Requirement {
     bool plainLacksIt;
 };
 const Requirement kRequirements[] = {
-    {"header", false},                 // %PDF-1.n and a binary comment line
-    {"file-id", true},                 // /ID in the trailer
+    {"header", false}, // %PDF-1.n and a binary comment line
+    {"file-id", true}, // /ID in the trailer
     {"no-encryption", false},
-    {"metadata", true},                // XMP, unfiltered, pdfaid:part 2, conformance B
-    {"metadata-matches-info", true},   // Title, Creator, Producer, dates (same instants, time zone)
-    {"output-intent", true},           // GTS_PDFA1 with an RGB ICC profile
+    {"metadata", true},              // XMP, unfiltered, pdfaid:part 2, conformance B
+    {"metadata-matches-info", true}, // Title, Creator, Producer, dates (same instants, time zone)
+    {"output-intent", true},         // GTS_PDFA1 with an RGB ICC profile
     {"fonts-embedded", false},
-    {"widths", false},                 // W entries = the embedded program's advances
-    {"tounicode", false},              // every code shown maps to Unicode
-    {"no-notdef", false},              // no text shows glyph 0
-    {"cidset", true},                  // CIDSet = the glyphs of the embedded subset
+    {"widths", false},    // W entries = the embedded program's advances
+    {"tounicode", false}, // every code shown maps to Unicode
+    {"no-notdef", false}, // no text shows glyph 0
+    {"cidset", true},     // CIDSet = the glyphs of the embedded subset
     {"no-javascript", false},
     {"no-external-references", false}, // no Launch/GoToR actions, reference XObjects, external streams
     {"no-transparency", false},
-    {"device-colours", true},          // device colours only under the RGB output intent
-    {"annotations", false},            // printable, not hidden, appearance /N only
+    {"device-colours", true}, // device colours only under the RGB output intent
+    {"annotations", false},   // printable, not hidden, appearance /N only
 };
 
 void expectConforms(const std::string& pdf, const std::string& what)
@@ -134,8 +134,8 @@ TEST(PdfA, TheReportFileMeetsEveryRequirementAndAFileLackingOneFailsIt)
         if (!r.plainLacksIt) {
             EXPECT_EQ(plainRows.at(r.name), "ok") << r.name << " holds for a plain PDF too";
             lacking = out.file(std::string("sem-") + r.name + ".pdf");
-            const std::string broke = run(std::string(R206_PIKEPDF_PYTHON) + " " + R206_PDFA_CHECK + " break " +
-                                          r.name + " " + quote(pdfa) + " " + quote(lacking));
+            const std::string broke = run(std::string(R206_PIKEPDF_PYTHON) + " " + R206_PDFA_CHECK + " break " + r.name
+                                          + " " + quote(pdfa) + " " + quote(lacking));
             ASSERT_TRUE(std::filesystem::exists(lacking)) << r.name << ": " << broke;
             rows = check(lacking);
         }
@@ -230,8 +230,10 @@ TEST(PdfA, TheTitleIsTheReportsOwnInTheFileAndItsArchive)
     for (const char* pdf : {"direct.pdf", "v.pdf"}) {
         const std::string info = run("pdfinfo " + quote(out.file(pdf))) + run("pdfinfo -meta " + quote(out.file(pdf)));
         EXPECT_NE(info.find("Title:           R206 - Relatório de Embarque Rastreabilidade\n"), std::string::npos)
-            << pdf << "\n" << info;
-        EXPECT_NE(info.find(">R206 - Relatório de Embarque Rastreabilidade<"), std::string::npos) << pdf << "\n" << info;
+            << pdf << "\n"
+            << info;
+        EXPECT_NE(info.find(">R206 - Relatório de Embarque Rastreabilidade<"), std::string::npos) << pdf << "\n"
+                                                                                                  << info;
     }
 }
 
@@ -251,19 +253,24 @@ public:
         const std::string ca = "openssl ca -batch -config ca.cnf -cert ca.pem -keyfile ca.key -in signer.csr "
                                "-extensions signer -notext -utf8 ";
         const std::string pass = " -passout env:R206_TEST_PASS";
-        exec("cd " + quote(d) + " && export R206_TEST_PASS=" + quote(kPassword) +
-             " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 30 -utf8"
-             " -subj '/CN=Autoridade de Teste Ção'"
-             " && openssl req -newkey rsa:2048 -nodes -keyout signer.key -out signer.csr -utf8"
-             " -subj '/CN=Frigorífico Teste Ltda'"
-             " && " + ca + "-out signer.pem -days 10"
-             " && " + ca + "-out expired.pem -startdate 20200101000000Z -enddate 20200201000000Z"
-             " && openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out other.key"
-             " && openssl pkcs12 -export -inkey signer.key -in signer.pem -certfile ca.pem -out signer.p12" + pass +
-             " && openssl pkcs12 -export -inkey signer.key -in expired.pem -certfile ca.pem -out expired.p12" + pass +
+        exec("cd " + quote(d) + " && export R206_TEST_PASS=" + quote(kPassword)
+             + " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 30 -utf8"
+               " -subj '/CN=Autoridade de Teste Ção'"
+               " && openssl req -newkey rsa:2048 -nodes -keyout signer.key -out signer.csr -utf8"
+               " -subj '/CN=Frigorífico Teste Ltda'"
+               " && "
+             + ca
+             + "-out signer.pem -days 10"
+               " && "
+             + ca
+             + "-out expired.pem -startdate 20200101000000Z -enddate 20200201000000Z"
+               " && openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out other.key"
+               " && openssl pkcs12 -export -inkey signer.key -in signer.pem -certfile ca.pem -out signer.p12"
+             + pass + " && openssl pkcs12 -export -inkey signer.key -in expired.pem -certfile ca.pem -out expired.p12"
+             + pass +
              // The signer's certificate beside a key that is not its own.
-             " && openssl pkcs12 -export -inkey other.key -nocerts -certfile signer.pem -out mismatched.p12" + pass +
-             " && echo 'não é um PKCS#12' > text.p12 && mkdir folder.p12");
+             " && openssl pkcs12 -export -inkey other.key -nocerts -certfile signer.pem -out mismatched.p12" + pass
+             + " && echo 'não é um PKCS#12' > text.p12 && mkdir folder.p12");
     }
     std::string file(const std::string& name) const { return dir_.file(name); }
 
@@ -300,8 +307,8 @@ TEST(PdfSignature, TheSignedReportVerifiesCoversTheWholeFileAndIsStillPdfA)
     TempDir out;
     const std::string signedPdf = out.file("assinado.pdf"), unsigned_ = out.file("sem-assinatura.pdf");
     const std::string printed = report(signedPdf,
-                                       "--sign " + quote(keys().file("signer.p12")) +
-                                           " --sign-reason 'Conferência do embarque' --sign-location 'Chapecó - SC'",
+                                       "--sign " + quote(keys().file("signer.p12"))
+                                           + " --sign-reason 'Conferência do embarque' --sign-location 'Chapecó - SC'",
                                        nullptr, withPassword());
     report(unsigned_);
     const std::string sig = pdfsig(signedPdf);
@@ -348,9 +355,9 @@ open(sys.argv[2], "wb").write(bytes(sig.Contents))
     const std::size_t a = std::stoul(range[1]), b = std::stoul(range[2]), c = std::stoul(range[3]);
     EXPECT_EQ(b + c, bytes.size());
     std::ofstream(out.file("signed-data"), std::ios::binary) << bytes.substr(0, a) << bytes.substr(b, c);
-    const std::string verified = run("openssl cms -verify -binary -inform DER -in " + quote(out.file("sig.der")) +
-                                         " -content " + quote(out.file("signed-data")) + " -CAfile " +
-                                         quote(keys().file("ca.pem")) + " -purpose any -out /dev/null",
+    const std::string verified = run("openssl cms -verify -binary -inform DER -in " + quote(out.file("sig.der"))
+                                         + " -content " + quote(out.file("signed-data")) + " -CAfile "
+                                         + quote(keys().file("ca.pem")) + " -purpose any -out /dev/null",
                                      &status);
     EXPECT_EQ(status, 0) << verified;
     EXPECT_NE(verified.find("Verification successful"), std::string::npos) << verified;
@@ -402,8 +409,8 @@ TEST(PdfSignature, BadKeysAreRefusedWithAMessageAndNoFile)
         {"not PKCS#12", "--sign " + quote(keys().file("text.p12")), withPassword(), "não é um arquivo PKCS#12"},
         {"wrong password", "--sign " + quote(keys().file("signer.p12")), withPassword(kPassword + "!"),
          "Senha incorreta"},
-        {"no password and no terminal", "--sign " + quote(keys().file("signer.p12")), "setsid -w env -u R206_SIGN_PASSWORD",
-         "não foi informada"},
+        {"no password and no terminal", "--sign " + quote(keys().file("signer.p12")),
+         "setsid -w env -u R206_SIGN_PASSWORD", "não foi informada"},
         {"expired", "--sign " + quote(keys().file("expired.p12")), withPassword(), "expirou em 01/02/2020"},
         {"key of another certificate", "--sign " + quote(keys().file("mismatched.p12")), withPassword(),
          "não corresponde ao certificado"},
@@ -433,9 +440,9 @@ TEST(PdfSignature, AnArchiveViewedAsASignedPdf)
     const std::string archive = out.file("r.raf");
     report(out.file("direct.pdf"), "--archive " + quote(archive));
     int status = -1;
-    const std::string printed = run(withPassword() + " " + kCli + " view " + quote(archive) + " --pdf " +
-                                        quote(out.file("v.pdf")) + " --sign " + quote(keys().file("signer.p12")) +
-                                        " --sign-location Chapecó",
+    const std::string printed = run(withPassword() + " " + kCli + " view " + quote(archive) + " --pdf "
+                                        + quote(out.file("v.pdf")) + " --sign " + quote(keys().file("signer.p12"))
+                                        + " --sign-location Chapecó",
                                     &status);
     ASSERT_EQ(status, 0) << printed;
     const std::string sig = pdfsig(out.file("v.pdf"));

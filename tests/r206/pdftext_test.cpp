@@ -41,9 +41,9 @@ std::string writePdf(const TempDir& out, const std::string& manifest, const std:
     const std::string pdf = out.file(manifest + "-" + layout + ".pdf");
     int status = -1;
     const std::string printed = testing::runProgram(
-        std::string(R206_CLI_PATH) + " report --db '" + testing::demoDatabase().path() + "' --company 1 --manifest " +
-            manifest + " --layout " + layout +
-            " --report-number 12/2025 --issue-date 05/03/2025 --certificate CSI-9 --pdf '" + pdf + "' 2>&1",
+        std::string(R206_CLI_PATH) + " report --db '" + testing::demoDatabase().path() + "' --company 1 --manifest "
+            + manifest + " --layout " + layout
+            + " --report-number 12/2025 --issue-date 05/03/2025 --certificate CSI-9 --pdf '" + pdf + "' 2>&1",
         &status);
     EXPECT_EQ(status, 0) << printed;
     return pdf;

@@ -1,6 +1,6 @@
 // Widget tests run on the offscreen platform with the Brazilian settings.
 
-#include <QWidget>  // before application.h, which keeps QPointer<QWidget>
+#include <QWidget> // before application.h, which keeps QPointer<QWidget>
 
 #include "appframework/application.h"
 #include "common/formatsettings.h"

@@ -7,24 +7,24 @@
 #include "common/errors.h"
 #include "dbaccess/query.h"
 #include "demohost/samples.h"
-#include "reports/r206/window.h"
 #include "reportengine/viewer.h"
 #include "reportframework/preview.h"
+#include "reports/r206/window.h"
 #include "search/pesquisaglobal5.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
-#include <QWindow>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,6 @@
 
 namespace r206::reports {
 namespace {
-
 
 void exec(const std::string& sql)
 {
@@ -50,11 +49,11 @@ public:
         report::Report* layout = nullptr;
         report::DeviceType device = report::DeviceType::Screen;
         bool allowPrintToFile = false;
-        QString region;                 // lbRomaneio as the run starts
+        QString region; // lbRomaneio as the run starts
         std::vector<report::Page> pages;
     };
     std::vector<Run> runs;
-    std::function<void()> during;       // runs inside a view or print
+    std::function<void()> during; // runs inside a view or print
 
 protected:
     void imprimir(report::Report& relatorio) override { record(true, relatorio); }
@@ -63,7 +62,11 @@ protected:
 private:
     void record(bool printed, report::Report& relatorio)
     {
-        Run r{printed, &relatorio, relatorio.deviceType(), relatorio.allowPrintToFile(), lbRomaneio->text(),
+        Run r{printed,
+              &relatorio,
+              relatorio.deviceType(),
+              relatorio.allowPrintToFile(),
+              lbRomaneio->text(),
               relatorio.generatePages()};
         runs.push_back(std::move(r));
         if (during)
@@ -151,9 +154,9 @@ TEST_F(ReportWindow, CaptionsKeepClearOfTheirFields)
 {
     // Each caption's text ends a few pixels before the field it names.
     const std::pair<const char*, QWidget*> captions[] = {
-        {"Empresa", w_->DBLookupComboBox1},        {"Data Saída", w_->AdrockDateTimeEdit1},
-        {"Romaneio", w_->edRomaneio},              {"Rastreabilidade nº:", w_->EdtRastreabilidade},
-        {"Emitido em", w_->EdtDataEmissao},        {"Certificado nº:", w_->EdtCertificado},
+        {"Empresa", w_->DBLookupComboBox1},  {"Data Saída", w_->AdrockDateTimeEdit1},
+        {"Romaneio", w_->edRomaneio},        {"Rastreabilidade nº:", w_->EdtRastreabilidade},
+        {"Emitido em", w_->EdtDataEmissao},  {"Certificado nº:", w_->EdtCertificado},
         {"Modelo Impressão", w_->rbOpcaoSIF}};
     for (const auto& [text, field] : captions) {
         const QLabel* caption = nullptr;
@@ -169,8 +172,8 @@ TEST_F(ReportWindow, CaptionsKeepClearOfTheirFields)
 
 TEST_F(ReportWindow, EnterMovesThroughTheFieldsInTabOrder)
 {
-    const std::vector<QWidget*> order = {w_->DBLookupComboBox1, w_->AdrockDateTimeEdit1, w_->edRomaneio,
-                                         w_->EdtRastreabilidade, w_->EdtDataEmissao,     w_->EdtCertificado,
+    const std::vector<QWidget*> order = {w_->DBLookupComboBox1,  w_->AdrockDateTimeEdit1, w_->edRomaneio,
+                                         w_->EdtRastreabilidade, w_->EdtDataEmissao,      w_->EdtCertificado,
                                          w_->rbOpcaoSIF};
     order.front()->setFocus();
     for (std::size_t i = 0; i + 1 < order.size(); ++i) {
@@ -216,7 +219,7 @@ TEST_F(ReportWindow, LeavingTheManifestShowsItsRegion)
 TEST_F(ReportWindow, NoRowsShowsTheMessageAndPrintsNothing)
 {
     w_->EdtRastreabilidade->setText(QStringLiteral("9"));
-    for (const char* manifest : {"", "1005", "1001"}) {   // 1001 belongs to company 1, the list shows 2
+    for (const char* manifest : {"", "1005", "1001"}) { // 1001 belongs to company 1, the list shows 2
         messages_->clear();
         w_->edRomaneio->setFocus();
         w_->edRomaneio->SetValue(0);
@@ -237,7 +240,10 @@ TEST_F(ReportWindow, NoRowsShowsTheMessageAndPrintsNothing)
 TEST_F(ReportWindow, ATitleWithAControlCharacterIsRefusedWithAMessage)
 {
     typeManifest(QStringLiteral("1003"));
-    const struct { QLineEdit* field; QString text; } cases[] = {
+    const struct {
+        QLineEdit* field;
+        QString text;
+    } cases[] = {
         {w_->EdtRastreabilidade, QStringLiteral("12\n2026")},
         {w_->EdtCertificado, QStringLiteral("CSI\t9")},
         {w_->EdtCertificado, QStringLiteral("CSI \u202E9")},
@@ -260,13 +266,13 @@ TEST_F(ReportWindow, ATitleWithAControlCharacterIsRefusedWithAMessage)
 
 TEST_F(ReportWindow, ViewAndPrintRunTheChosenLayout)
 {
-    w_->DBLookupComboBox1->setCurrentIndex(2);   // Norda Alimentos
+    w_->DBLookupComboBox1->setCurrentIndex(2); // Norda Alimentos
     typeManifest(QStringLiteral("1003"));
     w_->EdtRastreabilidade->setText(QStringLiteral("123/2025"));
     w_->EdtDataEmissao->setText(QStringLiteral("05/03/2025"));
     w_->EdtCertificado->setText(QStringLiteral("CSI-77"));
     w_->edRomaneio->setFocus();
-    w_->B_Visualiza->click();   // the manifest was typed but not left
+    w_->B_Visualiza->click(); // the manifest was typed but not left
     ASSERT_EQ(w_->runs.size(), 1u);
     const auto& view = w_->runs[0];
     EXPECT_FALSE(view.printed);
@@ -304,7 +310,7 @@ TEST_F(ReportWindow, ASecondClickDuringARunIsIgnored)
     w_->during = [&] {
         ++nested;
         w_->during = nullptr;
-        w_->B_Imprime->click();     // while the view runs
+        w_->B_Imprime->click(); // while the view runs
         w_->B_Visualiza->click();
     };
     w_->B_Visualiza->click();
@@ -330,10 +336,10 @@ TEST_F(ReportWindow, F3SearchesTheDaysManifestsAndShowsTheRegionAtOnce)
         if (!dialog.isVisible())
             return;
         const auto* model = dialog.findChild<QAbstractItemView*>() ? dialog.findChild<QAbstractItemView*>()->model()
-                                                                     : nullptr;
+                                                                   : nullptr;
         for (int r = 0; model && r < model->rowCount(); ++r)
             offered.push_back(model->index(r, 0).data().toString());
-        dialog.B_OKClick();          // the first row
+        dialog.B_OKClick(); // the first row
     });
     w_->edRomaneio->setFocus();
     QTest::keyClick(w_->edRomaneio, Qt::Key_F3, Qt::ShiftModifier);
@@ -493,9 +499,10 @@ TEST(ReportWindowPreview, ThePrintDialogOffersTheArchiveWhichTheViewerReadsBack)
     int status = -1;
     testing::runProgram(cli + " view '" + archive + "' --pdf '" + home.file("viewed.pdf") + "' 2>&1", &status);
     EXPECT_EQ(status, 0);
-    testing::runProgram(cli + " report --db '" + testing::demoDatabase().path() +
-                            "' --company 1 --manifest 1004 --report-number 1004/2025 --issue-date 05/03/2025"
-                            " --certificate CSI-1004 --pdf '" + home.file("direct.pdf") + "' 2>&1",
+    testing::runProgram(cli + " report --db '" + testing::demoDatabase().path()
+                            + "' --company 1 --manifest 1004 --report-number 1004/2025 --issue-date 05/03/2025"
+                              " --certificate CSI-1004 --pdf '"
+                            + home.file("direct.pdf") + "' 2>&1",
                         &status);
     EXPECT_EQ(status, 0);
     const std::string viewed = testing::runProgram("pdftotext -layout '" + home.file("viewed.pdf") + "' -");

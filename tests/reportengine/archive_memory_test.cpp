@@ -22,23 +22,21 @@
 namespace {
 
 std::atomic<bool> counting{false};
-std::atomic<std::int64_t> live{0};    // bytes allocated less bytes freed since counting began
+std::atomic<std::int64_t> live{0}; // bytes allocated less bytes freed since counting began
 std::atomic<std::int64_t> peak{0};
-std::atomic<std::size_t> largest{0};  // the largest single request, granted or not
+std::atomic<std::size_t> largest{0}; // the largest single request, granted or not
 
 void* allocate(std::size_t n)
 {
     if (counting.load(std::memory_order_relaxed)) {
         std::size_t seen = largest.load();
-        while (n > seen && !largest.compare_exchange_weak(seen, n)) {
-        }
+        while (n > seen && !largest.compare_exchange_weak(seen, n)) {}
     }
     void* p = std::malloc(n ? n : 1);
     if (p && counting.load(std::memory_order_relaxed)) {
         const std::int64_t now = live += static_cast<std::int64_t>(malloc_usable_size(p));
         std::int64_t high = peak.load();
-        while (now > high && !peak.compare_exchange_weak(high, now)) {
-        }
+        while (now > high && !peak.compare_exchange_weak(high, now)) {}
     }
     return p;
 }
@@ -175,9 +173,9 @@ TEST(ArchiveMemory, ArchiveAsPdfHoldsAFewPagesAtATime)
         int pages, lines;
         int held; // pages held at most, with what the PDF device holds of one
     } cases[] = {
-        {"small pages", 16, 30000, 8},  // read while the device writes: a few wait in between
-        {"large pages", 4, 180000, 3},  // records above 4 MiB: one page at a time, its record
-                                        // and what the device makes of it
+        {"small pages", 16, 30000, 8}, // read while the device writes: a few wait in between
+        {"large pages", 4, 180000, 3}, // records above 4 MiB: one page at a time, its record
+                                       // and what the device makes of it
     };
     for (const auto& c : cases) {
         const QString raf = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".raf"));

@@ -12,9 +12,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QProcess>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 using namespace r206;

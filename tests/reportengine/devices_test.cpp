@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 using namespace r206;
@@ -68,7 +68,8 @@ TEST(PdfDevice, WritesEveryPageWithTheModelsText)
             EXPECT_TRUE(line.contains(QRegularExpression("Identity-H\\s+yes\\b"))) << line.toStdString();
         }
     EXPECT_TRUE(liberation) << fonts.toStdString();
-    EXPECT_LT(QFileInfo(path).size(), QFileInfo("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf").size());
+    EXPECT_LT(QFileInfo(path).size(),
+              QFileInfo("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf").size());
     const QString info = run("pdfinfo", {path});
     EXPECT_TRUE(info.contains(QRegularExpression("Encrypted:\\s+no"))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+283 x 227 pts"))) << info.toStdString();

@@ -28,11 +28,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FormatFloatTest,
     ::testing::Values(FloatCase{"#,##0.000", 1234.5, "1.234,500"}, FloatCase{"#,##0.000", 0, "0,000"},
                       FloatCase{"#,##0.000", -1234567.8915, "-1.234.567,892"}, FloatCase{"#,##0.000", 0.0005, "0,001"},
-                      FloatCase{"#,##0.000", 999.9996, "1.000,000"}, FloatCase{"##,###,##0.00", 12345678.9, "12.345.678,90"},
-                      FloatCase{"##,###,##0.00", 0.5, "0,50"}, FloatCase{"#,##0.00", 2.675, "2,68"},
-                      FloatCase{"#,##0.00", -0.004, "0,00"}, FloatCase{"0", 2.5, "3"}, FloatCase{"0", -2.5, "-3"},
-                      FloatCase{"0", 1234567, "1234567"}, FloatCase{"#.##", 0.5, ",5"}, FloatCase{"0.##", 5, "5"},
-                      FloatCase{"000", 7, "007"}, FloatCase{"#,##0.00;(#,##0.00)", -1500, "(1.500,00)"},
+                      FloatCase{"#,##0.000", 999.9996, "1.000,000"},
+                      FloatCase{"##,###,##0.00", 12345678.9, "12.345.678,90"}, FloatCase{"##,###,##0.00", 0.5, "0,50"},
+                      FloatCase{"#,##0.00", 2.675, "2,68"}, FloatCase{"#,##0.00", -0.004, "0,00"},
+                      FloatCase{"0", 2.5, "3"}, FloatCase{"0", -2.5, "-3"}, FloatCase{"0", 1234567, "1234567"},
+                      FloatCase{"#.##", 0.5, ",5"}, FloatCase{"0.##", 5, "5"}, FloatCase{"000", 7, "007"},
+                      FloatCase{"#,##0.00;(#,##0.00)", -1500, "(1.500,00)"},
                       FloatCase{"0.00;-0.00;'zero'", 0.001, "zero"}, FloatCase{"'R$ '#,##0.00", 1234.5, "R$ 1.234,50"},
                       FloatCase{"0.00E+00", 12345, "1,23E+04"}, FloatCase{"", 1.5, "1,5"},
                       FloatCase{"0.000", 1e15, "1000000000000000,000"}));
@@ -54,7 +55,8 @@ TEST_P(FormatDateTimeTest, Tokens)
 
 INSTANTIATE_TEST_SUITE_P(Cases, FormatDateTimeTest,
                          ::testing::Values(DateCase{"DD/MM/YYYY", "05/03/2025"}, DateCase{"dd/mm/yyyy", "05/03/2025"},
-                                           DateCase{"d/m/yy", "5/3/25"}, DateCase{"dd/mm/yyyy hh:nn:ss", "05/03/2025 14:07:09"},
+                                           DateCase{"d/m/yy", "5/3/25"},
+                                           DateCase{"dd/mm/yyyy hh:nn:ss", "05/03/2025 14:07:09"},
                                            DateCase{"hh:mm", "14:07"}, DateCase{"h:nn am/pm", "2:07 pm"},
                                            DateCase{"dddd, d 'de' mmmm", "quarta-feira, 5 de março"},
                                            DateCase{"ddd mmm", "qua mar"}, DateCase{"zzz", "045"},
@@ -72,11 +74,13 @@ TEST(DisplayFormat, OneFormatterWritesWhatFreshOnesWrite)
         for (int day = 0; day < 12; ++day) {
             const DateTime dt(DateTime::fromDate(2025, 3, 5)->days() + day * 1.25);
             for (const char* format : dateFormats)
-                EXPECT_EQ(kept.formatDateTime(format, dt), DisplayFormatter(FormatSettings::brazilian()).formatDateTime(format, dt))
+                EXPECT_EQ(kept.formatDateTime(format, dt),
+                          DisplayFormatter(FormatSettings::brazilian()).formatDateTime(format, dt))
                     << format << " day " << day;
             const double value = (day - 6) * 1234.5678;
             for (const char* format : numberFormats)
-                EXPECT_EQ(kept.formatFloat(format, value), DisplayFormatter(FormatSettings::brazilian()).formatFloat(format, value))
+                EXPECT_EQ(kept.formatFloat(format, value),
+                          DisplayFormatter(FormatSettings::brazilian()).formatFloat(format, value))
                     << format << " " << value;
         }
     }

@@ -6,8 +6,8 @@ namespace r206::report::test {
 
 std::unique_ptr<MemoryDataSource> makeRows(int regions, int products, int rows)
 {
-    auto source = std::make_unique<MemoryDataSource>(std::vector<std::string>{
-        "REGIAO", "CODIGO_PRODUTO", "DESCRICAO_PRODUTO", "DESCRICAO", "DATA", "PESO", "QTD"});
+    auto source = std::make_unique<MemoryDataSource>(
+        std::vector<std::string>{"REGIAO", "CODIGO_PRODUTO", "DESCRICAO_PRODUTO", "DESCRICAO", "DATA", "PESO", "QTD"});
     const DateTime base = *DateTime::fromDate(2025, 3, 5);
     int i = 0;
     for (int r = 0; r < regions; ++r)

@@ -27,8 +27,8 @@ struct ProductNumbering {
                 return;
             ++counter;
             report.label("lbProduto")
-                .setCaption("Produto " + std::to_string(counter) + ": " +
-                            source.fieldValue("descricao_produto").toString());
+                .setCaption("Produto " + std::to_string(counter) + ": "
+                            + source.fieldValue("descricao_produto").toString());
         };
     }
 };

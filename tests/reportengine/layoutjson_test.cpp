@@ -90,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "\"top\": 0, \"width\": 1, \"height\": 1, \"fill\": \"grey\"}]}}"),
                 "#RRGGBB"},
         BadCase{DOC("\"groups\": [{\"name\": \"g\"}]"), "missing \"breakName\""},
-        BadCase{DOC("\"bands\": {\"detail\": {\"name\": \"a\", \"height\": 1}, \"summary\": {\"name\": \"a\", \"height\": 1}}"),
+        BadCase{DOC("\"bands\": {\"detail\": {\"name\": \"a\", \"height\": 1}, \"summary\": {\"name\": \"a\", "
+                    "\"height\": 1}}"),
                 "used twice"},
         BadCase{DOC("\"bands\": {\"detail\": {\"height\": 1, \"elements\": [{\"type\": \"dbCalc\", \"field\": \"X\", "
                     "\"resetGroup\": \"nope\", \"left\": 0, \"top\": 0, \"width\": 1, \"height\": 1}]}}"),

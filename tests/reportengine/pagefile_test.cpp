@@ -29,10 +29,9 @@ Page numbered(int number)
     page.number = number;
     page.width = 210000;
     page.height = 297000;
-    page.items.emplace_back(PageText{1000, 2000 + number, 90000, 4000,
-                                     QStringLiteral("Página %1 — AÇÃO São João 日本 😀").arg(number),
-                                     FontSpec{"Liberation Sans", 8.0, true, false, false, 0x102030}, HAlign::Center,
-                                     false, 41234, 3100});
+    page.items.emplace_back(
+        PageText{1000, 2000 + number, 90000, 4000, QStringLiteral("Página %1 — AÇÃO São João 日本 😀").arg(number),
+                 FontSpec{"Liberation Sans", 8.0, true, false, false, 0x102030}, HAlign::Center, false, 41234, 3100});
     page.items.emplace_back(PageRect{5, 6, 2147483000, 8, Pen{0xABCDEF, 265, true}, 0xD4D4D4u});
     page.items.emplace_back(PageLine{-2147483000, 20, 30, number, Pen{}});
     return page;
@@ -88,8 +87,8 @@ TEST(PageFile, TheTemporaryFileIsTheUsersAloneAndGoesWithIt)
         pages.append(numbered(1));
         path = pages.path();
         ASSERT_TRUE(QFileInfo::exists(path));
-        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                                QFileDevice::ReadOther | QFileDevice::WriteOther;
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                                | QFileDevice::ReadOther | QFileDevice::WriteOther;
         EXPECT_EQ(QFile::permissions(path) & others, QFileDevice::Permissions{});
         EXPECT_THROW(PageFile::open(path)->page(1), Error) << "no end record while it is written";
     }

@@ -15,11 +15,11 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainterPath>
 #include <QPrinter>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QScrollArea>
-#include <QPainterPath>
-#include <QRawFont>
 #include <QTemporaryDir>
 
 #include <climits>
@@ -74,16 +74,20 @@ Page samplePage()
     page.height = 40000;
     auto& items = page.items;
     items.emplace_back(PageRect{2000, 2000, 56000, 7000, Pen{0x000000, 300, true}, 0xD4D4D4});
-    items.emplace_back(text(2000, 3500, 56000, QStringLiteral("ANEXO V - Rastreabilidade"), font(12, true), HAlign::Center));
+    items.emplace_back(
+        text(2000, 3500, 56000, QStringLiteral("ANEXO V - Rastreabilidade"), font(12, true), HAlign::Center));
     items.emplace_back(PageRect{2000, 11000, 28000, 6000, Pen{0x000000, 0, true}, std::nullopt});
     items.emplace_back(text(2500, 12000, 27000, QStringLiteral("Código do Lote"), font(8)));
     items.emplace_back(PageRect{30000, 11000, 28000, 6000, Pen{0x000000, 100, true}, 0xFFFFFF});
     items.emplace_back(text(30500, 12000, 27000, QStringLiteral("1.234.567,890"), font(9, true), HAlign::Right));
     items.emplace_back(PageRect{2000, 19000, 20000, 5000, Pen{0, 0, false}, 0x3366CC});
-    items.emplace_back(text(2500, 19800, 19000, QStringLiteral("Peso Líquido (Kg)"), font(6, false, false, false, 0xFFFFFF)));
+    items.emplace_back(
+        text(2500, 19800, 19000, QStringLiteral("Peso Líquido (Kg)"), font(6, false, false, false, 0xFFFFFF)));
     items.emplace_back(text(24000, 19800, 12000, QStringLiteral("Estabelecimento Produtor Exportador"), font(7)));
-    items.emplace_back(text(38000, 19800, 20000, QStringLiteral("Validade 05/03/2026"), font(7, false, true), HAlign::Right));
-    items.emplace_back(text(2000, 26000, 56000, QStringLiteral("Nº Peças sublinhado"), font(10, false, false, true), HAlign::Center));
+    items.emplace_back(
+        text(38000, 19800, 20000, QStringLiteral("Validade 05/03/2026"), font(7, false, true), HAlign::Right));
+    items.emplace_back(
+        text(2000, 26000, 56000, QStringLiteral("Nº Peças sublinhado"), font(10, false, false, true), HAlign::Center));
     PageText unmeasured = text(2000, 31000, 30000, QStringLiteral("Sem medida 0123"), font(8));
     unmeasured.advance = -1;
     unmeasured.ascent = -1;
@@ -184,7 +188,7 @@ struct Placement {
     QString text;
     FontSpec font;
     HAlign alignment;
-    Um extraAdvance;  ///< kept advance minus the font's: a page measured elsewhere
+    Um extraAdvance; ///< kept advance minus the font's: a page measured elsewhere
     double dpi;
 };
 
@@ -231,14 +235,14 @@ TEST_P(TextPlacement, InkLandsAtTheKeptStartAndBaseline)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextPlacement,
-    ::testing::Values(Placement{"LeftScreen", QStringLiteral("Código do Lote"), font(8), HAlign::Left, 0, 96.0},
-                      Placement{"LeftPrinter", QStringLiteral("Código do Lote"), font(8), HAlign::Left, 0, 600.0},
-                      Placement{"RightBold", QStringLiteral("1.234.567,890"), font(9, true), HAlign::Right, 0, 150.0},
-                      Placement{"CenterLarge", QStringLiteral("ANEXO V"), font(12, true), HAlign::Center, 0, 254.0},
-                      Placement{"RightKernedPairs", QStringLiteral("AVATAR Tabela"), font(10), HAlign::Right, 0, 150.0},
-                      Placement{"RightWiderThanMeasured", QStringLiteral("AVATAR"), font(10), HAlign::Right, 2000, 254.0},
-                      Placement{"ItalicZoomed", QStringLiteral("Validade 05/03/2026"), font(7, false, true), HAlign::Left,
-                                0, 144.0}),
+    ::testing::Values(
+        Placement{"LeftScreen", QStringLiteral("Código do Lote"), font(8), HAlign::Left, 0, 96.0},
+        Placement{"LeftPrinter", QStringLiteral("Código do Lote"), font(8), HAlign::Left, 0, 600.0},
+        Placement{"RightBold", QStringLiteral("1.234.567,890"), font(9, true), HAlign::Right, 0, 150.0},
+        Placement{"CenterLarge", QStringLiteral("ANEXO V"), font(12, true), HAlign::Center, 0, 254.0},
+        Placement{"RightKernedPairs", QStringLiteral("AVATAR Tabela"), font(10), HAlign::Right, 0, 150.0},
+        Placement{"RightWiderThanMeasured", QStringLiteral("AVATAR"), font(10), HAlign::Right, 2000, 254.0},
+        Placement{"ItalicZoomed", QStringLiteral("Validade 05/03/2026"), font(7, false, true), HAlign::Left, 0, 144.0}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // A text wider than its box, marked to be clipped, draws nothing outside the box whichever
@@ -246,7 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PagePainter, ClippedTextStaysInItsBox)
 {
     for (const HAlign alignment : {HAlign::Left, HAlign::Right, HAlign::Center}) {
-        PageText t = text(20000, 5000, 15000, QStringLiteral("Estabelecimento Produtor Exportador"), font(9), alignment);
+        PageText t = text(20000, 5000, 15000, QStringLiteral("Estabelecimento Produtor Exportador"), font(9),
+                          alignment);
         ASSERT_TRUE(t.clip);
         const QImage image = renderPageToImage(pageWith(t), 254.0); // 10 dots per mm
         const QRect ink = inkBounds(image);
@@ -267,8 +272,8 @@ TEST(PagePainter, TextWithACharacterTheFontLacksIsStillDrawn)
     const QRect ink = inkBounds(image);
     ASSERT_FALSE(ink.isNull());
     const FontFace& face = FontFace::of(t.font);
-    const QRawFont raw(QByteArray(face.data().data(), static_cast<qsizetype>(face.data().size())), emSize(t.font) / 100.0,
-                       QFont::PreferNoHinting);
+    const QRawFont raw(QByteArray(face.data().data(), static_cast<qsizetype>(face.data().size())),
+                       emSize(t.font) / 100.0, QFont::PreferNoHinting);
     const QRectF h = raw.pathForGlyph(face.glyph(U'H').id).boundingRect();
     EXPECT_NEAR(ink.left(), 50 + h.left(), 1.0);
     EXPECT_NEAR(ink.bottom() + 1, (t.y + t.ascent) / 100.0, 1.0); // no descender in "HOJE"
@@ -285,14 +290,15 @@ TEST(PagePainter, PrinterPlacesTextsWhereThePageModelSays)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
     printer.setFullPage(true);
-    printer.setPageLayout(QPageLayout(QPageSize(QSizeF(60, 40), QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF()));
+    printer.setPageLayout(
+        QPageLayout(QPageSize(QSizeF(60, 40), QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF()));
     std::optional<Page> page = samplePage();
     ASSERT_EQ(printPages([&] { return std::exchange(page, std::nullopt); }, printer), 1);
 
     const QString words = test::run("pdftotext", {"-bbox", pdf, "-"});
     auto word = [&](const QString& w) {
-        const QRegularExpression re(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>") +
-                                    QRegularExpression::escape(w) + "</word>");
+        const QRegularExpression re(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>")
+                                    + QRegularExpression::escape(w) + "</word>");
         const QRegularExpressionMatch m = re.match(words);
         return m.hasMatch() ? std::pair(m.captured(1).toDouble(), m.captured(2).toDouble()) : std::pair(-1.0, -1.0);
     };
@@ -300,7 +306,8 @@ TEST(PagePainter, PrinterPlacesTextsWhereThePageModelSays)
     EXPECT_NEAR(word(QStringLiteral("Código")).first, 2500 * pt, 0.2) << words.toStdString();
     EXPECT_NEAR(word(QStringLiteral("1.234.567,890")).second, 57500 * pt, 0.2);
     EXPECT_NEAR(word(QStringLiteral("05/03/2026")).second, 58000 * pt, 0.2); // clipped on its left
-    EXPECT_NEAR((word(QStringLiteral("ANEXO")).first + word(QStringLiteral("Rastreabilidade")).second) / 2, 30000 * pt, 0.2);
+    EXPECT_NEAR((word(QStringLiteral("ANEXO")).first + word(QStringLiteral("Rastreabilidade")).second) / 2, 30000 * pt,
+                0.2);
 }
 
 // The viewer at 100 % on a screen of 96 dots per inch shows the very pixels of the image

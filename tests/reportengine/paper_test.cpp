@@ -10,10 +10,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -53,11 +53,11 @@ TEST_P(StandardPaper, NearestStandardSizeWithinAMillimetre)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StandardPaper,
-                         ::testing::Values(SizeCase{210.079, 297.127, QPageSize::A4},   // the report layouts
-                                           SizeCase{297.127, 210.079, QPageSize::A4},   // landscape
+                         ::testing::Values(SizeCase{210.079, 297.127, QPageSize::A4}, // the report layouts
+                                           SizeCase{297.127, 210.079, QPageSize::A4}, // landscape
                                            SizeCase{210.9, 296.2, QPageSize::A4},
                                            SizeCase{215.9, 279.4, QPageSize::Letter},
-                                           SizeCase{211.5, 297.0, QPageSize::Custom},   // 1.5 mm off
+                                           SizeCase{211.5, 297.0, QPageSize::Custom}, // 1.5 mm off
                                            SizeCase{100.0, 80.0, QPageSize::Custom}));
 
 TEST(PageFit, OwnPaperPrintsAsIs)
@@ -155,7 +155,8 @@ TEST(PrintDialog, TheProposedFileIsNamedAfterTheReportInAFolderThatExists)
     const Case withoutDocuments[] = {
         {"($MyDocuments)\\Report.pdf", kTitle, home.path() + "/" + kTitle + ".pdf"},
         {"($MyDocuments)\\Report.pdf", QString(), home.path() + "/Report.pdf"},
-        {"($MyDocuments)\\Report.pdf", QStringLiteral("  a/b:c*d?e\"f<g>h|i\\j  "), home.path() + "/a_b_c_d_e_f_g_h_i_j.pdf"},
+        {"($MyDocuments)\\Report.pdf", QStringLiteral("  a/b:c*d?e\"f<g>h|i\\j  "),
+         home.path() + "/a_b_c_d_e_f_g_h_i_j.pdf"},
         {"($MyDocuments)\\Report.pdf", QStringLiteral(".oculto"), home.path() + "/_oculto.pdf"},
         {"($MyDocuments)\\Relatorio", kTitle, home.path() + "/" + kTitle + ".pdf"},
         {"($MyDocuments)\\Report.PS", kTitle, home.path() + "/" + kTitle + ".PS"},

@@ -110,8 +110,8 @@ TEST(PdfWriter, CrossReferencePointsAtEveryObject)
 TEST(PdfWriter, TextsReadBackPageByPage)
 {
     // Parentheses and backslashes in glyph codes, accents, two fonts.
-    const QString text = pdfToText(writeDocument({samplePage(1, "Código Rastreabilidade"),
-                                                  samplePage(2, "Peso Líquido (Kg) \\ Nº Peças")}));
+    const QString text = pdfToText(
+        writeDocument({samplePage(1, "Código Rastreabilidade"), samplePage(2, "Peso Líquido (Kg) \\ Nº Peças")}));
     EXPECT_EQ(text, QString("Código Rastreabilidade\n\fPeso Líquido (Kg) \\ Nº Peças\n\f"));
 }
 
@@ -168,10 +168,10 @@ TEST(PdfWriter, PagesWrittenOnASecondThreadMakeTheSameFile)
         PdfWriter writer([&](std::string_view bytes) { out.append(bytes); }, "Relatório", "r206", fixedTime());
         std::size_t at = 0;
         EXPECT_EQ(writer.addPages([&]() -> std::optional<Page> {
-                      if (at == pages.size())
-                          return std::nullopt;
-                      return pages[at++];
-                  }),
+            if (at == pages.size())
+                return std::nullopt;
+            return pages[at++];
+        }),
                   count);
         writer.finish();
         EXPECT_EQ(out, oneByOne);
@@ -194,8 +194,8 @@ TEST(PdfWriter, AFailureOnEitherSideOfTheSecondThreadStopsBoth)
     constexpr int kPages = 3000;
     const struct {
         const char* name;
-        int layoutFailsAt;   // page whose layout throws (0: never)
-        bool fileFails;      // the file takes nothing
+        int layoutFailsAt; // page whose layout throws (0: never)
+        bool fileFails;    // the file takes nothing
         const char* error;
     } cases[] = {
         {"layout", 5, false, "layout failed"},
@@ -253,7 +253,7 @@ TEST(FontWidths, AgreeWithQtWhereNoPairIsKerned)
         const QFontMetricsF qt(font);
         const FontFace& face = FontFace::of(spec);
         for (const QString& text : {QStringLiteral("23/02/2025"), QStringLiteral("01.1234.25054"),
-                                   QStringLiteral("1.234.567,890"), QStringLiteral("Estabelecimento Produtor")}) {
+                                    QStringLiteral("1.234.567,890"), QStringLiteral("Estabelecimento Produtor")}) {
             EXPECT_NEAR(face.advance(text, emSize(spec)), qt.horizontalAdvance(text), 0.5)
                 << text.toStdString() << " at " << spec.size << (spec.bold ? " bold" : "");
         }

@@ -34,7 +34,7 @@ Page pageOf(int number, std::initializer_list<QString> texts)
     p.height = 297000;
     Um y = 10000;
     for (const QString& t : texts) {
-        p.items.emplace_back(std::in_place_type<PageRect>);  // items that are not text count too
+        p.items.emplace_back(std::in_place_type<PageRect>); // items that are not text count too
         p.items.emplace_back(std::in_place_type<PageText>, line(t, y));
         y += 5000;
     }
@@ -45,7 +45,7 @@ struct Case {
     const char* name;
     std::vector<QString> lines;
     QString query;
-    std::vector<TextHit> hits;  // page 1; item = 2 × line + 1
+    std::vector<TextHit> hits; // page 1; item = 2 × line + 1
 };
 
 TEST(TextFinderCases, HitsOfOnePage)
@@ -55,7 +55,10 @@ TEST(TextFinderCases, HitsOfOnePage)
         {"query with accents finds plain text", {"acao"}, "AÇÃO", {{1, 1, 0, 4}}},
         {"decomposed text", {QString::fromUtf8("ac\u0327a\u0303o")}, "ação", {{1, 1, 0, 6}}},
         {"multi-byte text", {"Carne 牛肉 e 牛肉"}, "牛肉", {{1, 1, 6, 2}, {1, 1, 11, 2}}},
-        {"a character beyond 16 bits", {QString::fromUtf8("x 𝄞 y 𝄞")}, QString::fromUtf8("𝄞"), {{1, 1, 2, 2}, {1, 1, 7, 2}}},
+        {"a character beyond 16 bits",
+         {QString::fromUtf8("x 𝄞 y 𝄞")},
+         QString::fromUtf8("𝄞"),
+         {{1, 1, 2, 2}, {1, 1, 7, 2}}},
         {"several hits on one line", {"aaa aa"}, "aa", {{1, 1, 0, 2}, {1, 1, 4, 2}}},
         {"never across lines", {"São", "Paulo"}, "sãopaulo", {}},
         {"a hit ends after the accent of its last letter", {"Pão"}, "pa", {{1, 1, 0, 2}}},
@@ -96,7 +99,7 @@ std::deque<Page> book(int pages, int hitsEvery)
 
 TEST(TextFinder, SearchesBySlicesAndCountsWhenComplete)
 {
-    const std::deque<Page> pages = book(30, 3);  // hits on pages 3, 6, … 30
+    const std::deque<Page> pages = book(30, 3); // hits on pages 3, 6, … 30
     TextFinder f;
     f.setQuery(QStringLiteral("embarcacao"));
     // A zero budget still searches one page per call.
@@ -104,16 +107,14 @@ TEST(TextFinder, SearchesBySlicesAndCountsWhenComplete)
     EXPECT_EQ(f.searchedPages(), 1);
     EXPECT_FALSE(f.complete(30, true));
     EXPECT_EQ(findStatus(f, false).kind, FindStatus::Searching);
-    while (f.searchMore(pages, std::chrono::milliseconds(0)) > 0) {
-    }
+    while (f.searchMore(pages, std::chrono::milliseconds(0)) > 0) {}
     EXPECT_EQ(f.searchedPages(), 30);
-    EXPECT_FALSE(f.complete(30, false));  // generation goes on: more pages may come
+    EXPECT_FALSE(f.complete(30, false)); // generation goes on: more pages may come
     EXPECT_TRUE(f.complete(30, true));
     ASSERT_EQ(f.hits().size(), 10u);
     EXPECT_EQ(f.hits().front(), (TextHit{3, 3, 10, 10}));
     EXPECT_EQ(f.hits().back().page, 30);
-    EXPECT_EQ(findStatus(f, true), (FindStatus{FindStatus::NotFound, 0, 10, true}))
-        << "no hit selected yet";
+    EXPECT_EQ(findStatus(f, true), (FindStatus{FindStatus::NotFound, 0, 10, true})) << "no hit selected yet";
     // A new generation forgets what was searched, and keeps the query.
     f.restart();
     EXPECT_TRUE(f.hits().empty());
@@ -123,7 +124,7 @@ TEST(TextFinder, SearchesBySlicesAndCountsWhenComplete)
 
 TEST(TextFinder, NextAndPreviousWrapOnlyOnceComplete)
 {
-    const std::deque<Page> pages = book(9, 3);  // hits on pages 3, 6, 9
+    const std::deque<Page> pages = book(9, 3); // hits on pages 3, 6, 9
     TextFinder f;
     f.setQuery(QStringLiteral("EMBARCAÇÃO"));
     // The first hit ends its slice, however long the slice may be: the window shows it at once.

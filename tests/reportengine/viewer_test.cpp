@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -79,7 +79,7 @@ TEST_F(ViewerFixture, NavigatesAndReportsEveryPageChange)
     EXPECT_EQ(viewer.absolutePageNo(), 1);
     viewer.firstPage();
     EXPECT_EQ(pages.count(), 9); // one per call, a page that does not change included
-    EXPECT_EQ(generations, 1);    // pages are kept: going back generates nothing
+    EXPECT_EQ(generations, 1);   // pages are kept: going back generates nothing
 }
 
 TEST_F(ViewerFixture, ZoomSettings)
@@ -211,7 +211,8 @@ TEST(ViewerFailure, GenerationStopsKeepsItsPagesAndPrintsThem)
     EXPECT_EQ(source.moves, moves);
     EXPECT_EQ(viewer.pageCount(), pages);
     EXPECT_EQ(viewer.absolutePageNo(), pages);
-    EXPECT_EQ(viewer.status(), QStringLiteral("Página %1 de %1 - geração interrompida: Falha de leitura na linha 400").arg(pages));
+    EXPECT_EQ(viewer.status(),
+              QStringLiteral("Página %1 de %1 - geração interrompida: Falha de leitura na linha 400").arg(pages));
     EXPECT_EQ(errors.size(), 1u);
 
     // What was generated prints as it is.

@@ -30,11 +30,12 @@ using app::MessageKind;
 using spreadsheet::test::readWorkbook;
 using spreadsheet::test::sheetNames;
 
-const QString kArquivoExiste = QStringLiteral("O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?");
+const QString kArquivoExiste = QStringLiteral(
+    "O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?");
 const QString kExportado = QStringLiteral("Relatório exportado com sucesso");
 const QString kConcluida = QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?");
-const QString kErroArquivo =
-    QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice.");
+const QString kErroArquivo = QStringLiteral(
+    "Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice.");
 
 class FakeLauncher : public spreadsheet::Launcher {
 public:

@@ -63,15 +63,27 @@ TEST(DataWorkbookTest, TitlesThenOneTypedRowPerRecord)
     const auto book = readWorkbook(path);
     ASSERT_EQ(sheetNames(book), (std::vector<std::string>{"Relatório", "Sheet2"}));
     expectCells(book[0].cells, {
-        {"A1", 'S', "CODIGO", 0}, {"B1", 'S', "PRODUTO", 0}, {"C1", 'S', "CAIXAS", 0},
-        {"D1", 'S', "PESO", 0}, {"E1", 'S', "DATA_ABATE", 0}, {"F1", 'S', "VALIDADE", 0},
-        // A code that looks like a number stays text; a date written as text stays text.
-        {"A2", 'S', "00123", 0}, {"B2", 'S', "Picanha bovina resfriada", 0}, {"C2", 'N', "", 12},
-        {"D2", 'N', "", 1234.5}, {"E2", 'D', "", abate().days()}, {"F2", 'S', "20/04/2024", 0},
-        // Nulls: empty text, numbers 0, the zero date-time.
-        {"A3", 0, "", 0}, {"B3", 'S', "Alcatra", 0}, {"C3", 'N', "", 0}, {"D3", 'N', "", 0},
-        {"E3", 'D', "", 0}, {"F3", 0, "", 0},
-    });
+                                   {"A1", 'S', "CODIGO", 0},
+                                   {"B1", 'S', "PRODUTO", 0},
+                                   {"C1", 'S', "CAIXAS", 0},
+                                   {"D1", 'S', "PESO", 0},
+                                   {"E1", 'S', "DATA_ABATE", 0},
+                                   {"F1", 'S', "VALIDADE", 0},
+                                   // A code that looks like a number stays text; a date written as text stays text.
+                                   {"A2", 'S', "00123", 0},
+                                   {"B2", 'S', "Picanha bovina resfriada", 0},
+                                   {"C2", 'N', "", 12},
+                                   {"D2", 'N', "", 1234.5},
+                                   {"E2", 'D', "", abate().days()},
+                                   {"F2", 'S', "20/04/2024", 0},
+                                   // Nulls: empty text, numbers 0, the zero date-time.
+                                   {"A3", 0, "", 0},
+                                   {"B3", 'S', "Alcatra", 0},
+                                   {"C3", 'N', "", 0},
+                                   {"D3", 'N', "", 0},
+                                   {"E3", 'D', "", 0},
+                                   {"F3", 0, "", 0},
+                               });
     EXPECT_EQ(book[0].cells.size(), 16u);
     EXPECT_TRUE(book[1].cells.empty());
     // Widths: each column its title or widest value + 2 where that passes the default, so
@@ -95,8 +107,8 @@ TEST(DataWorkbookTest, ShownCharactersAndFittedWidths)
         {0.0, 1},
         {-1234.5, 7},
         {12345678901.0, 11},
-        {123456789012.0, 11},              // general format: at most 11 characters
-        {9007199254740993.0, 11},          // above 2^53
+        {123456789012.0, 11},     // general format: at most 11 characters
+        {9007199254740993.0, 11}, // above 2^53
         {*DateTime::fromDate(2024, 3, 15), 10},
         {*DateTime::fromParts({2024, 3, 15, 10, 30, 0, 0}), 19},
     };
@@ -105,7 +117,7 @@ TEST(DataWorkbookTest, ShownCharactersAndFittedWidths)
 
     struct Width {
         std::size_t characters;
-        double width;  // 0: the default
+        double width; // 0: the default
     };
     const Width widths[] = {
         {0, 0}, {6, 0}, {7, 9}, {10, 12}, {57, 59}, {58, 60}, {59, 60}, {5000, 60},
@@ -114,7 +126,7 @@ TEST(DataWorkbookTest, ShownCharactersAndFittedWidths)
         FittedWidths fitted(2);
         fitted.fit(1, 3);
         fitted.fit(1, w.characters);
-        fitted.fit(1, 1);  // a narrower value later does not shrink it
+        fitted.fit(1, 1); // a narrower value later does not shrink it
         EXPECT_DOUBLE_EQ(fitted.width(1), w.characters > 3 ? w.width : 0) << w.characters;
         EXPECT_DOUBLE_EQ(fitted.width(0), 0);
     }
@@ -139,8 +151,8 @@ TEST(DataWorkbookTest, ReportsProgressEveryThousandRows)
     data.query->Close();
     data.query->Open();
     std::vector<std::size_t> seen;
-    writeDataWorkbook(*data.query, data.file("p.xlsx"), {kDataSheetName}, [&](std::size_t n) { seen.push_back(n); },
-                      kBrazil);
+    writeDataWorkbook(
+        *data.query, data.file("p.xlsx"), {kDataSheetName}, [&](std::size_t n) { seen.push_back(n); }, kBrazil);
     EXPECT_EQ(seen, (std::vector<std::size_t>{1000, 2000}));
 }
 
@@ -160,7 +172,8 @@ TEST(DataWorkbookTest, ProgressAtTheIntervalAndOnEitherSideOfIt)
         std::vector<std::size_t> seen;
         const std::string name = "p" + std::to_string(c.rows) + ".xlsx";
         const std::string path = data.file(name.c_str());
-        EXPECT_EQ(writeDataWorkbook(*data.query, path, {kDataSheetName}, [&](std::size_t n) { seen.push_back(n); }, kBrazil),
+        EXPECT_EQ(writeDataWorkbook(
+                      *data.query, path, {kDataSheetName}, [&](std::size_t n) { seen.push_back(n); }, kBrazil),
                   c.rows);
         EXPECT_EQ(seen, c.progress);
         // Every row is in the sheet: the last one right below the title row's c.rows rows.
@@ -179,13 +192,22 @@ TEST(AutomationWorkbookTest, TextsThatReadAsNumbersOrDatesAreWrittenAsSuch)
     const auto book = readWorkbook(path);
     ASSERT_EQ(book.size(), 1u);
     expectCells(book[0].cells, {
-        {"A1", 'S', "CODIGO", 0}, {"F1", 'S', "VALIDADE", 0},
-        {"A2", 'N', "", 123}, {"B2", 'S', "Picanha bovina resfriada", 0}, {"C2", 'N', "", 12},
-        {"D2", 'N', "", 1234.5}, {"E2", 'D', "", abate().days()}, {"F2", 'D', "", validade().days()},
-        // Nulls are empty cells, a null date included.
-        {"A3", 0, "", 0}, {"B3", 'S', "Alcatra", 0}, {"C3", 0, "", 0}, {"D3", 0, "", 0},
-        {"E3", 0, "", 0}, {"F3", 0, "", 0},
-    });
+                                   {"A1", 'S', "CODIGO", 0},
+                                   {"F1", 'S', "VALIDADE", 0},
+                                   {"A2", 'N', "", 123},
+                                   {"B2", 'S', "Picanha bovina resfriada", 0},
+                                   {"C2", 'N', "", 12},
+                                   {"D2", 'N', "", 1234.5},
+                                   {"E2", 'D', "", abate().days()},
+                                   {"F2", 'D', "", validade().days()},
+                                   // Nulls are empty cells, a null date included.
+                                   {"A3", 0, "", 0},
+                                   {"B3", 'S', "Alcatra", 0},
+                                   {"C3", 0, "", 0},
+                                   {"D3", 0, "", 0},
+                                   {"E3", 0, "", 0},
+                                   {"F3", 0, "", 0},
+                               });
     EXPECT_EQ(book[0].cells.size(), 13u);
     // Widths: PRODUTO's value (24 characters) + 10; DATA_ABATE's title (10) + 3, which its
     // values (10) do not pass; VALIDADE's value (10) + 10; the others keep the default.
@@ -234,12 +256,11 @@ TEST(ColumnWidthsTest, WidthsOnlyGrow)
         double width;
     };
     const std::vector<Step> steps = {
-        {true, 8, 8.43},   // shorter than the default: unchanged
-        {true, 9, 12},     // a title: length + 3
-        {false, 11, 12},   // narrower than the width: unchanged
-        {false, 13, 23},   // a value: length + 10
-        {true, 20, 23},
-        {false, 23, 23},   // equal is not narrower
+        {true, 8, 8.43},                  // shorter than the default: unchanged
+        {true, 9, 12},                    // a title: length + 3
+        {false, 11, 12},                  // narrower than the width: unchanged
+        {false, 13, 23},                  // a value: length + 10
+        {true, 20, 23},  {false, 23, 23}, // equal is not narrower
         {false, 24, 34},
     };
     ColumnWidths widths(2);

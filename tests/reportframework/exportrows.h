@@ -18,16 +18,21 @@ namespace r206::reportframework::test {
 
 inline const char* const kExportStatement = "select * from export_rows";
 
-inline DateTime abate() { return *DateTime::fromDate(2024, 3, 15); }
-inline DateTime validade() { return *DateTime::fromDate(2024, 4, 20); }
+inline DateTime abate()
+{
+    return *DateTime::fromDate(2024, 3, 15);
+}
+inline DateTime validade()
+{
+    return *DateTime::fromDate(2024, 4, 20);
+}
 
 inline db::testing::Result exportRows(bool empty = false)
 {
     using db::ColumnType;
     db::testing::Result r;
-    r.columns = {{"CODIGO", ColumnType::Text},   {"PRODUTO", ColumnType::Text},
-                 {"CAIXAS", ColumnType::Number}, {"PESO", ColumnType::Number},
-                 {"DATA_ABATE", ColumnType::Date}, {"VALIDADE", ColumnType::Text}};
+    r.columns = {{"CODIGO", ColumnType::Text}, {"PRODUTO", ColumnType::Text},    {"CAIXAS", ColumnType::Number},
+                 {"PESO", ColumnType::Number}, {"DATA_ABATE", ColumnType::Date}, {"VALIDADE", ColumnType::Text}};
     if (!empty) {
         r.rows.push_back({Variant("00123"), Variant("Picanha bovina resfriada"), Variant(std::int64_t{12}),
                           Variant(1234.5), Variant(abate()), Variant("20/04/2024")});

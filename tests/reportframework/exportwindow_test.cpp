@@ -181,7 +181,7 @@ TEST_F(ExportWindowTest, TheSaveDialogAddsXlsxToANameWithoutExtension)
         EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("xlsx"));
         dialog->setDirectory(folder);
         dialog->selectFile(QStringLiteral("rel"));
-        static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept takes the typed name
+        static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept takes the typed name
         return true;
     });
     window->b_arquivo->click();

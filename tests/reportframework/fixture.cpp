@@ -37,7 +37,8 @@ void WindowTest::showActive(QWidget* window)
 
 std::unique_ptr<report::MemoryDataSource> shippingRows(int rows)
 {
-    auto source = std::make_unique<report::MemoryDataSource>(std::vector<std::string>{"PRODUTO", "LOTE", "CAIXAS", "PESO"});
+    auto source = std::make_unique<report::MemoryDataSource>(
+        std::vector<std::string>{"PRODUTO", "LOTE", "CAIXAS", "PESO"});
     const char* products[] = {"Picanha bovina resfriada", "Contrafilé bovino congelado", "Alcatra em bife",
                               "Fraldinha bovina", "Músculo traseiro"};
     for (int i = 0; i < rows; ++i) {

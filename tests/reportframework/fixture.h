@@ -29,7 +29,7 @@ protected:
     static void showActive(QWidget* window);
 
     r206::app::RecordingMessageService* messages = nullptr;
-    std::vector<std::string> errors;  ///< texts the error event received
+    std::vector<std::string> errors; ///< texts the error event received
 };
 
 /// Rows PRODUTO, LOTE, CAIXAS, PESO; `rows` rows, enough for rows / 45 pages or so.

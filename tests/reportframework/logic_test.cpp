@@ -55,7 +55,8 @@ TEST(ClickGuard, SecondClickDuringARunIsASilentAbortAndChangesNothing)
     bool busyAfterAbort = false;
     guard.run(kButtonA, [&](QObject*) {
         try {
-            guard.run(kButtonB, [&](QObject*) { ++inner; }, [&] { ++focusReleases; });
+            guard.run(
+                kButtonB, [&](QObject*) { ++inner; }, [&] { ++focusReleases; });
         } catch (const r206::Abort&) {
             abortedInside = true;
         }
@@ -63,8 +64,8 @@ TEST(ClickGuard, SecondClickDuringARunIsASilentAbortAndChangesNothing)
     });
     EXPECT_TRUE(abortedInside);
     EXPECT_EQ(inner, 0);
-    EXPECT_EQ(focusReleases, 1);  // the focus is taken off before the guard is checked
-    EXPECT_TRUE(busyAfterAbort);  // the first run still holds the guard
+    EXPECT_EQ(focusReleases, 1); // the focus is taken off before the guard is checked
+    EXPECT_TRUE(busyAfterAbort); // the first run still holds the guard
     EXPECT_FALSE(guard.BotaoClicado());
 }
 
@@ -128,8 +129,8 @@ TEST(EnterKey, DecisionByControlKind)
 
 TEST(Zoom, NineItemsInOrderAndTheirEffect)
 {
-    const QStringList expectedItems{"Largura da Página", "Página Inteira", "Tamanho Normal", "10%", "25%",
-                                    "50%",               "75%",            "100%",           "150%"};
+    const QStringList expectedItems{
+        "Largura da Página", "Página Inteira", "Tamanho Normal", "10%", "25%", "50%", "75%", "100%", "150%"};
     EXPECT_EQ(zoomItems(), expectedItems);
 
     const std::vector<std::pair<QString, ZoomChoice>> cases{
@@ -171,7 +172,7 @@ TEST(PreviewKeys, QtKeysAndTheExactlyCtrlRule)
     EXPECT_EQ(previewKeyOf(Qt::Key_F3), PreviewKey::Other);
 
     EXPECT_TRUE(isExactlyCtrl(Qt::ControlModifier));
-    EXPECT_TRUE(isExactlyCtrl(Qt::ControlModifier | Qt::KeypadModifier));  // Home on the keypad
+    EXPECT_TRUE(isExactlyCtrl(Qt::ControlModifier | Qt::KeypadModifier)); // Home on the keypad
     EXPECT_FALSE(isExactlyCtrl(Qt::ControlModifier | Qt::ShiftModifier));
     EXPECT_FALSE(isExactlyCtrl(Qt::ControlModifier | Qt::AltModifier));
     EXPECT_FALSE(isExactlyCtrl(Qt::NoModifier));
@@ -194,7 +195,7 @@ TEST(PreviewKeys, EffectTable)
     const ScrollState bottom{500, 500, 20, 100, 100, 20};
     const ScrollState nearTop{50, 500, 20, 10, 100, 20};
     const ScrollState nearBottom{450, 500, 20, 90, 100, 20};
-    const ScrollState fits{0, 0, 20, 0, 0, 20};  // the page fits: top and bottom are one
+    const ScrollState fits{0, 0, 20, 0, 0, 20}; // the page fits: top and bottom are one
     using P = PageCommand;
     using V = VerticalMove;
     auto to = [](int v) { return KeyEffect{P::None, V::To, v, std::nullopt}; };
@@ -203,11 +204,17 @@ TEST(PreviewKeys, EffectTable)
         {"Enter goes to the typed page", PreviewKey::Enter, false, middle, {P::GotoTyped, V::Keep, 0, std::nullopt}},
         {"PageUp inside the page", PreviewKey::PageUp, false, middle, to(0)},
         {"PageUp clamps at the top", PreviewKey::PageUp, false, nearTop, to(0)},
-        {"PageUp at the top: previous page, at its bottom", PreviewKey::PageUp, false, top,
+        {"PageUp at the top: previous page, at its bottom",
+         PreviewKey::PageUp,
+         false,
+         top,
          {P::Prior, V::Bottom, 0, std::nullopt}},
         {"PageDown inside the page", PreviewKey::PageDown, false, top, to(200)},
         {"PageDown clamps at the bottom", PreviewKey::PageDown, false, nearBottom, to(500)},
-        {"PageDown at the bottom: next page, at its top", PreviewKey::PageDown, false, bottom,
+        {"PageDown at the bottom: next page, at its top",
+         PreviewKey::PageDown,
+         false,
+         bottom,
          {P::Next, V::To, 0, std::nullopt}},
         {"PageDown on a page that fits", PreviewKey::PageDown, false, fits, {P::Next, V::To, 0, std::nullopt}},
         {"PageUp on a page that fits", PreviewKey::PageUp, false, fits, {P::Prior, V::Bottom, 0, std::nullopt}},
@@ -240,6 +247,6 @@ TEST(PageNumber, WholeNumberHeldInRange)
     EXPECT_EQ(pageNumberFromValue(0), 0);
     EXPECT_EQ(pageNumberFromValue(-2), -2);
     EXPECT_EQ(pageNumberFromValue(2.6L), 3);
-    EXPECT_EQ(pageNumberFromValue(1e15L), INT_MAX);  // a huge typed number: the last page
+    EXPECT_EQ(pageNumberFromValue(1e15L), INT_MAX); // a huge typed number: the last page
     EXPECT_EQ(pageNumberFromValue(-1e15L), INT_MIN);
 }

@@ -86,9 +86,10 @@ TEST_F(Preview, PartsOfTheWindow)
     EXPECT_EQ(p.B_Sair->height(), 50);
     EXPECT_EQ(p.GroupPaginacao->title(), "Paginação");
     EXPECT_EQ(p.GroupZoom->title(), "Zoom");
-    const std::vector<std::pair<TSpeedButton*, QString>> navigation{
-        {p.SpeedButton3, "Primeira página"}, {p.SpeedButton4, "Página anterior"},
-        {p.SpeedButton5, "Próxima página"}, {p.SpeedButton6, "Última página"}};
+    const std::vector<std::pair<TSpeedButton*, QString>> navigation{{p.SpeedButton3, "Primeira página"},
+                                                                    {p.SpeedButton4, "Página anterior"},
+                                                                    {p.SpeedButton5, "Próxima página"},
+                                                                    {p.SpeedButton6, "Última página"}};
     for (const auto& [button, hint] : navigation) {
         EXPECT_EQ(button->toolTip(), hint);
         EXPECT_TRUE(button->text().isEmpty());
@@ -157,12 +158,12 @@ TEST_F(Preview, OpeningGeneratesOnceAndAZoomChoiceDoesNotAgain)
         struct ZoomCase {
             int item;
             report::ReportViewer::ZoomSetting setting;
-            int percent;  // 0: follows the window
+            int percent; // 0: follows the window
         };
         const std::vector<ZoomCase> cases{
-            {1, report::ReportViewer::zsWholePage, 0},  {2, report::ReportViewer::zsPercentage, 100},
-            {3, report::ReportViewer::zsPercentage, 10}, {4, report::ReportViewer::zsPercentage, 25},
-            {5, report::ReportViewer::zsPercentage, 50}, {6, report::ReportViewer::zsPercentage, 75},
+            {1, report::ReportViewer::zsWholePage, 0},    {2, report::ReportViewer::zsPercentage, 100},
+            {3, report::ReportViewer::zsPercentage, 10},  {4, report::ReportViewer::zsPercentage, 25},
+            {5, report::ReportViewer::zsPercentage, 50},  {6, report::ReportViewer::zsPercentage, 75},
             {7, report::ReportViewer::zsPercentage, 100}, {8, report::ReportViewer::zsPercentage, 150},
             {0, report::ReportViewer::zsPageWidth, 0},
         };
@@ -176,7 +177,7 @@ TEST_F(Preview, OpeningGeneratesOnceAndAZoomChoiceDoesNotAgain)
             if (c.percent) {
                 EXPECT_EQ(p.ppViewer1->zoomPercentage(), c.percent);
             }
-            EXPECT_TRUE(p.NumEdit1->hasFocus());  // the focus goes back to the page field
+            EXPECT_TRUE(p.NumEdit1->hasFocus()); // the focus goes back to the page field
         }
         EXPECT_EQ(generations, 1);
         EXPECT_TRUE(errors.empty());
@@ -186,7 +187,7 @@ TEST_F(Preview, OpeningGeneratesOnceAndAZoomChoiceDoesNotAgain)
 TEST_F(Preview, TypedPageAndNavigationButtonsAreTrackedBothWays)
 {
     execute([&](TF_Preview& p) {
-        QTest::keyClicks(p.NumEdit1, "3");  // replaces the selected text
+        QTest::keyClicks(p.NumEdit1, "3"); // replaces the selected text
         QTest::keyClick(p.NumEdit1, Qt::Key_Return);
         EXPECT_EQ(p.ppViewer1->absolutePageNo(), 3);
         EXPECT_EQ(p.NumEdit1->Value(), 3);

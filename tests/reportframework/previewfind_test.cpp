@@ -13,11 +13,11 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QPixmap>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -78,7 +78,7 @@ TEST_F(PreviewFind, CtrlFTypingAndF3GoAcrossPagesWrappingAndEscClosesTheBarFirst
         QTest::keyClick(p.NumEdit1, Qt::Key_F, Qt::ControlModifier);
         ASSERT_TRUE(p.Panel_Busca->isVisible());
         EXPECT_EQ(QApplication::focusWidget(), p.E_Busca);
-        type(p, QStringLiteral("PAGINA"));  // the footer's "Página", once a page
+        type(p, QStringLiteral("PAGINA")); // the footer's "Página", once a page
         const int pages = p.ppViewer1->pageCount();
         ASSERT_EQ(pages, 5);
         EXPECT_EQ(p.finder().hits().size(), 5u);
@@ -178,7 +178,7 @@ TEST_F(PreviewFind, TheMarkLiesOverTheMatchedTextAsMeasured)
 {
     open(200, [](TF_Preview& p) {
         p.ShowFindBar();
-        type(p, QStringLiteral("líquido"));  // the header's right-aligned "Peso líquido"
+        type(p, QStringLiteral("líquido")); // the header's right-aligned "Peso líquido"
         const report::TextHit* hit = p.finder().currentHit();
         ASSERT_TRUE(hit);
         const report::Page* page = p.ppViewer1->currentPage();
@@ -254,9 +254,9 @@ TEST_F(PreviewFind, PagesKeptInThePageFileAreSearchedAndDrawnSmallAndTheFileGoes
         EXPECT_TRUE(QFileInfo::exists(pageFile));
         p.ppViewer1->lastPage();
         p.ShowFindBar();
-        type(p, QStringLiteral("página"));  // the footer's "Página", once a page
+        type(p, QStringLiteral("página")); // the footer's "Página", once a page
         EXPECT_EQ(static_cast<int>(p.finder().hits().size()), pages) << "every page searched, read back or not";
-        p.FindNext();  // from the last page's hit to the first page's, read back
+        p.FindNext(); // from the last page's hit to the first page's, read back
         ASSERT_EQ(p.ppViewer1->absolutePageNo(), 1);
         const report::Page* first = p.ppViewer1->currentPage();
         ASSERT_TRUE(first);

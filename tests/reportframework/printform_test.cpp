@@ -6,11 +6,11 @@
 #include "common/errors.h"
 #include "controls/numedit.h"
 #include "i18n/langdispatcher.h"
+#include "reportengine/viewer.h"
 #include "reportframework/enterkey.h"
 #include "reportframework/preview.h"
 #include "reportframework/printform.h"
 #include "reportframework/singleform.h"
-#include "reportengine/viewer.h"
 #include "session/datamodule.h"
 
 #include <QAbstractPrintDialog>
@@ -77,7 +77,7 @@ TEST_F(PrintForm, LookOfTheBase)
     EXPECT_EQ(form.objectName(), "F_Print_Form5");
     EXPECT_EQ(form.windowTitle(), "Relatorio");
     EXPECT_EQ(form.size(), QSize(481, 199));
-    EXPECT_EQ(form.minimumSize(), form.maximumSize());  // single border: not sizeable
+    EXPECT_EQ(form.minimumSize(), form.maximumSize()); // single border: not sizeable
     EXPECT_FALSE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(form.windowFlags() & Qt::WindowSystemMenuHint);
@@ -110,7 +110,7 @@ TEST_F(PrintForm, LookOfTheBase)
         EXPECT_EQ(b.button->palette().color(QPalette::ButtonText), QColor(0, 0, 128));
         EXPECT_FALSE(b.button->icon().isNull());
         EXPECT_EQ(b.button->focusPolicy(), Qt::NoFocus);
-        EXPECT_GT(b.button->x(), lastRight);  // left to right
+        EXPECT_GT(b.button->x(), lastRight); // left to right
         lastRight = b.button->geometry().right();
     }
     EXPECT_GT(form.ToolButton1->x(), lastRight);
@@ -119,7 +119,7 @@ TEST_F(PrintForm, LookOfTheBase)
 
 TEST_F(PrintForm, ClicksRunTheDescendantsHandlerGuardedWithTheSender)
 {
-    TF_Teste form;  // FormCreate is not called explicitly: the first click takes the handlers over
+    TF_Teste form; // FormCreate is not called explicitly: the first click takes the handlers over
     form.B_Visualiza->Click();
     form.B_Imprime->Click();
     EXPECT_EQ(form.log, (std::vector<std::string>{"visualiza", "imprime"}));
@@ -135,7 +135,7 @@ TEST_F(PrintForm, HandlersAreTakenOverWhenTheWindowIsShown)
     TF_Teste form;
     showActive(&form);
     EXPECT_TRUE(form.created());
-    form.action = [&] { form.B_Imprime->Click(); };  // a second click while the first runs
+    form.action = [&] { form.B_Imprime->Click(); }; // a second click while the first runs
     QTest::mouseClick(form.B_Imprime, Qt::LeftButton);
     // The field that held the focus since the window opened is left first.
     EXPECT_EQ(form.log, (std::vector<std::string>{"edRomaneioExit", "imprime"}));
@@ -147,8 +147,8 @@ TEST_F(PrintForm, SecondClickDuringARunIsIgnoredSilently)
     int nested = 0;
     form.action = [&] {
         if (nested++ == 0) {
-            form.B_Imprime->Click();    // the same button
-            form.B_Visualiza->Click();  // or the other one
+            form.B_Imprime->Click();   // the same button
+            form.B_Visualiza->Click(); // or the other one
         }
     };
     form.B_Imprime->Click();
@@ -166,7 +166,7 @@ TEST_F(PrintForm, AfterAHandlerRaisesTheNextClickRuns)
     EXPECT_EQ(errors, (std::vector<std::string>{"ORA-00942: table or view does not exist"}));
     EXPECT_FALSE(form.BotaoClicado());
 
-    form.action = [] { throw Abort(); };  // the descendant's own silent abort (no data)
+    form.action = [] { throw Abort(); }; // the descendant's own silent abort (no data)
     form.B_Visualiza->Click();
     EXPECT_EQ(errors.size(), 1u);
     EXPECT_TRUE(messages->shown().empty());
@@ -186,7 +186,7 @@ TEST_F(PrintForm, ReplacingAClickHandlerLaterReplacesTheWrapperNotTheSavedHandle
     form.B_Imprime->Click();
     EXPECT_EQ(replaced, 1);
     EXPECT_TRUE(form.log.empty());
-    form.ExecutaImprimeFilho(form.B_Imprime);  // the saved handler is still the descendant's
+    form.ExecutaImprimeFilho(form.B_Imprime); // the saved handler is still the descendant's
     EXPECT_EQ(form.log, (std::vector<std::string>{"imprime"}));
 }
 
@@ -210,7 +210,7 @@ TEST_F(PrintForm, EnterMovesToTheNextFieldAndRunsNoReport)
     form.edRomaneio->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(form.edRomaneio, Qt::Key_Return);
     EXPECT_TRUE(form.edTexto->hasFocus());
-    QTest::keyClick(form.edTexto, Qt::Key_Enter);  // the keypad's Enter as well; wraps to the first
+    QTest::keyClick(form.edTexto, Qt::Key_Enter); // the keypad's Enter as well; wraps to the first
     EXPECT_TRUE(form.edRomaneio->hasFocus());
     EXPECT_TRUE(form.log.empty() || form.log == std::vector<std::string>{"edRomaneioExit"});
     EXPECT_EQ(std::count(form.log.begin(), form.log.end(), "visualiza"), 0);
@@ -222,15 +222,14 @@ TEST_F(PrintForm, EnterAfterAReportClickGoesToTheFirstField)
     TF_Teste form;
     showActive(&form);
     form.edTexto->setFocus(Qt::OtherFocusReason);
-    form.B_Imprime->Click();  // takes the focus off the field
+    form.B_Imprime->Click(); // takes the focus off the field
     ASSERT_EQ(QApplication::focusWidget(), nullptr);
     QTest::keyClick(&form, Qt::Key_Return);
     EXPECT_TRUE(form.edRomaneio->hasFocus());
 }
 
 // A grid with three columns and a memo, on either base.
-template <class Form>
-struct GridWindow {
+template <class Form> struct GridWindow {
     Form form;
     QTableView* grid = new QTableView(&form);
     QStandardItemModel* model = new QStandardItemModel(2, 3, &form);
@@ -354,7 +353,8 @@ TEST_F(PrintForm, FollowsTheDispatcherAtOnceMessageBoxesIncluded)
     const Texts languages[] = {
         {"Relatorio", "&Visualiza", "&Imprime", "&Sair", "Exibir o relatório em vídeo", "Imprimir o relatório",
          "Fechar a janela"},
-        {"Reporte", "&Ver", "&Imprime", "&Salir", "Vea el informe en video", "Imprimir el informe", "Cierre la ventana"},
+        {"Reporte", "&Ver", "&Imprime", "&Salir", "Vea el informe en video", "Imprimir el informe",
+         "Cierre la ventana"},
         {"Report", "&View", "&Print", "E&xit", "View the report on video", "Print the report", "Close the window"},
     };
     struct Box {
@@ -446,7 +446,7 @@ TEST_F(SingleForm, LookAndEscClosesThroughSair1)
     TF_Single_Form5 form;
     EXPECT_EQ(form.windowTitle(), "<Inserir um Título>");
     EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
-    EXPECT_NE(form.minimumSize(), form.maximumSize());  // sizeable
+    EXPECT_NE(form.minimumSize(), form.maximumSize()); // sizeable
     EXPECT_EQ(form.B_Sair->text(), "&Sair");
     EXPECT_EQ(form.B_Sair->toolTip(), "Fechar a tela");
     ASSERT_EQ(form.PopupMenu3->actions().size(), 1);

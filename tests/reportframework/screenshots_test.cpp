@@ -68,12 +68,12 @@ TEST_F(Screenshots, PreviewWithAGeneratedReport)
             return false;
         for (int i = 0; i < 2000 && !preview.ppViewer1->generationComplete(); ++i)
             QTest::qWait(10);
-        preview.SpeedButton5->Click();  // page 2, to show the page tracking
+        preview.SpeedButton5->Click(); // page 2, to show the page tracking
         QTest::qWait(50);
         const QImage shot = preview.grab().toImage();
         saved = shot.save(screenshotDir() + "/preview.png");
         preview.AdrockComboBox1->setCurrentIndex(1);
-        emit preview.AdrockComboBox1->activated(1);  // "Página Inteira"
+        emit preview.AdrockComboBox1->activated(1); // "Página Inteira"
         QTest::qWait(50);
         saved = saved && preview.grab().toImage().save(screenshotDir() + "/preview_whole_page.png");
         preview.B_Sair->Click();

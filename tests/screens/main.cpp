@@ -1,7 +1,7 @@
 // The screen comparisons run on the offscreen platform with the Brazilian settings and a
 // text cursor that does not blink, so that a picture does not depend on the moment it is taken.
 
-#include <QWidget>  // before application.h, which keeps QPointer<QWidget>
+#include <QWidget> // before application.h, which keeps QPointer<QWidget>
 
 #include "appframework/application.h"
 #include "common/formatsettings.h"

@@ -75,8 +75,7 @@ struct Screen {
     std::function<void(QWidget*)> open = nullptr;
 };
 
-template <class W>
-Shown plain()
+template <class W> Shown plain()
 {
     auto window = std::make_unique<W>();
     QWidget* part = window.get();
@@ -87,8 +86,7 @@ Shown plain()
 constexpr const char* kRegioes =
     "select sequencial_regiao_venda \"Código\", nome \"Região de Venda\" from norda_fin.regiao_venda";
 
-template <class W>
-Shown searchDialog()
+template <class W> Shown searchDialog()
 {
     openDemoSession();
     return plain<W>();
@@ -114,7 +112,9 @@ const Screen kScreens[] = {
     {"search_word2", searchDialog<search::TF_PesquisaGlobal2>, nullptr,
      [](QWidget* w) { static_cast<search::TF_PesquisaGlobal2*>(w)->Open(kRegioes, 1, 2, 1, search::pgWordSearch); }},
     {"search_word5", searchDialog<search::TF_PesquisaGlobal5>, nullptr,
-     [](QWidget* w) { static_cast<search::TF_PesquisaGlobal5*>(w)->Open(kRegioes, 1, 2, 1, search::pgWordSearch, ""); }},
+     [](QWidget* w) {
+         static_cast<search::TF_PesquisaGlobal5*>(w)->Open(kRegioes, 1, 2, 1, search::pgWordSearch, "");
+     }},
     {"search_multiselection", searchDialog<search::TF_PesquisaGlobal5Report>, nullptr,
      [](QWidget* w) {
          auto* d = static_cast<search::TF_PesquisaGlobal5Report*>(w);
@@ -223,7 +223,8 @@ TEST_P(WindowScreens, MatchTheirReference)
     const QImage actual = take(screen);
     ASSERT_FALSE(actual.isNull());
 
-    const QString reference = QDir(QStringLiteral(R206_SCREENS_REFERENCE)).filePath(QString::fromUtf8(screen.name) + ".png");
+    const QString reference =
+        QDir(QStringLiteral(R206_SCREENS_REFERENCE)).filePath(QString::fromUtf8(screen.name) + ".png");
     if (qEnvironmentVariableIntValue("R206_UPDATE_SCREENS") == 1) {
         ASSERT_TRUE(actual.save(reference)) << reference.toStdString();
         return;
@@ -240,8 +241,8 @@ TEST_P(WindowScreens, MatchTheirReference)
     }
     EXPECT_EQ(actual.size(), expected.size());
     EXPECT_TRUE(result.within({})) << screen.name << ": " << result.differing << " of " << result.pixels
-                                   << " pixels differ (largest channel difference " << result.largest
-                                   << "); see " << R206_SCREENS_OUTPUT;
+                                   << " pixels differ (largest channel difference " << result.largest << "); see "
+                                   << R206_SCREENS_OUTPUT;
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, WindowScreens, ::testing::ValuesIn(kScreens),
@@ -253,21 +254,21 @@ TEST(ScreenCompare, ToleratesAntialiasingButNotAChangedPicture)
     QImage base(40, 20, QImage::Format_ARGB32);
     base.fill(qRgb(240, 240, 240));
     QImage shaded = base;
-    shaded.setPixel(3, 3, qRgb(240 - 24, 240, 240));  // at the channel limit
+    shaded.setPixel(3, 3, qRgb(240 - 24, 240, 240)); // at the channel limit
     EXPECT_TRUE(compare(base, shaded).within({}));
     EXPECT_EQ(compare(base, shaded).differing, 0);
 
     QImage spots = base;
     for (int x = 0; x < 4; ++x)
-        spots.setPixel(5 + x, 5, qRgb(240 - 25, 240, 240));  // one past it, four pixels: at the limit
+        spots.setPixel(5 + x, 5, qRgb(240 - 25, 240, 240)); // one past it, four pixels: at the limit
     EXPECT_EQ(compare(base, spots).differing, 4);
     EXPECT_TRUE(compare(base, spots).within({}));
-    spots.setPixel(5, 6, qRgb(240, 240, 240 - 25));  // a fifth
+    spots.setPixel(5, 6, qRgb(240, 240, 240 - 25)); // a fifth
     EXPECT_FALSE(compare(base, spots).within({}));
 
     QImage moved = base;
     for (int y = 0; y < 20; ++y)
-        moved.setPixel(10, y, qRgb(0, 0, 0));  // a line
+        moved.setPixel(10, y, qRgb(0, 0, 0)); // a line
     EXPECT_FALSE(compare(base, moved).within({}));
 
     EXPECT_FALSE(compare(base, base.scaled(41, 20)).within({})) << "a window one pixel wider differs";

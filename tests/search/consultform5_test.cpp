@@ -123,7 +123,12 @@ struct ConsultForm : ::testing::Test {
 TEST_F(ConsultForm, ToolbarFollowsTheExitButton)
 {
     window->show();
-    const struct { reportframework::TSpeedButton* button; const char* caption; const char* hint; bool visible; } buttons[] = {
+    const struct {
+        reportframework::TSpeedButton* button;
+        const char* caption;
+        const char* hint;
+        bool visible;
+    } buttons[] = {
         {window->B_Sair, "&Sair", "Fechar a janela", true},
         {window->B_Localiza, "&Localizar", "Localiza um registro", true},
         {window->b_detalhe, "&Detalhes", "Exibir detalhes do item selecionado", true},
@@ -202,7 +207,7 @@ TEST_F(ConsultForm, TitleClickOrdersTheGridKeepingTheFilter)
 TEST_F(ConsultForm, AFailingOrderReachesTheErrorHandlerAndAGridWithoutAQueryIsLeftAlone)
 {
     window->show();
-    clickTitle(0);  // nothing attached: nothing runs
+    clickTitle(0); // nothing attached: nothing runs
     EXPECT_TRUE(fake.calls.empty());
     EXPECT_TRUE(errors.empty());
 

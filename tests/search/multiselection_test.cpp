@@ -29,12 +29,16 @@ TEST(ParametrosPesquisa, DefaultsAndLimpaParametros)
 
 TEST(ParametrosPesquisa, ActiveFieldNameFromTheQueryText)
 {
-    const struct { const char* sql; const char* given; const char* active; } cases[] = {
+    const struct {
+        const char* sql;
+        const char* given;
+        const char* active;
+    } cases[] = {
         {"select codigo, nome from clientes", "", ""},
         {"select codigo, ativo from clientes", "", "ATIVO"},
-        {"select codigo from clientes where inativo = 0", "", "ATIVO"},  // any word containing it
+        {"select codigo from clientes where inativo = 0", "", "ATIVO"}, // any word containing it
         {"select codigo, situacao from clientes", "SITUACAO", "SITUACAO"},
-        {"select codigo, ativo from clientes", "SITUACAO", "SITUACAO"},  // the caller's name wins
+        {"select codigo, ativo from clientes", "SITUACAO", "SITUACAO"}, // the caller's name wins
     };
     for (const auto& c : cases) {
         TParametrosPesquisa p;
@@ -64,17 +68,46 @@ TEST(BindGrid, FieldsTakeTheFixedColumns)
         bool bestFit;
         std::vector<std::string> list;
     } cases[] = {
-        {"multiple, mark and active", {"SEL", "CODIGO", "NOME", "ATIVO"}, true, "ATIVO",
-         {0, 1, 2, 3, -1, -1, -1, -1, -1, -1, 3}, 3, false, {"CODIGO", "NOME"}},
-        {"single, active", {"CODIGO", "NOME", "ATIVO"}, false, "ATIVO",
-         {-1, 0, 1, 2, -1, -1, -1, -1, -1, -1, 2}, 3, false, {"CODIGO", "NOME"}},
-        {"single, no active, four entries: best fit", {"A", "B", "C", "D"}, false, "",
-         {-1, 0, 1, 2, 3, -1, -1, -1, -1, -1, -1}, 5, true, {"A", "B", "C", "D"}},
-        {"active name compared with the name as given", {"CODIGO", "ativo"}, false, "ativo",
-         {-1, 0, 1, -1, -1, -1, -1, -1, -1, -1, 1}, 3, false, {"CODIGO", "ativo"}},
+        {"multiple, mark and active",
+         {"SEL", "CODIGO", "NOME", "ATIVO"},
+         true,
+         "ATIVO",
+         {0, 1, 2, 3, -1, -1, -1, -1, -1, -1, 3},
+         3,
+         false,
+         {"CODIGO", "NOME"}},
+        {"single, active",
+         {"CODIGO", "NOME", "ATIVO"},
+         false,
+         "ATIVO",
+         {-1, 0, 1, 2, -1, -1, -1, -1, -1, -1, 2},
+         3,
+         false,
+         {"CODIGO", "NOME"}},
+        {"single, no active, four entries: best fit",
+         {"A", "B", "C", "D"},
+         false,
+         "",
+         {-1, 0, 1, 2, 3, -1, -1, -1, -1, -1, -1},
+         5,
+         true,
+         {"A", "B", "C", "D"}},
+        {"active name compared with the name as given",
+         {"CODIGO", "ativo"},
+         false,
+         "ativo",
+         {-1, 0, 1, -1, -1, -1, -1, -1, -1, -1, 1},
+         3,
+         false,
+         {"CODIGO", "ativo"}},
         {"ten fields without multiple selection: the last reaches column 10",
-         {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"}, false, "",
-         {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 10, true, {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"}},
+         {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"},
+         false,
+         "",
+         {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+         10,
+         true,
+         {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"}},
     };
     for (const auto& c : cases) {
         const GridBinding b = bindGrid(c.fields, c.multiple, c.active);

@@ -83,8 +83,8 @@ struct SearchDialog : ::testing::Test {
 
     /// Opens the dialog and runs `script` inside its modal loop; a dialog the script leaves
     /// open is cancelled (and noted).
-    Variant run(const std::function<void()>& script, int resultField = 2, int defaultField = 1,
-                int defaultOperator = 1, pgStyle style = pgWordSearch, const std::string& order = "")
+    Variant run(const std::function<void()>& script, int resultField = 2, int defaultField = 1, int defaultOperator = 1,
+                pgStyle style = pgWordSearch, const std::string& order = "")
     {
         QTimer::singleShot(0, dialog, [&] {
             script();
@@ -156,8 +156,8 @@ TEST_F(SearchDialog, ResultFieldCountsASelectedRowId)
 
 TEST_F(SearchDialog, OrderFieldAddsTheOrderLine)
 {
-    const auto ordered = statement({"SELECT * FROM (", kSql, ")", "/* Clausula WHERE */", "/* Clausula ORDER BY */",
-                                    "ORDER BY \"Nome\""});
+    const auto ordered = statement(
+        {"SELECT * FROM (", kSql, ")", "/* Clausula WHERE */", "/* Clausula ORDER BY */", "ORDER BY \"Nome\""});
     fake.results[ordered] = kThree;
     run([] {}, 2, 1, 1, pgWordSearch, " Nome ");
     ASSERT_EQ(fake.calls.size(), 1u);
@@ -168,12 +168,14 @@ TEST_F(SearchDialog, ASearchWordWithAQuoteIsSentAsALiteralAndOneRowClosesTheDial
 {
     const auto searched = statement(with(kOpened, 4, "WHERE \"Nome\" LIKE '%d''Avila%'"));
     fake.results[searched] = clientes({{20, "Bento d'Avila"}});
-    const Variant chosen = run([&] {
-        dialog->RadioIdentico->setChecked(true);
-        EXPECT_EQ(dialog->ComboBox1->currentText(), "Nome");
-        EXPECT_EQ(dialog->ComboBox2->currentText(), "Contendo");
-        typeAndEnter("d'Avila");
-    }, 2, 3, 3);
+    const Variant chosen = run(
+        [&] {
+            dialog->RadioIdentico->setChecked(true);
+            EXPECT_EQ(dialog->ComboBox1->currentText(), "Nome");
+            EXPECT_EQ(dialog->ComboBox2->currentText(), "Contendo");
+            typeAndEnter("d'Avila");
+        },
+        2, 3, 3);
     EXPECT_FALSE(leftOpen);
     EXPECT_EQ(chosen, Variant(std::int64_t{20}));
     ASSERT_EQ(fake.calls.size(), 2u);
@@ -209,7 +211,7 @@ TEST_F(SearchDialog, OrderThenSearchKeepsTheOrderAndSeveralRowsEndSilently)
         clickTitle(2);
         dialog->DBGrid1->setCurrentIndex(dialog->DS_Query->index(2, 2));
         dialog->RadioMinuscula->setChecked(true);
-        dialog->ComboBox2->setCurrentIndex(7);  // ">="
+        dialog->ComboBox2->setCurrentIndex(7); // ">="
         dialog->Word_Search->setFocus();
         typeAndEnter("2");
         EXPECT_TRUE(dialog->isVisible());
@@ -284,13 +286,15 @@ TEST_F(SearchDialog, F3SearchesWithTheButtonDisabledButNotInTheSingleStyle)
     EXPECT_EQ(fake.calls[1].sql, everything);
 
     fake.calls.clear();
-    const Variant chosen = run([&] {
-        EXPECT_FALSE(dialog->Panel1->isVisible());
-        EXPECT_FALSE(dialog->B_Localiza->isVisible());
-        EXPECT_EQ(dialog->focusWidget(), dialog->DBGrid1);
-        QTest::keyClick(dialog->DBGrid1, Qt::Key_F3);
-        QTest::keyClick(dialog->DBGrid1, Qt::Key_Return);
-    }, 3, 1, 1, pgSingle);
+    const Variant chosen = run(
+        [&] {
+            EXPECT_FALSE(dialog->Panel1->isVisible());
+            EXPECT_FALSE(dialog->B_Localiza->isVisible());
+            EXPECT_EQ(dialog->focusWidget(), dialog->DBGrid1);
+            QTest::keyClick(dialog->DBGrid1, Qt::Key_F3);
+            QTest::keyClick(dialog->DBGrid1, Qt::Key_Return);
+        },
+        3, 1, 1, pgSingle);
     EXPECT_EQ(fake.calls.size(), 1u);
     EXPECT_EQ(chosen, Variant("Ana"));
 }
@@ -299,7 +303,7 @@ TEST_F(SearchDialog, AFailedSearchGoesToTheErrorHandlerAndLeavesTheDialogOpen)
 {
     run([&] {
         fake.failWith = "ORA-01722: invalid number";
-        dialog->ComboBox2->setCurrentIndex(3);  // "="
+        dialog->ComboBox2->setCurrentIndex(3); // "="
         typeAndEnter("abc");
         EXPECT_EQ(errors, std::vector<std::string>{"ORA-01722: invalid number"});
         EXPECT_TRUE(dialog->isVisible());

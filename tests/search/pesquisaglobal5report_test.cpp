@@ -65,12 +65,14 @@ std::string searched(const std::string& sql, const std::string& where, std::opti
 
 Result clientes(std::vector<std::tuple<int, std::string, int>> rows)
 {
-    Result r{{{"SEL", ColumnType::Number}, {"CODIGO", ColumnType::Number}, {"NOME", ColumnType::Text},
+    Result r{{{"SEL", ColumnType::Number},
+              {"CODIGO", ColumnType::Number},
+              {"NOME", ColumnType::Text},
               {"ATIVO", ColumnType::Number}},
              {}};
     for (auto& [codigo, nome, ativo] : rows)
-        r.rows.push_back({Variant(std::int64_t{0}), Variant(std::int64_t{codigo}), Variant(nome),
-                          Variant(std::int64_t{ativo})});
+        r.rows.push_back(
+            {Variant(std::int64_t{0}), Variant(std::int64_t{codigo}), Variant(nome), Variant(std::int64_t{ativo})});
     return r;
 }
 
@@ -98,8 +100,8 @@ struct MultiSelection : ::testing::Test {
         // Unfiltered, and the search on show: the word empty, Contendo on NOME (DefaultField 2
         // of SEL-less list "CODIGO", "NOME"), actives only.
         fake.results[statement(base(kSql))] = kThree;
-        fake.results[searched(kSql, "WHERE Upper(\"NOME\") LIKE '%%'", "AND ATIVO = 1")] =
-            clientes({{10, "Ana", 1}, {30, "Caio", 1}});
+        fake.results[searched(kSql, "WHERE Upper(\"NOME\") LIKE '%%'", "AND ATIVO = 1")] = clientes(
+            {{10, "Ana", 1}, {30, "Caio", 1}});
         fake.results[searched(kSql, "WHERE Upper(\"NOME\") LIKE '%%'", "")] = kThree;
     }
 
@@ -149,7 +151,7 @@ TEST_F(MultiSelection, OpenShowsTheGridAndSearchesOnShowWithoutConfirming)
         EXPECT_TRUE(dialog->pnlMultiplasSelecao->isVisible());
         EXPECT_TRUE(dialog->chkAtivos->isChecked());
         EXPECT_FALSE(dialog->chkInativos->isChecked());
-        EXPECT_EQ(dialog->ComboBox1->count(), 2);  // no SEL, no ATIVO
+        EXPECT_EQ(dialog->ComboBox1->count(), 2); // no SEL, no ATIVO
         EXPECT_EQ(dialog->ComboBox1->currentText(), "NOME");
         EXPECT_EQ(dialog->ComboBox2->currentText(), "Contendo");
         EXPECT_EQ(dialog->focusWidget(), dialog->Word_Search);
@@ -162,14 +164,14 @@ TEST_F(MultiSelection, OpenShowsTheGridAndSearchesOnShowWithoutConfirming)
             EXPECT_TRUE(dialog->cxGrid1->isColumnHidden(c)) << c;
         EXPECT_EQ(dialog->cxGrid1DBTableView1->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "");
         EXPECT_EQ(dialog->cxGrid1DBTableView1->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "NOME");
-        EXPECT_EQ(column(1), (std::vector<std::string>{"10", "30"}));  // actives only
+        EXPECT_EQ(column(1), (std::vector<std::string>{"10", "30"})); // actives only
         checked = true;
         dialog->B_Cancela->click();
     });
     EXPECT_TRUE(checked);
     EXPECT_FALSE(leftOpen);
     EXPECT_FALSE(list.has_value());
-    ASSERT_EQ(fake.calls.size(), 3u);  // Open, and the search on show: unfiltered, then filtered
+    ASSERT_EQ(fake.calls.size(), 3u); // Open, and the search on show: unfiltered, then filtered
     EXPECT_EQ(fake.calls[0].sql, statement(base(kSql)));
     EXPECT_EQ(fake.calls[2].sql, searched(kSql, "WHERE Upper(\"NOME\") LIKE '%%'", "AND ATIVO = 1"));
     // The parameters are back at their defaults after every call.
@@ -181,7 +183,7 @@ TEST_F(MultiSelection, OpenShowsTheGridAndSearchesOnShowWithoutConfirming)
 TEST_F(MultiSelection, TickedRowsGiveTheirResultFieldAndNothingTickedAnEmptyList)
 {
     const List ticked = run([&] {
-        dialog->chkInativos->click();  // both: every row
+        dialog->chkInativos->click(); // both: every row
         ASSERT_EQ(column(1), (std::vector<std::string>{"10", "20", "30"}));
         clickCheck(0);
         clickCheck(2);
@@ -204,10 +206,13 @@ TEST_F(MultiSelection, SelectAllClearAndInvert)
     const List list = run([&] {
         dialog->chkInativos->click();
         dialog->cxGrid1->setCurrentIndex(dialog->cxGrid1DBTableView1->index(1, 1));
-        const struct { QToolButton* button; std::vector<std::string> marks; } steps[] = {
+        const struct {
+            QToolButton* button;
+            std::vector<std::string> marks;
+        } steps[] = {
             {dialog->b_SelecionarTodos, {"1", "1", "1"}},
             {dialog->b_DesmarcarTodos, {"0", "0", "0"}},
-            {nullptr, {"0", "1", "0"}},  // a tick by hand
+            {nullptr, {"0", "1", "0"}}, // a tick by hand
             {dialog->b_InverterSelecao, {"1", "0", "1"}},
         };
         for (const auto& step : steps) {
@@ -216,7 +221,7 @@ TEST_F(MultiSelection, SelectAllClearAndInvert)
             else
                 clickCheck(1);
             EXPECT_EQ(column(0), step.marks);
-            EXPECT_EQ(dialog->currentRow(), 1);  // back on the remembered row
+            EXPECT_EQ(dialog->currentRow(), 1); // back on the remembered row
         }
         // A new search reads the rows again and drops the marks.
         dialog->chkAtivos->click();
@@ -266,10 +271,12 @@ TEST_F(MultiSelection, DoubleClickOnAnEmptyListStillConfirms)
     for (const bool multiple : {true, false}) {
         SCOPED_TRACE(multiple);
         leftOpen = false;
-        const List list = run([&] {
-            ASSERT_EQ(dialog->DS_Query->rowCount(), 0);
-            QTest::mouseDClick(dialog->cxGrid1->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
-        }, multiple);
+        const List list = run(
+            [&] {
+                ASSERT_EQ(dialog->DS_Query->rowCount(), 0);
+                QTest::mouseDClick(dialog->cxGrid1->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+            },
+            multiple);
         EXPECT_FALSE(leftOpen);
         EXPECT_TRUE(list.has_value());
         EXPECT_TRUE(errors.empty());
@@ -286,7 +293,7 @@ TEST_F(MultiSelection, F3SearchesAndEscCancels)
         QTest::keyClick(dialog->cxGrid1, Qt::Key_F3);
         EXPECT_EQ(fake.calls.back().sql, bento);
         EXPECT_EQ(column(1), (std::vector<std::string>{"20", "21"}));
-        EXPECT_TRUE(dialog->isVisible());  // two rows: the search ends silently
+        EXPECT_TRUE(dialog->isVisible()); // two rows: the search ends silently
         QTest::keyClick(dialog->cxGrid1, Qt::Key_Escape);
         EXPECT_FALSE(dialog->isVisible());
     });
@@ -297,20 +304,22 @@ TEST_F(MultiSelection, F3SearchesAndEscCancels)
 TEST_F(MultiSelection, WithoutMultipleSelectionEveryFieldOfTheChosenRow)
 {
     // The field list keeps SEL: DefaultField 2 is CODIGO.
-    fake.results[searched(kSql, "WHERE Upper(\"CODIGO\") LIKE '%%'", "AND ATIVO = 1")] =
-        clientes({{10, "Ana", 1}, {30, "Caio", 1}});
-    const List list = run([&] {
-        EXPECT_EQ(dialog->ComboBox1->count(), 3);
-        EXPECT_EQ(dialog->ComboBox1->currentText(), "CODIGO");
-        EXPECT_FALSE(dialog->pnlMultiplasSelecao->isVisible());
-        EXPECT_TRUE(dialog->cxGrid1->isColumnHidden(0));
-        // Field i in column i + 1: SEL, CODIGO, NOME shown, ATIVO hidden.
-        EXPECT_EQ(dialog->cxGrid1DBTableView1->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "SEL");
-        EXPECT_FALSE(dialog->cxGrid1->isColumnHidden(3));
-        EXPECT_TRUE(dialog->cxGrid1->isColumnHidden(4));
-        dialog->cxGrid1->setCurrentIndex(dialog->cxGrid1DBTableView1->index(1, 2));
-        QTest::keyClick(dialog->cxGrid1, Qt::Key_Return);
-    }, false);
+    fake.results[searched(kSql, "WHERE Upper(\"CODIGO\") LIKE '%%'", "AND ATIVO = 1")] = clientes(
+        {{10, "Ana", 1}, {30, "Caio", 1}});
+    const List list = run(
+        [&] {
+            EXPECT_EQ(dialog->ComboBox1->count(), 3);
+            EXPECT_EQ(dialog->ComboBox1->currentText(), "CODIGO");
+            EXPECT_FALSE(dialog->pnlMultiplasSelecao->isVisible());
+            EXPECT_TRUE(dialog->cxGrid1->isColumnHidden(0));
+            // Field i in column i + 1: SEL, CODIGO, NOME shown, ATIVO hidden.
+            EXPECT_EQ(dialog->cxGrid1DBTableView1->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "SEL");
+            EXPECT_FALSE(dialog->cxGrid1->isColumnHidden(3));
+            EXPECT_TRUE(dialog->cxGrid1->isColumnHidden(4));
+            dialog->cxGrid1->setCurrentIndex(dialog->cxGrid1DBTableView1->index(1, 2));
+            QTest::keyClick(dialog->cxGrid1, Qt::Key_Return);
+        },
+        false);
     ASSERT_TRUE(list.has_value());
     EXPECT_EQ(*list, (std::vector<std::string>{"0", "30", "Caio", "1"}));
 }
@@ -333,7 +342,7 @@ TEST_F(MultiSelection, TheSearchOnShowLeavingOneRowKeepsTheDialogOpen)
 {
     const std::string one = searched(kSql, "WHERE Upper(\"NOME\") LIKE '%ANA%'", "AND ATIVO = 1");
     fake.results[one] = clientes({{10, "Ana", 1}});
-    dialog->Word_Search->setText("ana");  // the word stays from the previous call
+    dialog->Word_Search->setText("ana"); // the word stays from the previous call
     bool stayed = false;
     run([&] {
         stayed = dialog->isVisible();
@@ -348,16 +357,19 @@ TEST_F(MultiSelection, NeitherSituationTickedIsRefusedWithAMessage)
 {
     run([&] {
         const std::size_t calls = fake.calls.size();
-        dialog->chkAtivos->click();  // now neither
+        dialog->chkAtivos->click(); // now neither
         ASSERT_EQ(messages->shown().size(), 1u);
         EXPECT_EQ(messages->shown()[0].text, "Informe uma das situações, \"Ativo\" ou \"Inativo\" !");
         EXPECT_EQ(messages->shown()[0].kind, app::MessageKind::Information);
         EXPECT_EQ(fake.calls.size(), calls);
-        dialog->chkInativos->click();  // inactives only
+        dialog->chkInativos->click(); // inactives only
         EXPECT_EQ(fake.calls.back().sql, searched(kSql, "WHERE Upper(\"NOME\") LIKE '%%'", "AND ATIVO = 0"));
     });
     // On the next show both boxes are set back: actives only.
-    run([&] { EXPECT_TRUE(dialog->chkAtivos->isChecked()); EXPECT_FALSE(dialog->chkInativos->isChecked()); });
+    run([&] {
+        EXPECT_TRUE(dialog->chkAtivos->isChecked());
+        EXPECT_FALSE(dialog->chkInativos->isChecked());
+    });
 }
 
 TEST_F(MultiSelection, InactiveRowsAreRedOnlyWhileTheActivePanelIsShown)
@@ -377,11 +389,13 @@ TEST_F(MultiSelection, InactiveRowsAreRedOnlyWhileTheActivePanelIsShown)
         EXPECT_EQ(dialog->cxGrid1->palette().color(QPalette::HighlightedText), QColor(Qt::white));
     });
     dialog->Word_Search->clear();
-    run([&] {
-        EXPECT_FALSE(dialog->pnlAtivo->isVisible());
-        EXPECT_EQ(dialog->cxGrid1DBTableView1->rowColour(1), QColor(Qt::black));
-        EXPECT_EQ(dialog->DS_Query->rowCount(), 3);
-    }, true, plain);
+    run(
+        [&] {
+            EXPECT_FALSE(dialog->pnlAtivo->isVisible());
+            EXPECT_EQ(dialog->cxGrid1DBTableView1->rowColour(1), QColor(Qt::black));
+            EXPECT_EQ(dialog->DS_Query->rowCount(), 3);
+        },
+        true, plain);
 }
 
 TEST_F(MultiSelection, AFailedOpeningGivesNoListAndResetsTheParameters)
@@ -400,7 +414,7 @@ TEST_F(MultiSelection, AFailedOpeningGivesNoListAndResetsTheParameters)
     EXPECT_FALSE(bad.has_value());
     EXPECT_FALSE(shown);
     EXPECT_EQ(dialog->parametrosPesquisa.Sql, "");
-    EXPECT_EQ(errors.size(), 2u);  // each failure reaches the error window
+    EXPECT_EQ(errors.size(), 2u); // each failure reaches the error window
     EXPECT_FALSE(dialog->Query.Active());
 }
 

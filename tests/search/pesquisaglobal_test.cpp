@@ -13,13 +13,13 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QContextMenuEvent>
-#include <QMenu>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
@@ -39,7 +39,8 @@ using db::testing::Result;
 
 namespace {
 
-const std::string kFirstSql = "select codigo \"CODIGO\", nome \"NOME\" from clientes where upper(nome) like :WordSearch";
+const std::string kFirstSql =
+    "select codigo \"CODIGO\", nome \"NOME\" from clientes where upper(nome) like :WordSearch";
 
 Result clientes(std::vector<std::pair<int, std::string>> rows, const char* first = "CODIGO")
 {
@@ -144,7 +145,7 @@ TEST_F(FirstDialog, OpensWithEveryRowAndReturnsTheChosenRowsColumns)
     EXPECT_THROW(dialog->GetResults(3), Error);
     EXPECT_THROW(dialog->GetResults(0), Error);
     ASSERT_EQ(fake.calls.size(), 1u);
-    EXPECT_EQ(fake.calls[0].sql, kFirstSql + "\n");  // the word is never in the text
+    EXPECT_EQ(fake.calls[0].sql, kFirstSql + "\n"); // the word is never in the text
     EXPECT_EQ(lastPattern(), "%%");
 
     // A cancelled call leaves the previous row's values.
@@ -156,7 +157,11 @@ TEST_F(FirstDialog, OpensWithEveryRowAndReturnsTheChosenRowsColumns)
 TEST_F(FirstDialog, TheMatchModeShapesTheBoundPattern)
 {
     run([&] {
-        const struct { QRadioButton* mode; const char* word; const char* pattern; } cases[] = {
+        const struct {
+            QRadioButton* mode;
+            const char* word;
+            const char* pattern;
+        } cases[] = {
             {dialog->RadioButton1, "bento", "%BENTO%"},
             {dialog->RadioButton2, " joão ", "JOãO%"},
             {dialog->RadioButton3, "d'Avila", "%D'AVILA"},
@@ -168,7 +173,7 @@ TEST_F(FirstDialog, TheMatchModeShapesTheBoundPattern)
             QTest::keyClick(dialog->Word_Search, Qt::Key_Return);
             EXPECT_EQ(lastPattern(), c.pattern);
             EXPECT_EQ(fake.calls.back().sql, kFirstSql + "\n");
-            EXPECT_TRUE(dialog->isVisible());  // no automatic confirmation
+            EXPECT_TRUE(dialog->isVisible()); // no automatic confirmation
             EXPECT_EQ(dialog->focusWidget(), dialog->DBGrid1);
         }
     });
@@ -179,8 +184,9 @@ TEST_F(FirstDialog, TitleClicksAlternateAndKeepTheFilterAndTheBoundWord)
 {
     // Each click rebuilds the text from the part before where, so one blank gathers there.
     auto ordered = [](int blanks, const char* direction) {
-        return "select codigo \"CODIGO\", nome \"NOME\" from clientes" + std::string(static_cast<std::size_t>(blanks), ' ')
-            + "where upper(nome) like :WordSearch order by \"NOME\"" + direction + "\n";
+        return "select codigo \"CODIGO\", nome \"NOME\" from clientes"
+               + std::string(static_cast<std::size_t>(blanks), ' ')
+               + "where upper(nome) like :WordSearch order by \"NOME\"" + direction + "\n";
     };
     const std::string expected[] = {ordered(2, " ASC /* ORDER ASC */"), ordered(3, " DESC /* ORDER DESC */"),
                                     ordered(4, " ASC /* ORDER ASC */")};
@@ -227,7 +233,7 @@ TEST_F(FirstDialog, WithoutWordSearchThePanelIsHiddenAndAMissingParameterFails)
     const Variant chosen = run([&] {
         EXPECT_FALSE(dialog->Panel1->isVisible());
         EXPECT_FALSE(dialog->Pesquisar1->isEnabled());
-        QTest::keyClick(dialog->DBGrid1, Qt::Key_F3);  // does nothing
+        QTest::keyClick(dialog->DBGrid1, Qt::Key_F3); // does nothing
         dialog->B_OK->click();
     });
     EXPECT_EQ(chosen, Variant("Ana"));
@@ -331,7 +337,10 @@ TEST_F(SecondDialog, TheSearchMenuBelongsToTheWholeSearchPanel)
     // A context menu asked for anywhere in the search panel is the search menu; on the grid
     // it is the grid's.
     run([&] {
-        const struct { QWidget* widget; QMenu* menu; } cases[] = {
+        const struct {
+            QWidget* widget;
+            QMenu* menu;
+        } cases[] = {
             {dialog->Panel1, dialog->PopupMenu2},
             {dialog->RadioMaiuscula, dialog->PopupMenu2},
             {dialog->RadioIdentico, dialog->PopupMenu2},
@@ -354,19 +363,23 @@ TEST_F(SecondDialog, SeveralRowsDoNotEndTheActionAndTheSingleStyleHidesThePanel)
 {
     const std::string two = wrapped("WHERE Upper(\"NOME\") LIKE '%N%'");
     fake.results[two] = withRowId({{10, "Ana"}, {20, "Bento"}});
-    const Variant chosen = run([&] {
-        dialog->Word_Search->setText("n");
-        QTest::keyClick(dialog->ComboBox2, Qt::Key_Return);
-        EXPECT_EQ(dialog->focusWidget(), dialog->DBGrid1);  // the focus move was not skipped
-        dialog->B_OK->click();
-    }, 1);
+    const Variant chosen = run(
+        [&] {
+            dialog->Word_Search->setText("n");
+            QTest::keyClick(dialog->ComboBox2, Qt::Key_Return);
+            EXPECT_EQ(dialog->focusWidget(), dialog->DBGrid1); // the focus move was not skipped
+            dialog->B_OK->click();
+        },
+        1);
     EXPECT_EQ(chosen, Variant("AA10"));
 
-    const Variant single = run([&] {
-        EXPECT_FALSE(dialog->Panel1->isVisible());
-        EXPECT_FALSE(dialog->Pesquisar1->isEnabled());
-        dialog->B_OK->click();
-    }, 3, pgSingle);
+    const Variant single = run(
+        [&] {
+            EXPECT_FALSE(dialog->Panel1->isVisible());
+            EXPECT_FALSE(dialog->Pesquisar1->isEnabled());
+            dialog->B_OK->click();
+        },
+        3, pgSingle);
     EXPECT_EQ(single, Variant("Ana"));
 }
 

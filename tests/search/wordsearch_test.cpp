@@ -25,7 +25,11 @@ StringList opened(const std::string& orderField = "")
 
 TEST(Predicado, EachOperatorWithTheWordAsALiteral)
 {
-    const struct { const char* operador; const char* valor; const char* predicate; } cases[] = {
+    const struct {
+        const char* operador;
+        const char* valor;
+        const char* predicate;
+    } cases[] = {
         {"Contendo", "abc", "LIKE '%abc%'"},
         {"Iniciado", "abc", "LIKE 'abc%'"},
         {"Finalizado", "abc", "LIKE '%abc'"},
@@ -55,7 +59,10 @@ TEST(CaseOfTheWord, OnlyAsciiLettersChange)
 
 TEST(WhereLine, TheCaseOptionCasesTheColumnAndTheWord)
 {
-    const struct { CaseOption option; const char* line; } cases[] = {
+    const struct {
+        CaseOption option;
+        const char* line;
+    } cases[] = {
         {CaseOption::Maiusculas, "WHERE Upper(\"Região\") LIKE 'AçãO%'"},
         {CaseOption::Minusculas, "WHERE Lower(\"Região\") LIKE 'ação%'"},
         {CaseOption::Identico, "WHERE \"Região\" LIKE 'Ação%'"},
@@ -80,15 +87,16 @@ TEST(Statement, TwoSearchesLeaveOneWhereLine)
     StringList lines = opened();
     replaceWhereLine(lines, "WHERE \"N\" = '1'");
     replaceWhereLine(lines, "WHERE \"N\" = '2'");
-    EXPECT_EQ(linesOf(lines), (std::vector<std::string>{"SELECT * FROM (", "select 1 \"N\" from dual", ")",
-                                                        "/* Clausula WHERE */", "WHERE \"N\" = '2'",
-                                                        "/* Clausula ORDER BY */"}));
+    EXPECT_EQ(linesOf(lines),
+              (std::vector<std::string>{"SELECT * FROM (", "select 1 \"N\" from dual", ")", "/* Clausula WHERE */",
+                                        "WHERE \"N\" = '2'", "/* Clausula ORDER BY */"}));
 }
 
 TEST(Statement, OrderAndFilterKeepEachOther)
 {
-    const std::vector<std::string> both{"SELECT * FROM (", "select 1 \"N\" from dual", ")", "/* Clausula WHERE */",
-                                        "WHERE \"N\" = '2'", "/* Clausula ORDER BY */", "ORDER BY \"N\""};
+    const std::vector<std::string> both{"SELECT * FROM (",      "select 1 \"N\" from dual", ")",
+                                        "/* Clausula WHERE */", "WHERE \"N\" = '2'",        "/* Clausula ORDER BY */",
+                                        "ORDER BY \"N\""};
     StringList orderFirst = opened("X");
     replaceOrderBy(orderFirst, "N");
     replaceWhereLine(orderFirst, "WHERE \"N\" = '1'");
@@ -109,9 +117,9 @@ TEST(Statement, AWordThatSpellsAMarkerIsOnlyText)
     replaceWhereLine(lines, whereLine("N", "=", "/* Clausula ORDER BY */", CaseOption::Identico));
     replaceOrderBy(lines, "N");
     replaceWhereLine(lines, whereLine("N", "=", "x", CaseOption::Identico));
-    EXPECT_EQ(linesOf(lines), (std::vector<std::string>{"SELECT * FROM (", "select 1 \"N\" from dual", ")",
-                                                        "/* Clausula WHERE */", "WHERE \"N\" = 'x'",
-                                                        "/* Clausula ORDER BY */", "ORDER BY \"N\""}));
+    EXPECT_EQ(linesOf(lines),
+              (std::vector<std::string>{"SELECT * FROM (", "select 1 \"N\" from dual", ")", "/* Clausula WHERE */",
+                                        "WHERE \"N\" = 'x'", "/* Clausula ORDER BY */", "ORDER BY \"N\""}));
 }
 
 TEST(Statement, RowIdIsRecognisedWithoutRegardToCase)

@@ -61,7 +61,7 @@ TEST_F(DataModule, DesignTimeSetUp)
     EXPECT_EQ(dm.Database1.param("PASSWORD"), "secret");
     EXPECT_EQ(dm.siLangDispatcher_Main.ActiveLanguage(), 1);
     EXPECT_EQ(dm.siLangDispatcher_Main.NumOfLanguages(), 3);
-    EXPECT_FALSE(dm.cxLocalizer.active());  // no translation file beside the host
+    EXPECT_FALSE(dm.cxLocalizer.active()); // no translation file beside the host
 }
 
 TEST_F(DataModule, LeParametrosSessaoReadsInOrderStripsMarkersAndConsumesRows)
@@ -99,8 +99,14 @@ TEST_F(DataModule, SetEmpresaRunsThePackageWithTheCodeAsANumber)
 
 TEST_F(DataModule, AfterConnectSetsRoleLanguageAndDefaultCompany)
 {
-    const struct { const char* defaultCompany; double expected; } cases[] = {
-        {"4", 4.0}, {"2,5", 2.5}, {"abc", 1.0}, {nullptr, 1.0},
+    const struct {
+        const char* defaultCompany;
+        double expected;
+    } cases[] = {
+        {"4", 4.0},
+        {"2,5", 2.5},
+        {"abc", 1.0},
+        {nullptr, 1.0},
     };
     for (const auto& c : cases) {
         FakeConnection* opened = nullptr;
@@ -145,7 +151,11 @@ TEST_F(DataModule, AfterConnectFailureStopsTheStepsAndKeepsTheConnection)
 
 TEST(DataModuleTranslationFile, SecondLanguageOfTheFileBecomesActive)
 {
-    const struct { const char* content; long index; const char* today; } cases[] = {
+    const struct {
+        const char* content;
+        long index;
+        const char* today;
+    } cases[] = {
         {"[Portugues]\nToday=Hoje\n[Espanol]\nToday=Hoy\n[English]\nToday=Today\n", 1, "Hoy"},
         {"[Portugues]\nToday=Hoje\n", 0, "Hoje"},
     };
@@ -163,7 +173,7 @@ TEST(DataModuleTranslationFile, SecondLanguageOfTheFileBecomesActive)
 TEST(DataModuleTranslationFile, UnreadableFileGoesToTheErrorHandlerAndLoadingGoesOn)
 {
     const auto dir = freshDir("unreadable");
-    std::filesystem::create_directory(dir / "traducaodevexpress.ini");  // exists, cannot be read
+    std::filesystem::create_directory(dir / "traducaodevexpress.ini"); // exists, cannot be read
     std::string shown;
     app::application().setOnException([&](const std::exception& e) { shown = e.what(); });
     TDataModule_Library dm({}, dir.string());
@@ -194,7 +204,7 @@ TEST(RolePassword, QuotedAsOracleQuotesAPassword)
 TEST(DataModuleSettings, UnreadableFileIsReportedOnceAndAnOwnConnectionSaysWhy)
 {
     const auto dir = freshDir("settings");
-    std::filesystem::create_directory(dir / "r206.conf");  // exists, cannot be read
+    std::filesystem::create_directory(dir / "r206.conf"); // exists, cannot be read
     ::setenv("R206_CONFIG", (dir / "r206.conf").c_str(), 1);
     std::vector<std::string> shown;
     app::application().setOnException([&](const std::exception& e) { shown.push_back(e.what()); });

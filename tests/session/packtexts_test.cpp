@@ -109,11 +109,11 @@ TEST(PackTexts, TheTranslationFileGivesTheComponentsTheirTexts)
 
     struct Case {
         const char* name;
-        const char* translation;  ///< nullptr: no file beside the host
+        const char* translation; ///< nullptr: no file beside the host
         bool active;
     };
-    for (const Case& c : {Case{"translated", kTranslation, true}, Case{"no file", nullptr, false},
-                          Case{"empty file", "", true}}) {
+    for (const Case& c :
+         {Case{"translated", kTranslation, true}, Case{"no file", nullptr, false}, Case{"empty file", "", true}}) {
         SCOPED_TRACE(c.name);
         {
             TDataModule_Library dm({}, hostDir(c.name, c.translation).string());
@@ -132,9 +132,9 @@ TEST(PackTexts, TheTranslationFileGivesTheComponentsTheirTexts)
             EXPECT_EQ(empty == emptyBuiltIn, !translated) << "the empty grid's text";
             EXPECT_EQ(filled, filledBuiltIn) << "a grid with rows shows no such text";
         }
-        EXPECT_EQ(textLocalizer(), nullptr);  // gone with the data module
+        EXPECT_EQ(textLocalizer(), nullptr); // gone with the data module
     }
-    EXPECT_NE(emptyBuiltIn, filledBuiltIn);  // the empty grid does show its text
+    EXPECT_NE(emptyBuiltIn, filledBuiltIn); // the empty grid does show its text
 }
 
 TEST(PackTexts, TheTableNamesEveryTextOnceInOrder)

@@ -41,7 +41,7 @@ TEST_F(QueryHelpers, NomeEmpresaAllCompaniesWithoutAQuery)
     EXPECT_TRUE(host.calls.empty());
     host.results["select RAZAO_SOCIAL NOME from NORDA_FIS.EMPRESA WHERE Codigo_Empresa=:empresa\n"] = {
         {{"NOME", ColumnType::Text}}, {}};
-    EXPECT_EQ(session::NomeEmpresa(0.5), "");  // asked for company 0.5: none
+    EXPECT_EQ(session::NomeEmpresa(0.5), ""); // asked for company 0.5: none
     ASSERT_EQ(host.calls.size(), 1u);
     EXPECT_EQ(host.calls[0].sql, "select RAZAO_SOCIAL NOME from NORDA_FIS.EMPRESA WHERE Codigo_Empresa=:empresa\n");
     EXPECT_EQ(host.calls[0].bindings.at(0).value, Variant(0.5));

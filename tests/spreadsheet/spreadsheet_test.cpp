@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <clocale>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -36,8 +36,9 @@ class Folder {
 public:
     Folder()
     {
-        path_ = fs::temp_directory_path() / ("r206-spreadsheet-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        path_ = fs::temp_directory_path()
+                / ("r206-spreadsheet-" + std::to_string(::getpid()) + "-"
+                   + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(path_);
         fs::create_directories(path_);
     }
@@ -105,7 +106,7 @@ TEST(WorkbookTest, RenameRefusesATakenNameAndAMissingSheet)
     book.add();
     EXPECT_THROW(book.rename(1, "SHEET1"), Error);
     EXPECT_THROW(book.rename(2, "Relatório"), Error);
-    book.rename(0, "sheet1");  // its own name in another case
+    book.rename(0, "sheet1"); // its own name in another case
     EXPECT_EQ(book.sheetNames(), (std::vector<std::string>{"sheet1", "Sheet2"}));
 }
 
@@ -125,9 +126,9 @@ TEST(XlsxFileTest, TypedCellsReadBackAsWritten)
         file.write(data, 1, 1, 1234.5);
         file.write(data, 1, 2, day);
         file.write(data, 1, 3, withTime);
-        file.write(data, 2, 0, std::string());  // empty text: an empty cell
+        file.write(data, 2, 0, std::string()); // empty text: an empty cell
         file.write(data, 2, 1, CellValue{});
-        file.write(data, 2, 2, DateTime());     // the zero date-time
+        file.write(data, 2, 2, DateTime()); // the zero date-time
         file.write(data, 2, 3, std::string("linha 1\nlinha 2 <&>"));
         file.setColumnWidth(data, 1, 13);
         file.commit();
@@ -172,7 +173,7 @@ TEST(XlsxFileTest, NumbersAndWidthsAreTheSameUnderEveryProcessLocale)
             const auto data = file.addSheet("Relatório");
             file.write(data, 0, 0, 14.5);
             file.write(data, 0, 1, -0.001);
-            file.write(data, 0, 2, 9007199254740993.0);  // above 2^53: the nearest double
+            file.write(data, 0, 2, 9007199254740993.0); // above 2^53: the nearest double
             file.write(data, 0, 3, DateTime(withTime.days() + 0.75));
             file.write(data, 0, 4, std::string("1,5"));
             file.setColumnWidth(data, 0, 12.5);
@@ -220,9 +221,14 @@ TEST(XlsxFileTest, AFailedWriteLeavesNothingHalfWritten)
         {"a text longer than a cell holds",
          [](XlsxFile& f) { f.write(f.addSheet("Sheet1"), 1, 0, std::string(40000, 'x')); }},
         {"a row beyond the last", [](XlsxFile& f) { f.write(f.addSheet("Sheet1"), kMaxRows, 0, 1.0); }},
-        {"a number that is not finite", [](XlsxFile& f) { f.write(f.addSheet("Sheet1"), 0, 0, std::numeric_limits<double>::quiet_NaN()); }},
+        {"a number that is not finite",
+         [](XlsxFile& f) { f.write(f.addSheet("Sheet1"), 0, 0, std::numeric_limits<double>::quiet_NaN()); }},
         {"a sheet name the format refuses", [](XlsxFile& f) { f.addSheet("a/b"); }},
-        {"a sheet name used twice", [](XlsxFile& f) { f.addSheet("Dados"); f.addSheet("dados"); }},
+        {"a sheet name used twice",
+         [](XlsxFile& f) {
+             f.addSheet("Dados");
+             f.addSheet("dados");
+         }},
         {"no commit", [](XlsxFile& f) { f.write(f.addSheet("Sheet1"), 0, 0, 1.0); }},
     };
     for (const Case& c : cases) {

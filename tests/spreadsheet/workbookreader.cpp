@@ -19,8 +19,8 @@ std::vector<ReadSheet> readWorkbook(const std::string& path)
     QProcess reader;
     reader.start(python, {QStringLiteral(R206_READ_WORKBOOK_SCRIPT), QString::fromStdString(path)});
     if (!reader.waitForFinished(-1) || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0)
-        throw std::runtime_error("openpyxl could not read " + path + ": " +
-                                 reader.readAllStandardError().toStdString());
+        throw std::runtime_error("openpyxl could not read " + path + ": "
+                                 + reader.readAllStandardError().toStdString());
     const auto json = nlohmann::json::parse(reader.readAllStandardOutput().toStdString());
     std::vector<ReadSheet> book;
     for (const auto& s : json) {

@@ -9,16 +9,16 @@
 namespace r206::spreadsheet::test {
 
 struct ReadCell {
-    char kind = 0;        ///< 'S' text, 'N' number, 'D' date (a number with a date format)
-    std::string text;     ///< 'S'
-    double number = 0;    ///< 'N'; 'D': the serial day number (day 0 = 30/12/1899)
-    std::string format;   ///< 'D': the number format
+    char kind = 0;      ///< 'S' text, 'N' number, 'D' date (a number with a date format)
+    std::string text;   ///< 'S'
+    double number = 0;  ///< 'N'; 'D': the serial day number (day 0 = 30/12/1899)
+    std::string format; ///< 'D': the number format
 };
 
 struct ReadSheet {
     std::string name;
-    std::map<std::string, ReadCell> cells;   ///< by reference ("A1"); empty cells absent
-    std::map<std::string, double> widths;    ///< by column letter, as stored in the file
+    std::map<std::string, ReadCell> cells; ///< by reference ("A1"); empty cells absent
+    std::map<std::string, double> widths;  ///< by column letter, as stored in the file
 };
 
 /// Throws std::runtime_error when the reader is missing or cannot read the file.

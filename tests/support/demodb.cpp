@@ -30,9 +30,15 @@ TempDir::~TempDir()
     std::filesystem::remove_all(path_, ec);
 }
 
-DateTime testToday() { return *DateTime::fromDate(2025, 3, 5); }
+DateTime testToday()
+{
+    return *DateTime::fromDate(2025, 3, 5);
+}
 
-DateTime testDay(int offset) { return DateTime(testToday().days() + offset); }
+DateTime testDay(int offset)
+{
+    return DateTime(testToday().days() + offset);
+}
 
 demohost::DemoOptions testOptions()
 {
@@ -83,9 +89,15 @@ void DemoSession::detach()
     database_.reset();
 }
 
-DemoSession::AliasReleased::AliasReleased(DemoSession& session) : session_(session) { session_.detach(); }
+DemoSession::AliasReleased::AliasReleased(DemoSession& session) : session_(session)
+{
+    session_.detach();
+}
 
-DemoSession::AliasReleased::~AliasReleased() { session_.attach(); }
+DemoSession::AliasReleased::~AliasReleased()
+{
+    session_.attach();
+}
 
 SharedDemoDatabase& SharedDemoDatabase::instance(const demohost::DemoOptions& options, const SessionOptions& session)
 {
@@ -104,7 +116,10 @@ RawDb::RawDb(const std::string& path)
         throw std::runtime_error("cannot open " + path);
 }
 
-RawDb::~RawDb() { sqlite3_close(db_); }
+RawDb::~RawDb()
+{
+    sqlite3_close(db_);
+}
 
 std::string RawDb::rows(const std::string& sql) const
 {

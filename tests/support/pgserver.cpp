@@ -12,17 +12,23 @@ namespace r206::testsupport {
 
 std::optional<std::string> pgServerUri()
 {
-    if (const char* uri = std::getenv("R206_TEST_PG_URI"); uri && *uri) return std::string(uri);
+    if (const char* uri = std::getenv("R206_TEST_PG_URI"); uri && *uri)
+        return std::string(uri);
     const char* state = std::getenv("R206_TEST_PG_STATE");
-    if (!state || !*state) return std::nullopt;
+    if (!state || !*state)
+        return std::nullopt;
     std::ifstream in(state);
     std::string line, uri, passfile;
     while (std::getline(in, line)) {
-        if (line.rfind("uri=", 0) == 0) uri = line.substr(4);
-        else if (line.rfind("passfile=", 0) == 0) passfile = line.substr(9);
+        if (line.rfind("uri=", 0) == 0)
+            uri = line.substr(4);
+        else if (line.rfind("passfile=", 0) == 0)
+            passfile = line.substr(9);
     }
-    if (uri.empty()) return std::nullopt;
-    if (!passfile.empty()) setenv("PGPASSFILE", passfile.c_str(), 1);
+    if (uri.empty())
+        return std::nullopt;
+    if (!passfile.empty())
+        setenv("PGPASSFILE", passfile.c_str(), 1);
     return uri;
 }
 

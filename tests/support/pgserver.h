@@ -42,7 +42,8 @@ private:
 } // namespace r206::testsupport
 
 /// Skips the test, with the reason, when no server is given; else declares `var`, the URI.
-#define R206_PG_SERVER_OR_SKIP(var)                                                                \
-    const std::optional<std::string> var##_given = ::r206::testsupport::pgServerUri();             \
-    if (!var##_given) GTEST_SKIP() << "no PostgreSQL server given (R206_TEST_PG_URI or the test cluster)"; \
+#define R206_PG_SERVER_OR_SKIP(var)                                                                                    \
+    const std::optional<std::string> var##_given = ::r206::testsupport::pgServerUri();                                 \
+    if (!var##_given)                                                                                                  \
+        GTEST_SKIP() << "no PostgreSQL server given (R206_TEST_PG_URI or the test cluster)";                           \
     const std::string var = *var##_given

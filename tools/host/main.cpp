@@ -102,7 +102,7 @@ int main(int argc, char** argv)
     }
 
     r206::app::ensureRuntimeDirectory();
-    QApplication app(argc, argv);  // the host's own application; the plug-in uses it
+    QApplication app(argc, argv); // the host's own application; the plug-in uses it
     app.setQuitOnLastWindowClosed(false);
 
     char error[1024];
@@ -115,7 +115,7 @@ int main(int argc, char** argv)
 
     // The host's own session set-up at login: date format and current company.
     for (const std::string& block : {std::string("BEGIN NORDA.SET_NLS_PARAMETERS; END;"),
-                                    "BEGIN NORDA.PKG_NORDA.SET_EMPRESA(" + company + "); END;"}) {
+                                     "BEGIN NORDA.PKG_NORDA.SET_EMPRESA(" + company + "); END;"}) {
         if (r206db_execute(db, block.c_str(), error, sizeof error) != 0) {
             r206db_close(db);
             return fail(error);
@@ -127,7 +127,8 @@ int main(int argc, char** argv)
     int position = 1;
     for (const auto& [name, value] : rows) {
         const std::string sql = "insert into norda.norda_session (name, c_value, n_value) values ("
-            + quoted("*BDE*" + name) + ", " + quoted(value) + ", " + std::to_string(position++) + ")";
+                                + quoted("*BDE*" + name) + ", " + quoted(value) + ", " + std::to_string(position++)
+                                + ")";
         if (r206db_execute(db, sql.c_str(), error, sizeof error) != 0) {
             r206db_close(db);
             return fail(error);

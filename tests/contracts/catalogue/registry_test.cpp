@@ -127,23 +127,30 @@ TEST_F(Catalogue, StatsPerUnitAndDistinctPlatformTypes)
         }
         units.push_back(f[0]);
         const UnitRow& row = rowOf(f[0]);
-        const std::vector<std::string> expected = {
-            std::to_string(row.interfaces),   std::to_string(row.typeClasses),  std::to_string(row.elementClasses),
-            std::to_string(row.arrays),       std::to_string(row.enumerations), std::to_string(row.operations)};
+        const std::vector<std::string> expected = {std::to_string(row.interfaces),     std::to_string(row.typeClasses),
+                                                   std::to_string(row.elementClasses), std::to_string(row.arrays),
+                                                   std::to_string(row.enumerations),   std::to_string(row.operations)};
         EXPECT_EQ(std::vector<std::string>(f.begin() + 1, f.end()), expected) << f[0];
     }
     std::vector<std::string> tableOrder;
     for (const auto& row : kUnitTable)
         tableOrder.push_back(row.unit);
-    EXPECT_EQ(units, tableOrder);  // one row per unit, in the order they register
+    EXPECT_EQ(units, tableOrder); // one row per unit, in the order they register
 }
 
 TEST_F(Catalogue, OperationsPerInterface)
 {
-    const std::map<std::string, std::size_t> expected = {
-        {"ICargas", 101}, {"INFe", 34}, {"ICTe", 42}, {"IMDFe", 11}, {"ISMP", 12},
-        {"SiviraFullWebServiceSoap", 27}, {"SiviraFullWebServiceHttpGet", 11},
-        {"SiviraFullWebServiceHttpPost", 11}, {"WSTransacional", 1}, {"ISDMCep", 9}, {"ISDM", 9}};
+    const std::map<std::string, std::size_t> expected = {{"ICargas", 101},
+                                                         {"INFe", 34},
+                                                         {"ICTe", 42},
+                                                         {"IMDFe", 11},
+                                                         {"ISMP", 12},
+                                                         {"SiviraFullWebServiceSoap", 27},
+                                                         {"SiviraFullWebServiceHttpGet", 11},
+                                                         {"SiviraFullWebServiceHttpPost", 11},
+                                                         {"WSTransacional", 1},
+                                                         {"ISDMCep", 9},
+                                                         {"ISDM", 9}};
     std::map<std::string, std::size_t> seen;
     for (const auto& e : ws::InvRegistry().interfaces())
         seen[std::string(e.info->name)] = e.info->methods.size();
@@ -167,7 +174,7 @@ TEST_F(Catalogue, EveryPropertyTypeIsRegisteredInEachUnitOfItsClass)
 TEST_F(Catalogue, EveryOperationTypeIsRegisteredInTheUnitOfItsInterface)
 {
     std::vector<std::string> problems;
-    std::map<std::string, std::size_t> operations;  // per unit
+    std::map<std::string, std::size_t> operations; // per unit
     for (const auto& i : ws::InvRegistry().interfaces()) {
         for (const auto& m : i.info->methods) {
             ++operations[i.unit];
@@ -178,7 +185,7 @@ TEST_F(Catalogue, EveryOperationTypeIsRegisteredInTheUnitOfItsInterface)
                 checkReference(m.result(), i.unit, where + " result", problems);
         }
     }
-    for (const auto& row : kUnitTable)  // ISMP in both of its units
+    for (const auto& row : kUnitTable) // ISMP in both of its units
         EXPECT_EQ(operations[row.unit], row.operations) << row.unit;
     EXPECT_TRUE(problems.empty()) << testing::PrintToString(problems);
 }
@@ -186,7 +193,7 @@ TEST_F(Catalogue, EveryOperationTypeIsRegisteredInTheUnitOfItsInterface)
 TEST_F(Catalogue, EveryArrayElementIsRegisteredWithItsArray)
 {
     std::vector<std::string> problems;
-    std::map<std::string, std::size_t> arrays, streamBodies;  // per unit
+    std::map<std::string, std::size_t> arrays, streamBodies; // per unit
     for (const auto& e : ws::RemClassRegistry().entries()) {
         if (!e.isClass && e.type->kind == ws::Kind::StreamBody)
             ++streamBodies[e.unit];
@@ -197,7 +204,7 @@ TEST_F(Catalogue, EveryArrayElementIsRegisteredWithItsArray)
         if (!isScalar(el) && !registeredIn(el, e.unit))
             problems.push_back(e.name + " in " + e.unit + ": element " + std::string(el.name));
     }
-    for (const auto& row : kUnitTable) {  // the table counts StreamBody among the array types
+    for (const auto& row : kUnitTable) { // the table counts StreamBody among the array types
         EXPECT_LE(streamBodies[row.unit], 1u) << row.unit;
         EXPECT_EQ(arrays[row.unit] + streamBodies[row.unit], row.arrays) << row.unit;
     }
@@ -248,7 +255,8 @@ TEST_F(Catalogue, TheTwoSmpUnitsRegisterTheSameCallsInAnotherOrder)
             otherOrder.push_back(text);
         }
     }
-    EXPECT_EQ(prod.count("RegisterMethodInfo\tISMP\tInsereSMP\t\t[ReturnName=\"InsereSMPResult\"]\tIS_OPTN|IS_NLBL"), 1u);
+    EXPECT_EQ(prod.count("RegisterMethodInfo\tISMP\tInsereSMP\t\t[ReturnName=\"InsereSMPResult\"]\tIS_OPTN|IS_NLBL"),
+              1u);
     EXPECT_EQ(std::count_if(prodOrder.begin(), prodOrder.end(),
                             [](const std::string& c) { return c.rfind("RegisterXSClass", 0) == 0; }),
               static_cast<std::ptrdiff_t>(rowOf("ApisulLogProd").typeClasses + rowOf("ApisulLogProd").elementClasses));
@@ -262,13 +270,13 @@ TEST_F(Catalogue, TheTwoSmpUnitsRegisterTheSameCallsInAnotherOrder)
 TEST_F(Catalogue, EachUnitRegistersInterfacesThenEnumerationsAndArraysThenClasses)
 {
     for (const auto& u : contracts::units()) {
-        int phase = 0;  // 0 interfaces, 1 XSInfo, 2 classes and their item names
+        int phase = 0; // 0 interfaces, 1 XSInfo, 2 classes and their item names
         for (const auto& c : ws::registrationLog()) {
             if (c.unit != u.name)
                 continue;
             const int p = c.call == "RegisterXSInfo"                                            ? 1
                           : c.call == "RegisterXSClass" || c.call == "RegisterExternalPropName" ? 2
-                                                                                                 : 0;
+                                                                                                : 0;
             EXPECT_GE(p, phase) << u.name << " " << c.sequence << " " << c.call;
             phase = std::max(phase, p);
         }
@@ -282,11 +290,11 @@ TEST_F(Catalogue, ItemNamesFollowEachClassRegistration)
     // has an item name, in property order.
     const auto& log = ws::registrationLog();
     const auto& types = ws::RemClassRegistry();
-    std::map<std::string, std::size_t> checked;  // class registrations per unit
+    std::map<std::string, std::size_t> checked; // class registrations per unit
     for (std::size_t i = 0; i < log.size(); ++i) {
         if (log[i].call != "RegisterXSClass")
             continue;
-        const ws::XSEntry* entry = nullptr;  // the class a unit registers under this class name
+        const ws::XSEntry* entry = nullptr; // the class a unit registers under this class name
         for (const auto& e : types.entries())
             if (e.isClass && e.unit == log[i].unit && e.name == log[i].args.at(2) && e.uri == log[i].args.at(1))
                 entry = &e;

@@ -32,19 +32,32 @@ ws::Value sample(const ws::PropInfo& p, int depth);
 ws::Value scalar(Kind kind, const ws::TypeInfo& type, int depth)
 {
     switch (kind) {
-    case Kind::Text: return ws::Value{std::string("Ação & <teste>")};
-    case Kind::Int32: return ws::Value{std::int64_t{-7}};
-    case Kind::Int16: return ws::Value{std::int64_t{1234}};
-    case Kind::Int64: return ws::Value{std::int64_t{9007199254740993}};
-    case Kind::Byte: return ws::Value{std::int64_t{200}};
-    case Kind::Double: return ws::Value{2.5};
-    case Kind::Boolean: return ws::Value{true};
-    case Kind::DateTime: return ws::Value{std::string("2026-12-15T07:15:00")};
-    case Kind::Decimal: return ws::Value{std::string("1234.5678")};
-    case Kind::Variant: return ws::Value{std::string("variante")};
-    case Kind::XmlDocument: return ws::Value{std::make_shared<const ws::IXMLDocument>("<esquema a=\"1\"><b/></esquema>")};
-    case Kind::Enumeration: return ws::Value{static_cast<std::int64_t>(type.enumValues.size() - 1)};
-    case Kind::StreamBody: return ws::Value{std::vector<std::uint8_t>{0, 1, 254, 255}};
+    case Kind::Text:
+        return ws::Value{std::string("Ação & <teste>")};
+    case Kind::Int32:
+        return ws::Value{std::int64_t{-7}};
+    case Kind::Int16:
+        return ws::Value{std::int64_t{1234}};
+    case Kind::Int64:
+        return ws::Value{std::int64_t{9007199254740993}};
+    case Kind::Byte:
+        return ws::Value{std::int64_t{200}};
+    case Kind::Double:
+        return ws::Value{2.5};
+    case Kind::Boolean:
+        return ws::Value{true};
+    case Kind::DateTime:
+        return ws::Value{std::string("2026-12-15T07:15:00")};
+    case Kind::Decimal:
+        return ws::Value{std::string("1234.5678")};
+    case Kind::Variant:
+        return ws::Value{std::string("variante")};
+    case Kind::XmlDocument:
+        return ws::Value{std::make_shared<const ws::IXMLDocument>("<esquema a=\"1\"><b/></esquema>")};
+    case Kind::Enumeration:
+        return ws::Value{static_cast<std::int64_t>(type.enumValues.size() - 1)};
+    case Kind::StreamBody:
+        return ws::Value{std::vector<std::uint8_t>{0, 1, 254, 255}};
     case Kind::Object: {
         ws::TRemotable* object = type.create();
         if (depth < 2)
@@ -66,7 +79,10 @@ ws::Value scalar(Kind kind, const ws::TypeInfo& type, int depth)
     return {};
 }
 
-ws::Value sample(const ws::PropInfo& p, int depth) { return scalar(p.kind, p.type(), depth); }
+ws::Value sample(const ws::PropInfo& p, int depth)
+{
+    return scalar(p.kind, p.type(), depth);
+}
 
 TEST_F(Messages, RequestForEveryOperation)
 {
@@ -76,7 +92,7 @@ TEST_F(Messages, RequestForEveryOperation)
     std::set<const ws::InterfaceInfo*> seen;
     for (const auto& e : ws::InvRegistry().interfaces()) {
         if (!seen.insert(e.info).second)
-            continue;  // ISMP, registered by both SMP units
+            continue; // ISMP, registered by both SMP units
         const ws::MessageStyle style = ws::messageStyle(*e.info);
         for (const auto& m : e.info->methods) {
             SCOPED_TRACE(std::string(e.info->name) + "." + std::string(m.name));
@@ -110,8 +126,12 @@ TEST_F(Messages, RequestForEveryOperation)
             }
             // RPC/encoded: the operation in the service namespace, one typed accessor per
             // parameter in order, and the encoding style.
-            EXPECT_EQ(std::string(doc.document_element().attribute(("xmlns:" + name.substr(0, name.find(':'))).c_str()).value()), e.ns);
-            EXPECT_STREQ(request.attribute("SOAP-ENV:encodingStyle").value(), "http://schemas.xmlsoap.org/soap/encoding/");
+            EXPECT_EQ(
+                std::string(
+                    doc.document_element().attribute(("xmlns:" + name.substr(0, name.find(':'))).c_str()).value()),
+                e.ns);
+            EXPECT_STREQ(request.attribute("SOAP-ENV:encodingStyle").value(),
+                         "http://schemas.xmlsoap.org/soap/encoding/");
             std::size_t k = 0;
             for (auto accessor : request.children()) {
                 ASSERT_LT(k, m.params.size());
@@ -296,7 +316,7 @@ TEST_F(Messages, PamcardRequestIsUnqualifiedAndRepeatsItsFields)
     int fields = 0;
     for (auto c : doc.document_element().children()) {
         EXPECT_EQ(std::string(c.name()).find(':'), std::string::npos) << c.name();
-        EXPECT_STREQ(c.attribute("xmlns").value(), "") << c.name();  // in no namespace
+        EXPECT_STREQ(c.attribute("xmlns").value(), "") << c.name(); // in no namespace
         fields += std::string(c.name()) == "fields";
     }
     EXPECT_EQ(fields, 2);

@@ -53,8 +53,8 @@ protected:
 
 struct FieldCase {
     const char* unit;
-    std::string uri;       // namespace of the class
-    const char* type;      // XML name of the class
+    std::string uri;  // namespace of the class
+    const char* type; // XML name of the class
     const char* field;
     Kind kind;
     ws::ParamFlags flags;
@@ -78,49 +78,62 @@ TEST_F(Spots, FieldsAsTheTablesGiveThem)
     const std::string pamcard = "http://webservice.pamcard.com.br";
     const std::vector<FieldCase> cases = {
         // domain entities
-        {"WSCargas", kDc + "Dominio.ObjetosDeValor", "Cliente", "Cidades", Kind::Array, IS_OPTN | IS_NLBL, "anyType", "", ""},
+        {"WSCargas", kDc + "Dominio.ObjetosDeValor", "Cliente", "Cidades", Kind::Array, IS_OPTN | IS_NLBL, "anyType",
+         "", ""},
         {"WSCargas", kDc + "Dominio.ObjetosDeValor", "Cliente", "Codigo", Kind::Double, IS_OPTN, "", "", ""},
         {"WSMDFe", pessoas, "Empresa", "Ativo", Kind::Boolean, IS_OPTN | IS_NLBL, "", "", ""},
         {"WSNFe", pessoas, "Pessoa", "IndicadorIE", Kind::Enumeration, IS_OPTN | IS_NLBL, "", "IndicadorIE", enums},
-        {"WSNFe", pessoas, "Pessoa", "TipoPessoa", Kind::Enumeration, IS_OPTN, "", "TipoPessoa", kDc + "Dominio.Enumeradores"},
+        {"WSNFe", pessoas, "Pessoa", "TipoPessoa", Kind::Enumeration, IS_OPTN, "", "TipoPessoa",
+         kDc + "Dominio.Enumeradores"},
         {"WSCTe", frota, "Veiculo", "Reboques", Kind::Array, IS_OPTN | IS_NLBL, "Veiculo", "Veiculo", frota},
         {"WSCargas", frota, "Veiculo", "Motoristas", Kind::Array, IS_OPTN | IS_NLBL, "Motorista", "Motorista", carga},
         {"WSCargas", frota, "Veiculo", "Transportador", Kind::Object, IS_OPTN | IS_NLBL, "", "Empresa", pessoas},
         {"WSCargas", frota, "Proprietario", "ValorValePedagio", Kind::Decimal, IS_OPTN, "", "", ""},
         {"WSCargas", carga, "Carregamento", "ProtocolosPedidos", Kind::Array, IS_OPTN | IS_NLBL, "int", "", ""},
         {"WSCargas", carga, "Motorista", "tipoMotorista", Kind::Enumeration, IS_OPTN, "", "TipoMotorista", enums},
-        {"WSCargas", kDc + "Dominio.ObjetosDeValor.Embarcador.Frete", "FreteRota", "rotaSemFrete", Kind::Variant, IS_OPTN, "", "", ""},
+        {"WSCargas", kDc + "Dominio.ObjetosDeValor.Embarcador.Frete", "FreteRota", "rotaSemFrete", Kind::Variant,
+         IS_OPTN, "", "", ""},
         {"WSCargas", carga, "TipoOperacao", "CNPJsDaOperacao", Kind::Array, IS_OPTN | IS_NLBL, "string", "", ""},
         // integration requests
         {"WSCargas", wsCarga, "Booking", "ProtocolReferenceIntegration", Kind::Text, IS_NLBL, "", "", ""},
         {"WSCargas", wsCarga, "Booking", "ModeOfTransport", Kind::Int32, 0, "", "", ""},
         {"WSCargas", wsCarga, "Booking", "Status", Kind::Object, IS_NLBL, "", "BookingStatus", wsCarga},
         {"WSCargas", wsCarga, "BookingContainerDetails", "EmptyGate", Kind::DateTime, 0, "", "", ""},
-        {"WSCargas", wsCarga, "CargaIntegracao", "AcondicionamentoCarga", Kind::Enumeration, IS_OPTN | IS_NLBL, "", "AcondicionamentoCarga", enums},
-        {"WSCargas", wsCarga, "CargaIntegracao", "DiasRestricaoEntrega", Kind::Array, IS_OPTN | IS_NLBL, "DiaSemana", "DiaSemana", enums},
+        {"WSCargas", wsCarga, "CargaIntegracao", "AcondicionamentoCarga", Kind::Enumeration, IS_OPTN | IS_NLBL, "",
+         "AcondicionamentoCarga", enums},
+        {"WSCargas", wsCarga, "CargaIntegracao", "DiasRestricaoEntrega", Kind::Array, IS_OPTN | IS_NLBL, "DiaSemana",
+         "DiaSemana", enums},
         {"WSCargas", wsCarga, "CargaIntegracao", "CTes", Kind::Array, IS_OPTN | IS_NLBL, "CTe", "CTe", embCte},
         {"WSCargas", wsCarga, "CargaIntegracao", "ProtocoloCotacao", Kind::Int64, IS_OPTN, "", "", ""},
-        {"WSCargas", wsCarga, "Pedido", "EmpresaResponsavel", Kind::Object, IS_OPTN | IS_NLBL, "", "Empresa", kDc + "Dominio.ObjetosDeValor"},
-        {"WSCargas", kDc + "Dominio.ObjetosDeValor.WebService.CargaCancelamento", "CargaCancelamento", "DataCancelamento", Kind::DateTime, IS_OPTN | IS_NLBL, "", "", ""},
+        {"WSCargas", wsCarga, "Pedido", "EmpresaResponsavel", Kind::Object, IS_OPTN | IS_NLBL, "", "Empresa",
+         kDc + "Dominio.ObjetosDeValor"},
+        {"WSCargas", kDc + "Dominio.ObjetosDeValor.WebService.CargaCancelamento", "CargaCancelamento",
+         "DataCancelamento", Kind::DateTime, IS_OPTN | IS_NLBL, "", "", ""},
         // fiscal documents
         {"WSCTe", embCte, "ModalAereo", "NumeroMinuta", Kind::Int64, IS_OPTN | IS_NLBL, "", "", ""},
         {"WSCTe", embCte, "CTe", "ObservacoesGeral", Kind::Object, IS_OPTN | IS_NLBL, "", "Observacao", embCte},
-        {"WSCargas", kDc + "Dominio.ObjetosDeValor.WebService.CTe", "CTe", "ObservacoesContribuinte", Kind::Array, IS_OPTN | IS_NLBL, "Observacao", "Observacao", kDc + "Dominio.ObjetosDeValor.CTe"},
-        {"WSNFe", kDc + "Dominio.ObjetosDeValor.MDFe", "ValePedagio", "TipoCompra", Kind::Enumeration, IS_OPTN | IS_NLBL, "", "TipoCompraValePedagio", kDc + "Dominio.Enumeradores"},
-        {"WSMDFe", kDc + "Dominio.ObjetosDeValor.WebService.MDFe", "MDFe", "ProtocolosDeCTe", Kind::Array, IS_OPTN | IS_NLBL, "int", "", ""},
+        {"WSCargas", kDc + "Dominio.ObjetosDeValor.WebService.CTe", "CTe", "ObservacoesContribuinte", Kind::Array,
+         IS_OPTN | IS_NLBL, "Observacao", "Observacao", kDc + "Dominio.ObjetosDeValor.CTe"},
+        {"WSNFe", kDc + "Dominio.ObjetosDeValor.MDFe", "ValePedagio", "TipoCompra", Kind::Enumeration,
+         IS_OPTN | IS_NLBL, "", "TipoCompraValePedagio", kDc + "Dominio.Enumeradores"},
+        {"WSMDFe", kDc + "Dominio.ObjetosDeValor.WebService.MDFe", "MDFe", "ProtocolosDeCTe", Kind::Array,
+         IS_OPTN | IS_NLBL, "int", "", ""},
         // result wrappers and pages
         {"WSCargas", sgt, "RetornoOfint", "Objeto", Kind::Int32, IS_OPTN, "", "", ""},
         {"WSNFe", sgt, "RetornoOfint", "DataRetorno", Kind::Text, IS_OPTN | IS_NLBL, "", "", ""},
-        {"WSMDFe", sgt, "RetornoOfStatusMDFeCgwIm_SdB", "Objeto", Kind::Enumeration, IS_OPTN, "", "StatusMDFe", kDc + "Dominio.Enumeradores"},
+        {"WSMDFe", sgt, "RetornoOfStatusMDFeCgwIm_SdB", "Objeto", Kind::Enumeration, IS_OPTN, "", "StatusMDFe",
+         kDc + "Dominio.Enumeradores"},
         {"WSCargas", sgt, "RetornoOfArrayOfstringuHEDJ7Dj", "Objeto", Kind::Array, IS_OPTN | IS_NLBL, "string", "", ""},
-        {"WSCTe", sgt, "RetornoOfCTepIzbOyUQ", "Objeto", Kind::Object, IS_OPTN | IS_NLBL, "", "CTe", kDc + "Dominio.ObjetosDeValor.WebService.CTe"},
+        {"WSCTe", sgt, "RetornoOfCTepIzbOyUQ", "Objeto", Kind::Object, IS_OPTN | IS_NLBL, "", "CTe",
+         kDc + "Dominio.ObjetosDeValor.WebService.CTe"},
         {"WSCTe", sgt, "PaginacaoOfint", "Itens", Kind::Array, IS_OPTN | IS_NLBL, "int", "", ""},
         {"WSCTe", sgt, "PaginacaoOfint", "NumeroTotalDeRegistro", Kind::Int32, IS_OPTN, "", "", ""},
         // SMP
         {"ApisulLog", smp, "VeiculoModeloIntegracao", "AnoFabricacao", Kind::Int16, IS_OPTN | IS_NLBL, "", "", ""},
         {"ApisulLogProd", smp, "SMPModeloIntegracao", "IdSMP", Kind::Int64, IS_OPTN, "", "", ""},
         {"ApisulLogProd", smp, "RastreadorModeloIntegracao", "IdTipoComunicacao", Kind::Byte, IS_OPTN, "", "", ""},
-        {"ApisulLog", kDc + "ApisulLog.Integracao.Modelo.Retorno", "RetornoCancelaSMP", "MensagensErro", Kind::Array, IS_OPTN | IS_NLBL, "RetornoMensagem", "RetornoMensagem", kDc + "ApisulLog.Modelo.Retorno"},
+        {"ApisulLog", kDc + "ApisulLog.Integracao.Modelo.Retorno", "RetornoCancelaSMP", "MensagensErro", Kind::Array,
+         IS_OPTN | IS_NLBL, "RetornoMensagem", "RetornoMensagem", kDc + "ApisulLog.Modelo.Retorno"},
         // delivery tracking, transactional, data module
         {"WSIntegracaoRavex", ravex, "Viagem", "EstimativaInicio", Kind::DateTime, 0, "", "", ""},
         {"WSIntegracaoRavex", ravex, "Viagem", "IdCliente", Kind::Int32, IS_NLBL, "", "", ""},
@@ -129,7 +142,8 @@ TEST_F(Spots, FieldsAsTheTablesGiveThem)
         {"WSIntegracaoRavex", ravex, "ItemDevolucao", "CubagemDevolida", Kind::Decimal, IS_NLBL, "", "", ""},
         {"WSIntegracaoRavex", ravex, "ReturnDataset", "schema", Kind::XmlDocument, IS_REF, "", "", ""},
         {"WSIntegracaoRavex", ravex, "Item", "Sequencia", Kind::Byte, 0, "", "", ""},
-        {"WS_PamCard", pamcard, "requestTO", "fields", Kind::Array, IS_OPTN | IS_UNBD | IS_NLBL | IS_UNQL, "fields", "fieldTO", pamcard},
+        {"WS_PamCard", pamcard, "requestTO", "fields", Kind::Array, IS_OPTN | IS_UNBD | IS_NLBL | IS_UNQL, "fields",
+         "fieldTO", pamcard},
         {"WS_PamCard", pamcard, "fieldTO", "key", Kind::Text, IS_OPTN | IS_UNQL, "", "", ""},
         {"WS_CEP", "urn:ActionWebService", "CepStruct", "cod_munic", Kind::Text, 0, "", "", ""},
         {"WS_MDE", "urn:U_SDM", "NFeStruct", "nnf", Kind::Int32, 0, "", "", ""},
@@ -166,13 +180,17 @@ TEST_F(Spots, FieldCountsAndOrder)
         const char* last;
     };
     const std::vector<Case> cases = {
-        {"WSCargas", kDc + "Dominio.ObjetosDeValor.WebService.Carga", "CargaIntegracao", 269, "AcondicionamentoCarga", "ZonaTransporte"},
+        {"WSCargas", kDc + "Dominio.ObjetosDeValor.WebService.Carga", "CargaIntegracao", 269, "AcondicionamentoCarga",
+         "ZonaTransporte"},
         {"WSCTe", kDc + "Dominio.ObjetosDeValor.WebService.CTe", "CTe", 127, "Afretamento", "XMLCancelamento"},
         {"WSCTe", kDc + "Dominio.ObjetosDeValor.Embarcador.CTe", "CTe", 67, "CFOP", "Xml"},
         {"WSNFe", kDc + "SGT.WebService", "RetornoOfboolean", 5, "CodigoMensagem", "Status"},
-        {"ApisulLog", kDc + "ApisulLog.Integracao.Modelo", "SMPPontoReprogramacaoModeloIntegracao", 24, "Apelido", "StatusPonto"},
-        {"ApisulLogProd", kDc + "ApisulLog.Integracao.Modelo.Retorno", "RetornoInserePontoSMP", 4, "MensagensErro", "MensagensSucesso"},
-        {"WSIntegracaoRavex", "http://www.ravex.com.br/sivirafull/Service.asmx", "Viagem", 32, "Identificador", "InicioPreFrio"},
+        {"ApisulLog", kDc + "ApisulLog.Integracao.Modelo", "SMPPontoReprogramacaoModeloIntegracao", 24, "Apelido",
+         "StatusPonto"},
+        {"ApisulLogProd", kDc + "ApisulLog.Integracao.Modelo.Retorno", "RetornoInserePontoSMP", 4, "MensagensErro",
+         "MensagensSucesso"},
+        {"WSIntegracaoRavex", "http://www.ravex.com.br/sivirafull/Service.asmx", "Viagem", 32, "Identificador",
+         "InicioPreFrio"},
         {"WS_MDE", "urn:U_SDM", "NFeStruct", 14, "chave", "email"},
     };
     for (const auto& c : cases) {
@@ -202,10 +220,14 @@ TEST_F(Spots, DerivedAndElementClasses)
     const std::vector<Case> cases = {
         {modelo, "MotoristaModeloIntegracao", modelo, "BaseModeloIntegracao", 9},
         {modelo, "SMPPontoReprogramacaoModeloIntegracao", modelo, "SMPPontoModeloIntegracao", 1},
-        {kDc + "ApisulLog.Negocio.Integracao.Modelo.REST.PreSMP", "PreSMPModeloIntegracao", modelo, "BaseModeloIntegracao", 11},
-        {kDc + "ApisulLog.Integracao.Modelo.Retorno", "RetornoInserePontoSMP", kDc + "ApisulLog.Modelo.Retorno", "RetornoMensagemModelo", 0},
-        {kDc + "ApisulLog.Modelo.Retorno", "RetornoMensagemModelo", kDc + "ApisulLog.Modelo.Retorno", "RetornoModelo", 2},
-        {kDc + "ApisulLog.Integracao.Modelo.Retorno", "RetornoBuscaSMP", kDc + "ApisulLog.Modelo.Retorno", "RetornoModelo", 1},
+        {kDc + "ApisulLog.Negocio.Integracao.Modelo.REST.PreSMP", "PreSMPModeloIntegracao", modelo,
+         "BaseModeloIntegracao", 11},
+        {kDc + "ApisulLog.Integracao.Modelo.Retorno", "RetornoInserePontoSMP", kDc + "ApisulLog.Modelo.Retorno",
+         "RetornoMensagemModelo", 0},
+        {kDc + "ApisulLog.Modelo.Retorno", "RetornoMensagemModelo", kDc + "ApisulLog.Modelo.Retorno", "RetornoModelo",
+         2},
+        {kDc + "ApisulLog.Integracao.Modelo.Retorno", "RetornoBuscaSMP", kDc + "ApisulLog.Modelo.Retorno",
+         "RetornoModelo", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
@@ -230,9 +252,12 @@ TEST_F(Spots, DerivedAndElementClasses)
         const char* elementClassName;
     };
     const std::vector<Named> named = {
-        {"WSCargas", kDc + "Dominio.ObjetosDeValor.WebService.Carga", "CargaIntegracao", "CargaIntegracao2", "CargaIntegracao"},
-        {"WSCargas", kDc + "Dominio.ObjetosDeValor.WebService.Carregamento.EncaixeRetira", "Pedido", "Pedido7", "Pedido3"},
-        {"ApisulLog", kDc + "ApisulLog.Integracao.Modelo", "BaseModeloIntegracao", "BaseModeloIntegracao2", "BaseModeloIntegracao"},
+        {"WSCargas", kDc + "Dominio.ObjetosDeValor.WebService.Carga", "CargaIntegracao", "CargaIntegracao2",
+         "CargaIntegracao"},
+        {"WSCargas", kDc + "Dominio.ObjetosDeValor.WebService.Carregamento.EncaixeRetira", "Pedido", "Pedido7",
+         "Pedido3"},
+        {"ApisulLog", kDc + "ApisulLog.Integracao.Modelo", "BaseModeloIntegracao", "BaseModeloIntegracao2",
+         "BaseModeloIntegracao"},
         {"WSIntegracaoRavex", "http://www.ravex.com.br/sivirafull/Service.asmx", "Retorno", "Retorno2", "Retorno"},
     };
     for (const auto& n : named) {
@@ -271,18 +296,29 @@ TEST_F(Spots, EnumerationValuesInDeclaredOrder)
     const std::string emb = kDc + "Dominio.ObjetosDeValor.Embarcador.Enumeradores";
     const std::vector<Case> cases = {
         {"WSCTe", kDc + "Dominio.Enumeradores", "FormaAverbacaoCTE", {"Definitiva", "Provisoria"}},
-        {"WSMDFe", kDc + "Dominio.Enumeradores", "StatusMDFe",
+        {"WSMDFe",
+         kDc + "Dominio.Enumeradores",
+         "StatusMDFe",
          {"Todos", "EmDigitacao", "Pendente", "Enviado", "Autorizado", "EmEncerramento", "Encerrado", "EmCancelamento",
-          "Cancelado", "Rejeicao", "EmitidoContingencia", "AguardandoCompraValePedagio", "EventoInclusaoMotoristaEnviado"}},
+          "Cancelado", "Rejeicao", "EmitidoContingencia", "AguardandoCompraValePedagio",
+          "EventoInclusaoMotoristaEnviado"}},
         {"WSNFe", emb, "TipoContaBanco", {"Nenhum", "Corrente", "Poupança", "Salario"}},
-        {"WSCTe", emb, "TipoPropostaMultimodal",
-         {"Nenhum", "CargaFechada", "CargaFracionada", "Feeder", "VAS", "TakePayFeeder", "TAkePayCabotagem", "NoShowCabotagem",
-          "FaturamentoContabilidade"}},
+        {"WSCTe",
+         emb,
+         "TipoPropostaMultimodal",
+         {"Nenhum", "CargaFechada", "CargaFracionada", "Feeder", "VAS", "TakePayFeeder", "TAkePayCabotagem",
+          "NoShowCabotagem", "FaturamentoContabilidade"}},
         {"WSCargas", kDc + "Dominio.Enumeradores", "UnidadeMedida2", {"M3", "KG", "TON", "UN", "LT", "MMBTU", "M3_ST"}},
         {"WSNFe", kDc + "Dominio.Enumeradores", "UnidadeMedida", {"M3", "KG", "TON", "UN", "LT", "MMBTU", "M3_ST"}},
-        {"WSCargas", kDc + "Dominio.ObjetosDeValor.Enumerador", "OrgaoEmissorRG",
-         {"Nenhum", "SSP", "CNH", "MMA", "DIC", "POF", "IFP", "POM", "IPF", "SES", "MAE", "MEX", "SJS", "SJ", "SPTC", "SECC", "SEJUSP"}},
-        {"WSCTe", kDc + "Dominio.Enumeradores", "TipoCTE", {"Todos", "Normal", "Complemento", "Anulacao", "Substituto"}},
+        {"WSCargas",
+         kDc + "Dominio.ObjetosDeValor.Enumerador",
+         "OrgaoEmissorRG",
+         {"Nenhum", "SSP", "CNH", "MMA", "DIC", "POF", "IFP", "POM", "IPF", "SES", "MAE", "MEX", "SJS", "SJ", "SPTC",
+          "SECC", "SEJUSP"}},
+        {"WSCTe",
+         kDc + "Dominio.Enumeradores",
+         "TipoCTE",
+         {"Todos", "Normal", "Complemento", "Anulacao", "Substituto"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.unit) + " " + c.name);
@@ -292,7 +328,8 @@ TEST_F(Spots, EnumerationValuesInDeclaredOrder)
                 found = &e;
         ASSERT_NE(found, nullptr);
         ASSERT_EQ(found->type->kind, Kind::Enumeration);
-        EXPECT_EQ(std::vector<std::string_view>(found->type->enumValues.begin(), found->type->enumValues.end()), c.values);
+        EXPECT_EQ(std::vector<std::string_view>(found->type->enumValues.begin(), found->type->enumValues.end()),
+                  c.values);
     }
     // The longest ones, by count and one value each.
     const auto* embarcacao = ws::RemClassRegistry().find(emb, "TipoEmbarcacao");
@@ -320,17 +357,28 @@ TEST_F(Spots, InterfacesAndSoapActions)
     };
     const std::string ravex = "http://www.ravex.com.br/sivirafull/Service.asmx";
     const std::vector<Case> cases = {
-        {"ICargas", "WSCargas", "{84AE44A1-D31A-3469-0250-07F89224BC94}", kTempuri, "utf-8", kTempuri + "ICargas/%operationName%", ws::ioDocument, "AdicionarCarga", kTempuri + "ICargas/AdicionarCarga"},
-        {"INFe", "WSNFe", "{962A44B6-80C1-3A54-84D7-09A893F36BCC}", kTempuri, "utf-8", kTempuri + "INFe/%operationName%", ws::ioDocument, "VincularNotaFiscal", kTempuri + "INFe/VincularNotaFiscal"},
-        {"ICTe", "WSCTe", "{34419398-8DEB-8BCA-3692-08ABF2F5E622}", kTempuri, "utf-8", kTempuri + "ICTe/%operationName%", ws::ioDocument, "EnviarCTe", kTempuri + "ICTe/EnviarCTe"},
-        {"IMDFe", "WSMDFe", "{5C66A51F-2581-396D-29FE-2EF0CA825275}", kTempuri, "utf-8", kTempuri + "IMDFe/%operationName%", ws::ioDocument, "BuscarMDFes", kTempuri + "IMDFe/BuscarMDFes"},
-        {"ISMP", "ApisulLogProd", "{5B2B023F-CFF0-626F-907F-6461A5C8AB92}", kTempuri, "utf-8", kTempuri + "ISMP/%operationName%", ws::ioDocument, "InsereSMP", kTempuri + "ISMP/InsereSMP"},
-        {"SiviraFullWebServiceSoap", "WSIntegracaoRavex", "{E24CA0A5-92F0-51BF-1AA6-0E95E3A55D99}", ravex, "utf-8", ravex + "/%operationName%", ws::ioDocument, "Autenticar", ravex + "/Autenticar"},
-        {"SiviraFullWebServiceHttpGet", "WSIntegracaoRavex", "{B967EE7D-5068-8102-A688-E873E4CF59D9}", ravex, "utf-8", "", ws::ioDefault, "Autenticar", ""},
-        {"SiviraFullWebServiceHttpPost", "WSIntegracaoRavex", "{6C49A10C-1583-6431-6EDC-3E776CC236E0}", ravex, "utf-8", "", ws::ioDefault, "GravarLog", ""},
-        {"WSTransacional", "WS_PamCard", "{A6A849BF-5D18-B19D-674A-39B261FB9539}", "http://webservice.pamcard.com.br", "", "", ws::ioDocument, "execute", ""},
-        {"ISDMCep", "WS_CEP", "{FBC15975-7967-BAC4-3087-4AD43087F34B}", "urn:U_SDM-ISDMCep", "utf-8", "urn:U_SDM-ISDMCep#%operationName%", ws::ioDefault, "ConsultaCep", "urn:U_SDM-ISDMCep#ConsultaCep"},
-        {"ISDM", "WS_MDE", "{6607CE3B-B9F4-6F4A-23F9-A2B5F01AC181}", "urn:U_SDM-ISDM", "utf-8", "urn:U_SDM-ISDM#%operationName%", ws::ioDefault, "XmlArmazenado", "urn:U_SDM-ISDM#XmlArmazenado"},
+        {"ICargas", "WSCargas", "{84AE44A1-D31A-3469-0250-07F89224BC94}", kTempuri, "utf-8",
+         kTempuri + "ICargas/%operationName%", ws::ioDocument, "AdicionarCarga", kTempuri + "ICargas/AdicionarCarga"},
+        {"INFe", "WSNFe", "{962A44B6-80C1-3A54-84D7-09A893F36BCC}", kTempuri, "utf-8",
+         kTempuri + "INFe/%operationName%", ws::ioDocument, "VincularNotaFiscal", kTempuri + "INFe/VincularNotaFiscal"},
+        {"ICTe", "WSCTe", "{34419398-8DEB-8BCA-3692-08ABF2F5E622}", kTempuri, "utf-8",
+         kTempuri + "ICTe/%operationName%", ws::ioDocument, "EnviarCTe", kTempuri + "ICTe/EnviarCTe"},
+        {"IMDFe", "WSMDFe", "{5C66A51F-2581-396D-29FE-2EF0CA825275}", kTempuri, "utf-8",
+         kTempuri + "IMDFe/%operationName%", ws::ioDocument, "BuscarMDFes", kTempuri + "IMDFe/BuscarMDFes"},
+        {"ISMP", "ApisulLogProd", "{5B2B023F-CFF0-626F-907F-6461A5C8AB92}", kTempuri, "utf-8",
+         kTempuri + "ISMP/%operationName%", ws::ioDocument, "InsereSMP", kTempuri + "ISMP/InsereSMP"},
+        {"SiviraFullWebServiceSoap", "WSIntegracaoRavex", "{E24CA0A5-92F0-51BF-1AA6-0E95E3A55D99}", ravex, "utf-8",
+         ravex + "/%operationName%", ws::ioDocument, "Autenticar", ravex + "/Autenticar"},
+        {"SiviraFullWebServiceHttpGet", "WSIntegracaoRavex", "{B967EE7D-5068-8102-A688-E873E4CF59D9}", ravex, "utf-8",
+         "", ws::ioDefault, "Autenticar", ""},
+        {"SiviraFullWebServiceHttpPost", "WSIntegracaoRavex", "{6C49A10C-1583-6431-6EDC-3E776CC236E0}", ravex, "utf-8",
+         "", ws::ioDefault, "GravarLog", ""},
+        {"WSTransacional", "WS_PamCard", "{A6A849BF-5D18-B19D-674A-39B261FB9539}", "http://webservice.pamcard.com.br",
+         "", "", ws::ioDocument, "execute", ""},
+        {"ISDMCep", "WS_CEP", "{FBC15975-7967-BAC4-3087-4AD43087F34B}", "urn:U_SDM-ISDMCep", "utf-8",
+         "urn:U_SDM-ISDMCep#%operationName%", ws::ioDefault, "ConsultaCep", "urn:U_SDM-ISDMCep#ConsultaCep"},
+        {"ISDM", "WS_MDE", "{6607CE3B-B9F4-6F4A-23F9-A2B5F01AC181}", "urn:U_SDM-ISDM", "utf-8",
+         "urn:U_SDM-ISDM#%operationName%", ws::ioDefault, "XmlArmazenado", "urn:U_SDM-ISDM#XmlArmazenado"},
     };
     const auto& inv = ws::InvRegistry();
     for (const auto& c : cases) {
@@ -360,38 +408,54 @@ TEST_F(Spots, OperationAndParameterRegistrations)
     struct Case {
         const char* iface;
         const char* op;
-        const char* param;     // parameter or result element
+        const char* param; // parameter or result element
         bool registered;
         std::string hint;
         ws::ParamFlags flags;
     };
     const std::string dc = kDc;
     const std::vector<Case> cases = {
-        {"ICargas", "AdicionarCarga", "cargaIntegracao", true, "[Namespace=\"" + dc + "Dominio.ObjetosDeValor.WebService.Carga\"]", ws::IS_NLBL},
-        {"ICargas", "AdicionarCarga", "AdicionarCargaResult", true, "[Namespace=\"" + dc + "SGT.WebService\"]", ws::IS_NLBL},
-        {"ICargas", "AgruparCargas", "ProtocoloCargas", true, "[Namespace=\"" + kArrays + "\", ArrayItemName=\"int\"]", ws::IS_NLBL},
-        {"ICargas", "AtualizarPLPeObejtoPostalCorreios", "postagensCorreios", true, "[Namespace=\"" + dc + "Dominio.ObjetosDeValor.WebService.Carga\", ArrayItemName=\"PostagemCorreios\"]", ws::IS_NLBL},
+        {"ICargas", "AdicionarCarga", "cargaIntegracao", true,
+         "[Namespace=\"" + dc + "Dominio.ObjetosDeValor.WebService.Carga\"]", ws::IS_NLBL},
+        {"ICargas", "AdicionarCarga", "AdicionarCargaResult", true, "[Namespace=\"" + dc + "SGT.WebService\"]",
+         ws::IS_NLBL},
+        {"ICargas", "AgruparCargas", "ProtocoloCargas", true, "[Namespace=\"" + kArrays + "\", ArrayItemName=\"int\"]",
+         ws::IS_NLBL},
+        {"ICargas", "AtualizarPLPeObejtoPostalCorreios", "postagensCorreios", true,
+         "[Namespace=\"" + dc + "Dominio.ObjetosDeValor.WebService.Carga\", ArrayItemName=\"PostagemCorreios\"]",
+         ws::IS_NLBL},
         {"ICargas", "AverbarCarga", "forma", true, "[Namespace=\"" + dc + "Dominio.Enumeradores\"]", 0},
         {"ICargas", "AverbarCarga", "numeroBooking", true, "", ws::IS_NLBL},
         {"ICargas", "AverbarCarga", "protocoloIntegracaoCarga", false, "", 0},
         {"ICargas", "AverbarCarga", "novoValorMercadoria", false, "", 0},
         {"ICargas", "InformarSeparacaoMercadoria", "separacaoMercadoriaConfirmada", false, "", 0},
         {"ICargas", "BuscarCargasPorTransportadorV2", "naoRetornarCargasComplementares", true, "", ws::IS_NLBL},
-        {"ICargas", "BuscarDocumentacao", "protocolo", true, "[Namespace=\"" + dc + "Dominio.ObjetosDeValor.Embarcador.Documentos\"]", ws::IS_NLBL},
-        {"INFe", "EnviarStreamImagemCanhoto", "imagem", true, "[Namespace=\"http://schemas.microsoft.com/Message\"]", 0},
-        {"INFe", "EnvioNFeColeta", "listaLacres", true, "[Namespace=\"" + kArrays + "\", ArrayItemName=\"string\"]", ws::IS_NLBL},
+        {"ICargas", "BuscarDocumentacao", "protocolo", true,
+         "[Namespace=\"" + dc + "Dominio.ObjetosDeValor.Embarcador.Documentos\"]", ws::IS_NLBL},
+        {"INFe", "EnviarStreamImagemCanhoto", "imagem", true, "[Namespace=\"http://schemas.microsoft.com/Message\"]",
+         0},
+        {"INFe", "EnvioNFeColeta", "listaLacres", true, "[Namespace=\"" + kArrays + "\", ArrayItemName=\"string\"]",
+         ws::IS_NLBL},
         {"INFe", "EnvioNFeColeta", "taraContainer", false, "", 0},
         {"INFe", "EnviarImagemCanhoto", "dataEntregaNotaCliente", false, "", 0},
-        {"INFe", "IntegrarNotasFiscaisComAverbacaoeValePedagio", "ValePedagio", true, "[Namespace=\"" + dc + "Dominio.ObjetosDeValor.MDFe\"]", ws::IS_NLBL},
-        {"ICTe", "BuscarCTes", "tipoDocumentoRetorno", true, "[Namespace=\"" + dc + "Dominio.ObjetosDeValor.Embarcador.Enumeradores\"]", 0},
-        {"ICTe", "IntegrarDadosCTesAnteriores", "Ctes", true, "[Namespace=\"" + dc + "Dominio.ObjetosDeValor.Embarcador.CTe\", ArrayItemName=\"CTe\"]", ws::IS_NLBL},
-        {"ICTe", "VerificarSituacaoCTe", "VerificarSituacaoCTeResult", true, "[Namespace=\"" + dc + "SGT.WebService\"]", ws::IS_NLBL},
-        {"IMDFe", "AtualizarSituacaoMDFeAquaviario", "statusMDFe", true, "[Namespace=\"" + dc + "Dominio.Enumeradores\"]", 0},
+        {"INFe", "IntegrarNotasFiscaisComAverbacaoeValePedagio", "ValePedagio", true,
+         "[Namespace=\"" + dc + "Dominio.ObjetosDeValor.MDFe\"]", ws::IS_NLBL},
+        {"ICTe", "BuscarCTes", "tipoDocumentoRetorno", true,
+         "[Namespace=\"" + dc + "Dominio.ObjetosDeValor.Embarcador.Enumeradores\"]", 0},
+        {"ICTe", "IntegrarDadosCTesAnteriores", "Ctes", true,
+         "[Namespace=\"" + dc + "Dominio.ObjetosDeValor.Embarcador.CTe\", ArrayItemName=\"CTe\"]", ws::IS_NLBL},
+        {"ICTe", "VerificarSituacaoCTe", "VerificarSituacaoCTeResult", true, "[Namespace=\"" + dc + "SGT.WebService\"]",
+         ws::IS_NLBL},
+        {"IMDFe", "AtualizarSituacaoMDFeAquaviario", "statusMDFe", true,
+         "[Namespace=\"" + dc + "Dominio.Enumeradores\"]", 0},
         {"IMDFe", "AtualizarSituacaoMDFeAquaviario", "dataEvento", false, "", 0},
-        {"ISMP", "InserePontoSMP", "listPontoSMP", true, "[Namespace=\"" + dc + "ApisulLog.Integracao.Modelo\", ArrayItemName=\"SMPPontoModeloIntegracao\"]", ws::IS_NLBL},
+        {"ISMP", "InserePontoSMP", "listPontoSMP", true,
+         "[Namespace=\"" + dc + "ApisulLog.Integracao.Modelo\", ArrayItemName=\"SMPPontoModeloIntegracao\"]",
+         ws::IS_NLBL},
         {"ISMP", "InserePontoSMP", "idSMP", false, "", 0},
         {"ISMP", "BuscaListaSMP", "token", false, "", 0},
-        {"ISMP", "InserePreSMP", "InserePreSMPResult", true, "[Namespace=\"" + dc + "ApisulLog.Negocio.Integracao.Modelo.Retorno\"]", ws::IS_NLBL},
+        {"ISMP", "InserePreSMP", "InserePreSMPResult", true,
+         "[Namespace=\"" + dc + "ApisulLog.Negocio.Integracao.Modelo.Retorno\"]", ws::IS_NLBL},
         {"WSTransacional", "execute", "arg0", true, "", ws::IS_UNQL},
         {"WSTransacional", "execute", "return", true, "[ArrayItemName=\"fields\"]", ws::IS_UNQL},
         {"SiviraFullWebServiceSoap", "Autenticar", "Login", false, "", 0},
@@ -416,7 +480,7 @@ TEST_F(Spots, OperationAndParameterRegistrations)
     struct MethodCase {
         const char* iface;
         const char* op;
-        const char* returnName;  // nullptr: not registered
+        const char* returnName; // nullptr: not registered
         ws::ParamFlags flags;
     };
     const std::vector<MethodCase> methods = {
@@ -444,7 +508,8 @@ TEST_F(Spots, OperationAndParameterRegistrations)
                            "BuscarCargaPedidoDestinado", "FecharCarga"})
         EXPECT_EQ(paramCalls("WSCargas", "ICargas", op), 1) << op;
     EXPECT_EQ(paramCalls("ApisulLog", "ISMP", "BuscaListaSMP"), 1);
-    EXPECT_EQ(paramCalls("WSCargas", "ICargas", "AverbarCarga"), 4);  // numeroBooking, numeroOrgemServico, forma, the result
+    EXPECT_EQ(paramCalls("WSCargas", "ICargas", "AverbarCarga"),
+              4); // numeroBooking, numeroOrgemServico, forma, the result
 }
 
 TEST_F(Spots, RavexOperationsReturnAContractExceptGravarLog)

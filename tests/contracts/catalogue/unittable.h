@@ -14,7 +14,7 @@ namespace r206::contracts::table {
 struct UnitRow {
     const char* unit;
     std::size_t interfaces, typeClasses, elementClasses, arrays, enumerations, operations;
-    bool platform;              ///< a unit of the cargo-management platform, which share types
+    bool platform;               ///< a unit of the cargo-management platform, which share types
     const char* sameContractsAs; ///< a unit that registers the same classes again, or nullptr
 };
 

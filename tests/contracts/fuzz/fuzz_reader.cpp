@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string first = ws::WriteObject(*tree, ws::typeInfoOf<Frota>(), "Frota", kNs);
         const auto again = ws::ReadObject(ws::typeInfoOf<Frota>(), first);
         if (ws::WriteObject(*again, ws::typeInfoOf<Frota>(), "Frota", kNs) != first)
-            std::abort();  // the round trip must be stable
+            std::abort(); // the round trip must be stable
     } catch (const ws::SoapError&) {
     }
     limits.maxReferences = 256;

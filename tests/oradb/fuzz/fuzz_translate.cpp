@@ -45,8 +45,9 @@ struct World {
                      "CREATE TABLE \"V\" (X NUMBER, Y VARCHAR2(5));"
                      "CREATE TABLE \"W\" (K CHAR(4), P NUMBER(6,-2), S NUMBER(4,5));",
                      nullptr, nullptr, nullptr);
-        sqlite3_create_function(db, "rt_NORDA_PKG_F_", -1, SQLITE_UTF8, nullptr,
-                                [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int(c, 1); }, nullptr, nullptr);
+        sqlite3_create_function(
+            db, "rt_NORDA_PKG_F_", -1, SQLITE_UTF8, nullptr,
+            [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int(c, 1); }, nullptr, nullptr);
         catalog.load(db);
     }
 };
@@ -74,9 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ctx.bindTypes = {{"1", oradb::Ty::Number}, {"N", oradb::Ty::Text}, {"D", oradb::Ty::Date}};
         oradb::Translation t;
         using K = oradb::ast::StatementKind;
-        if (st->kind == K::Select) t = oradb::translateQuery(*st->query, ctx);
-        else if (st->kind == K::Insert || st->kind == K::Update || st->kind == K::Delete) t = oradb::translateDml(*st, ctx);
-        else return 0;
+        if (st->kind == K::Select)
+            t = oradb::translateQuery(*st->query, ctx);
+        else if (st->kind == K::Insert || st->kind == K::Update || st->kind == K::Delete)
+            t = oradb::translateDml(*st, ctx);
+        else
+            return 0;
         sqlite3_stmt* prepared = nullptr;
         // Routines other than the one registered on the checking database are not resolvable.
         if (sqlite3_prepare_v2(world.db, t.sql.c_str(), -1, &prepared, nullptr) != SQLITE_OK) {
@@ -88,21 +92,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::string engineError;
                 int engineCode = 0;
                 try {
-                    world.engine->open(sql, {{"1", Variant(1)}, {"N", Variant("x")}, {"D", Variant(DateTime(45000.0))}});
+                    world.engine->open(sql,
+                                       {{"1", Variant(1)}, {"N", Variant("x")}, {"D", Variant(DateTime(45000.0))}});
                 } catch (const DatabaseError& e) {
                     engineError = e.what();
                     engineCode = e.code();
                 }
                 if (engineCode != 3095 && engineCode != 942) {
-                    std::fprintf(stderr, "too deep for SQLite, but the engine answered: %s\n  input: %s\n", engineError.c_str(),
-                                 sql.c_str());
+                    std::fprintf(stderr, "too deep for SQLite, but the engine answered: %s\n  input: %s\n",
+                                 engineError.c_str(), sql.c_str());
                     std::abort();
                 }
                 return 0;
             }
             if (msg.rfind("no such function: rt_", 0) != 0) {
-                std::fprintf(stderr, "translation SQLite rejects: %s\n  input: %s\n  sql: %s\n", msg.c_str(), sql.c_str(),
-                             t.sql.c_str());
+                std::fprintf(stderr, "translation SQLite rejects: %s\n  input: %s\n  sql: %s\n", msg.c_str(),
+                             sql.c_str(), t.sql.c_str());
                 std::abort();
             }
         }
@@ -110,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Run SELECTs through the engine too (tiny tables: bounded cost).
         if (st->kind == K::Select && size < 400) {
             try {
-                auto cursor = world.engine->open(sql, {{"1", Variant(1)}, {"N", Variant("x")}, {"D", Variant(DateTime(45000.0))}});
+                auto cursor = world.engine->open(
+                    sql, {{"1", Variant(1)}, {"N", Variant("x")}, {"D", Variant(DateTime(45000.0))}});
                 std::vector<Variant> row;
                 for (int i = 0; i < 100 && cursor->fetch(row); ++i) {}
             } catch (const DatabaseError& e) {
