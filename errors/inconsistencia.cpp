@@ -9,6 +9,7 @@
 #include "reportframework/enterkey.h"
 #include "reportframework/formstyle.h"
 #include "session/queryhelpers.h"
+#include "ui_inconsistencia.h"
 
 #include <QHeaderView>
 #include <QPainter>
@@ -31,12 +32,10 @@ namespace {
 const QString kCaption = QStringLiteral("Inconsistências Contábeis");
 const QString kLayout = QStringLiteral(":/errors/layouts/relatorio_inconsistencia.json");
 
-// The grid's look: light blue headers and footer, thin blue-grey lines.
+// The footer's look, beside the grid's in the form (inconsistencia.ui): a light blue ground,
+// thin blue-grey lines.
 const QColor kLine(158, 182, 206);
-const QColor kHeaderTop(249, 252, 253);
-const QColor kHeaderBottom(211, 219, 233);
 const QColor kFooter(221, 231, 245);
-const QColor kGridLine(213, 221, 235);
 
 void loadLayoutResources()
 {
@@ -97,60 +96,33 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     : TF_Single_Form5(parent)
 {
     setObjectName(QStringLiteral("F_ProcessarContabilizacaoInconsistencia"));
-    setWindowTitle(kCaption);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-    resize(885, 560);
-
-    ToolButton1 = Panel_ToolBar->addDivider(QStringLiteral("ToolButton1"));
-    B_Imprime = new reportframework::TSpeedButton;
-    B_Imprime->setObjectName(QStringLiteral("B_Imprime"));
-    reportframework::styleToolButton(B_Imprime, QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"),
-                                     reportframework::Picture::Print);
-    Panel_ToolBar->addControl(B_Imprime);
+    Ui::TF_ProcessarContabilizacaoInconsistencia form;
+    form.setupUi(this);
+    ToolButton1 = form.ToolButton1;
+    B_Imprime = form.B_Imprime;
+    Panel_ToolBar->addControl(form.InconsistenciaButtons);
     B_Imprime->OnClick = [this](QObject* s) { B_ImprimeClick(s); };
 
     // The grid fills the window below the toolbar, its footer under it.
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("cxGrid1Panel"));
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    cxGrid1 = new QTableView(body);
-    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
-    cxGrid1->setProperty(reportframework::kPackGridProperty, true);
+    cxGrid1 = form.cxGrid1;
     DS_Inconsistencia = new InconsistencyModel(this);
     DS_Inconsistencia->setObjectName(QStringLiteral("DS_Inconsistencia"));
     cxGrid1->setModel(DS_Inconsistencia);
     showNoDataText(cxGrid1);
-    cxGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cxGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    cxGrid1->setWordWrap(false);
-    cxGrid1->setTextElideMode(Qt::ElideRight);
-    cxGrid1->verticalHeader()->hide();
+    // Row height and header alignment are not form properties: the rows follow the font.
     cxGrid1->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 6);
-    cxGrid1->setGridStyle(Qt::SolidLine);
-    auto* header = cxGrid1->horizontalHeader();
-    header->setDefaultAlignment(Qt::AlignCenter);
-    header->setHighlightSections(false);
-    header->setStretchLastSection(true);
+    cxGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     const auto& columns = inconsistencyColumns();
     for (std::size_t c = 0; c < columns.size(); ++c)
         if (columns[c].width > 0)
-            header->resizeSection(static_cast<int>(c), columns[c].width);
-    cxGrid1->setStyleSheet(
-        QStringLiteral("QTableView { gridline-color: %1; background: white; border: 1px solid %2; }"
-                       "QHeaderView::section { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %3, "
-                       "stop:1 %4); border: none; border-right: 1px solid %2; border-bottom: 1px solid %2; "
-                       "padding: 3px 2px; color: black; }")
-            .arg(kGridLine.name(), kLine.name(), kHeaderTop.name(), kHeaderBottom.name()));
-    column->addWidget(cxGrid1, 1);
-    footer_ = new InconsistencyFooter(cxGrid1, body);
-    column->addWidget(footer_);
+            cxGrid1->horizontalHeader()->resizeSection(static_cast<int>(c), columns[c].width);
+    // The footer follows the grid's columns; its height, the font's.
+    footer_ = new InconsistencyFooter(cxGrid1, form.cxGrid1Panel);
+    form.cxGrid1Column->addWidget(footer_);
 
     // In place of the base's stretch under the toolbar.
-    formLayout()->insertWidget(1, body, 1);
+    formLayout()->insertWidget(1, form.cxGrid1Panel, 1);
     for (int i = formLayout()->count() - 1; i > 1; --i)
         if (QLayoutItem* item = formLayout()->itemAt(i); item->spacerItem())
             delete formLayout()->takeAt(i);

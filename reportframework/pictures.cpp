@@ -42,13 +42,18 @@ const char* baseName(Picture kind)
 
 } // namespace
 
-QString pictureName(Picture kind, bool disabled)
+void loadPictures()
 {
     static const bool loaded = [] {
         initReportFrameworkPictures();
         return true;
     }();
     (void)loaded;
+}
+
+QString pictureName(Picture kind, bool disabled)
+{
+    loadPictures();
     return QStringLiteral(":/reportframework/pictures/") + QLatin1String(baseName(kind))
            + (disabled ? QStringLiteral("_disabled.svg") : QStringLiteral(".svg"));
 }

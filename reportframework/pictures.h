@@ -12,6 +12,10 @@ enum class Picture { View, Print, Exit, FirstPage, PriorPage, NextPage, LastPage
 /// disabled one when `disabled`.
 QString pictureName(Picture kind, bool disabled = false);
 
+/// Makes the pictures' resource collection readable (the forms name the pictures by their
+/// resource path). Runs once; a window built from a form calls it before building.
+void loadPictures();
+
 /// The button picture at `size` pixels square.
 QIcon picture(Picture kind, int size);
 

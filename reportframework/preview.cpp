@@ -8,8 +8,10 @@
 #include "reportengine/report.h"
 #include "reportengine/viewer.h"
 #include "reportframework/formstyle.h"
+#include "reportframework/pictures.h"
 #include "reportframework/previewlogic.h"
 #include "session/datamodule.h"
+#include "ui_previewtoolbar.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -35,17 +37,7 @@ namespace r206::reportframework {
 
 namespace {
 
-constexpr int kToolBarHeight = 55;
-constexpr int kButtonHeight = 50;
 constexpr int kStatusHeight = 15;
-
-TSpeedButton* navigationButton(QWidget* parent, const char* name, const QString& hint, Picture pic)
-{
-    auto* button = new TSpeedButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    styleToolButton(button, QString(), hint, pic, 25, 25, 16);
-    return button;
-}
 
 QAction* menuItem(QWidget* window, QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut)
 {
@@ -116,81 +108,28 @@ TF_Preview::TF_Preview(QWidget* parent) : GuardedWindow<QWidget>(parent, Qt::Win
     column->setSpacing(0);
 
     // --- Toolbar ---------------------------------------------------------------------------
-    ToolBar1 = new QWidget(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setFixedHeight(kToolBarHeight);
-    auto* row = new QHBoxLayout(ToolBar1);
-    row->setContentsMargins(2, 2, 2, 2);
-    row->setSpacing(2);
-
     // The page-number field comes first in the focus chain: it holds the focus when the
     // window is shown, and taking the focus generates the report.
-    GroupPaginacao = new QGroupBox(QStringLiteral("Paginação"), ToolBar1);
-    GroupPaginacao->setObjectName(QStringLiteral("GroupPaginacao"));
-    NumEdit1 = new TNumEdit(GroupPaginacao);
-    NumEdit1->setObjectName(QStringLiteral("NumEdit1"));
+    loadPictures();
+    ToolBar1 = new QWidget(this);
+    Ui::TF_PreviewToolBar bar;
+    bar.setupUi(ToolBar1);
+    B_Sair = bar.B_Sair;
+    B_Imprime = bar.B_Imprime;
+    GroupPaginacao = bar.GroupPaginacao;
+    SpeedButton3 = bar.SpeedButton3;
+    SpeedButton4 = bar.SpeedButton4;
+    NumEdit1 = bar.NumEdit1;
+    SpeedButton5 = bar.SpeedButton5;
+    SpeedButton6 = bar.SpeedButton6;
+    GroupZoom = bar.GroupZoom;
+    AdrockComboBox1 = bar.AdrockComboBox1;
+    B_Miniaturas = bar.B_Miniaturas;
     NumEdit1->SetDecimals(0);
     NumEdit1->SetAlignment(NumAlignment::Center);
     NumEdit1->SetShowSeparator(true);
     NumEdit1->SetValue(1);
-    NumEdit1->setToolTip(QStringLiteral("Ir para a página ..."));
-    NumEdit1->setFixedWidth(60);
-
-    GroupZoom = new QGroupBox(QStringLiteral("Zoom"), ToolBar1);
-    GroupZoom->setObjectName(QStringLiteral("GroupZoom"));
-    AdrockComboBox1 = new QComboBox(GroupZoom);
-    AdrockComboBox1->setObjectName(QStringLiteral("AdrockComboBox1"));
-    AdrockComboBox1->setEditable(false);
     AdrockComboBox1->addItems(zoomItems());
-    AdrockComboBox1->setToolTip(QStringLiteral("Zoom"));
-    AdrockComboBox1->setMinimumWidth(130);
-    setTabOrder(NumEdit1, AdrockComboBox1);
-
-    B_Sair = new TSpeedButton(ToolBar1);
-    B_Sair->setObjectName(QStringLiteral("B_Sair"));
-    styleToolButton(B_Sair, QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"), Picture::Exit, 55,
-                    kButtonHeight, 24);
-    B_Imprime = new TSpeedButton(ToolBar1);
-    B_Imprime->setObjectName(QStringLiteral("B_Imprime"));
-    styleToolButton(B_Imprime, QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"), Picture::Print, 55,
-                    kButtonHeight, 24);
-    auto* divider = new QFrame(ToolBar1);
-    divider->setObjectName(QStringLiteral("ToolButton1"));
-    divider->setFrameShape(QFrame::VLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    divider->setFixedWidth(8);
-
-    SpeedButton3 = navigationButton(GroupPaginacao, "SpeedButton3", QStringLiteral("Primeira página"),
-                                    Picture::FirstPage);
-    SpeedButton4 = navigationButton(GroupPaginacao, "SpeedButton4", QStringLiteral("Página anterior"),
-                                    Picture::PriorPage);
-    SpeedButton5 = navigationButton(GroupPaginacao, "SpeedButton5", QStringLiteral("Próxima página"),
-                                    Picture::NextPage);
-    SpeedButton6 = navigationButton(GroupPaginacao, "SpeedButton6", QStringLiteral("Última página"), Picture::LastPage);
-    auto* pages = new QHBoxLayout(GroupPaginacao);
-    pages->setContentsMargins(4, 0, 4, 2);
-    pages->setSpacing(1);
-    pages->addWidget(SpeedButton3);
-    pages->addWidget(SpeedButton4);
-    pages->addWidget(NumEdit1);
-    pages->addWidget(SpeedButton5);
-    pages->addWidget(SpeedButton6);
-    auto* zoom = new QHBoxLayout(GroupZoom);
-    zoom->setContentsMargins(4, 0, 4, 2);
-    zoom->addWidget(AdrockComboBox1);
-
-    row->addWidget(B_Sair);
-    row->addWidget(B_Imprime);
-    row->addWidget(divider);
-    row->addWidget(GroupPaginacao);
-    row->addWidget(GroupZoom);
-    B_Miniaturas = new TSpeedButton(ToolBar1);
-    B_Miniaturas->setObjectName(QStringLiteral("B_Miniaturas"));
-    styleToolButton(B_Miniaturas, QStringLiteral("&Miniaturas"), QStringLiteral("Mostrar as miniaturas das páginas"),
-                    Picture::Details, 70, kButtonHeight, 24);
-    B_Miniaturas->setCheckable(true);
-    row->addWidget(B_Miniaturas);
-    row->addStretch(1);
     column->addWidget(ToolBar1);
 
     // --- Viewer ------------------------------------------------------------------------------

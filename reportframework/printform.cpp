@@ -4,8 +4,10 @@
 #include "i18n/langdispatcher.h"
 #include "i18n/standardtexts.h"
 #include "reportframework/enterkey.h"
+#include "reportframework/pictures.h"
 #include "reportframework/preview.h"
 #include "session/datamodule.h"
+#include "ui_printform.h"
 
 #include <QEvent>
 #include <QShowEvent>
@@ -35,36 +37,20 @@ TF_Print_Form5::TF_Print_Form5(QWidget* parent) : GuardedWindow<QWidget>(parent,
     // Single border with the system menu only: fixed size, no minimise or maximise box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("Relatorio"));
-    setFixedSize(481, 199);
-    setFont(formFont());
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, Qt::black);
-    setPalette(pal);
-
-    Panel_ToolBar = ToolbarStrip::installOn(this, layout_);
-    Panel_TopToolBar = Panel_ToolBar->Panel_TopToolBar;
-    ToolBar1 = Panel_ToolBar->ToolBar1;
-    Bevel_Panel = Panel_ToolBar->Bevel_Panel;
-
-    B_Visualiza = new TSpeedButton;
-    B_Visualiza->setObjectName(QStringLiteral("B_Visualiza"));
-    styleToolButton(B_Visualiza, QStringLiteral("&Visualiza"), QStringLiteral("Exibir o relatório em vídeo"),
-                    Picture::View);
-    B_Imprime = new TSpeedButton;
-    B_Imprime->setObjectName(QStringLiteral("B_Imprime"));
-    styleToolButton(B_Imprime, QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"), Picture::Print);
-    B_Sair = new TSpeedButton;
-    B_Sair->setObjectName(QStringLiteral("B_Sair"));
-    styleToolButton(B_Sair, QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"), Picture::Exit);
-    Panel_ToolBar->addControl(B_Visualiza);
-    Panel_ToolBar->addControl(B_Imprime);
-    Panel_ToolBar->addControl(B_Sair);
-    B_Exportar = new TSpeedButton;
-    B_Exportar->setObjectName(QStringLiteral("B_Exportar"));
-    Panel_ToolBar->addControl(B_Exportar);
-    B_Exportar->setVisible(false);
-    ToolButton1 = Panel_ToolBar->addDivider(QStringLiteral("ToolButton1"));
+    loadPictures();
+    registerFormFont();
+    Ui::TF_Print_Form5 form;
+    form.setupUi(this);
+    layout_ = form.formLayout;
+    Panel_ToolBar = form.Panel_ToolBar;
+    Panel_TopToolBar = form.Panel_TopToolBar;
+    ToolBar1 = form.ToolBar1;
+    Bevel_Panel = form.Bevel_Panel;
+    B_Visualiza = form.B_Visualiza;
+    B_Imprime = form.B_Imprime;
+    B_Sair = form.B_Sair;
+    B_Exportar = form.B_Exportar;
+    ToolButton1 = form.ToolButton1;
 
     B_Visualiza->OnClick = [this](QObject* s) { B_VisualizaClick(s); };
     B_Imprime->OnClick = [this](QObject* s) { B_ImprimeClick(s); };

@@ -2,6 +2,9 @@
 
 #include "appframework/application.h"
 #include "reportframework/enterkey.h"
+#include "reportframework/pictures.h"
+#include "ui_globalform.h"
+#include "ui_singleform.h"
 
 #include <QAction>
 #include <QMenu>
@@ -15,23 +18,16 @@ TF_Global_Form5::TF_Global_Form5(QWidget* parent) : GuardedWindow<QWidget>(paren
     setObjectName(QStringLiteral("F_Global_Form5"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("<Inserir um Título>"));
-    setFixedSize(398, 210);
-    setFont(formFont());
-
-    Panel_ToolBar = ToolbarStrip::installOn(this, layout_);
-    Panel_TopToolBar = Panel_ToolBar->Panel_TopToolBar;
-    ToolBar1 = Panel_ToolBar->ToolBar1;
-    Bevel_Panel = Panel_ToolBar->Bevel_Panel;
-
-    Panel_Separator_1 = new QWidget;
-    Panel_Separator_1->setObjectName(QStringLiteral("Panel_Separator_1"));
-    Panel_Separator_1->setFixedSize(1, 26);
-    Panel_Separator_1->setAutoFillBackground(true);
-    QPalette white = Panel_Separator_1->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    Panel_Separator_1->setPalette(white);
-    Panel_ToolBar->addControl(Panel_Separator_1);
+    loadPictures();
+    registerFormFont();
+    Ui::TF_Global_Form5 form;
+    form.setupUi(this);
+    layout_ = form.formLayout;
+    Panel_ToolBar = form.Panel_ToolBar;
+    Panel_TopToolBar = form.Panel_TopToolBar;
+    ToolBar1 = form.ToolBar1;
+    Bevel_Panel = form.Bevel_Panel;
+    Panel_Separator_1 = form.Panel_Separator_1;
 }
 
 void TF_Global_Form5::showEvent(QShowEvent* event)
@@ -49,25 +45,16 @@ TF_Single_Form5::TF_Single_Form5(QWidget* parent) : TF_Global_Form5(parent)
     // Sizeable border with the system menu and the minimise box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setMinimumSize(0, 0);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    resize(398, 210);
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, Qt::black);
-    setPalette(pal);
-
-    B_Sair = new TSpeedButton;
-    B_Sair->setObjectName(QStringLiteral("B_Sair"));
-    styleToolButton(B_Sair, QStringLiteral("&Sair"), QStringLiteral("Fechar a tela"), Picture::Exit);
-    Panel_ToolBar->addControl(B_Sair);
+    // Sizeable, the exit button after the base's toolbar, Esc (Sair1) to close.
+    Ui::TF_Single_Form5 form;
+    form.setupUi(this);
+    B_Sair = form.B_Sair;
+    Sair1 = form.Sair1;
+    Panel_ToolBar->addControl(form.SingleFormButtons);
     B_Sair->OnClick = [this](QObject* s) { B_SairClick(s); };
 
     PopupMenu3 = new QMenu(this);
     PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
-    Sair1 = new QAction(QStringLiteral("&Sair"), this);
-    Sair1->setObjectName(QStringLiteral("Sair1"));
-    Sair1->setShortcut(QKeySequence(Qt::Key_Escape));
-    Sair1->setShortcutContext(Qt::WindowShortcut);
     PopupMenu3->addAction(Sair1);
     addAction(Sair1); // the shortcut works wherever the focus is in the window
     app::connectGuarded(Sair1, &QAction::triggered, this, [this] { Sair1Click(Sair1); });

@@ -2,31 +2,14 @@
 
 #include "appframework/guard.h"
 #include "appframework/waitcursor.h"
-#include "reportframework/formstyle.h"
 #include "search/querymodel.h"
 #include "search/wordsearch.h"
+#include "ui_consultform5.h"
 
 #include <QHeaderView>
 #include <QTableView>
 
 namespace r206::search {
-
-using reportframework::Picture;
-using reportframework::TSpeedButton;
-
-namespace {
-
-TSpeedButton* toolbarButton(reportframework::ToolbarStrip* strip, const char* name, const QString& caption,
-                            const QString& hint, Picture picture)
-{
-    auto* button = new TSpeedButton;
-    button->setObjectName(QString::fromLatin1(name));
-    reportframework::styleToolButton(button, caption, hint, picture);
-    strip->addControl(button);
-    return button;
-}
-
-} // namespace
 
 TF_Consult_Form5::TF_Consult_Form5(QWidget* parent) : reportframework::TF_Single_Form5(parent)
 {
@@ -35,17 +18,16 @@ TF_Consult_Form5::TF_Consult_Form5(QWidget* parent) : reportframework::TF_Single
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
 
+    // The exit button's hint is the report windows' one, not the single form's.
     B_Sair->setToolTip(QStringLiteral("Fechar a janela"));
-    ToolButton2 = Panel_ToolBar->addDivider(QStringLiteral("ToolButton2"));
-    B_Localiza = toolbarButton(Panel_ToolBar, "B_Localiza", QStringLiteral("&Localizar"),
-                               QStringLiteral("Localiza um registro"), Picture::Find);
-    b_detalhe = toolbarButton(Panel_ToolBar, "b_detalhe", QStringLiteral("&Detalhes"),
-                              QStringLiteral("Exibir detalhes do item selecionado"), Picture::Details);
-    b_imprime = toolbarButton(Panel_ToolBar, "b_imprime", QStringLiteral("&Imprime"),
-                              QStringLiteral("Imprimir os dados da consulta"), Picture::Print);
-    b_grafico = toolbarButton(Panel_ToolBar, "b_grafico", QStringLiteral("&Gráfico"),
-                              QStringLiteral("Exibir o gráfico da consulta"), Picture::Chart);
-    b_grafico->setVisible(false);
+    Ui::TF_Consult_Form5 form;
+    form.setupUi(this);
+    ToolButton2 = form.ToolButton2;
+    B_Localiza = form.B_Localiza;
+    b_detalhe = form.b_detalhe;
+    b_imprime = form.b_imprime;
+    b_grafico = form.b_grafico;
+    Panel_ToolBar->addControl(form.ConsultFormButtons);
 
     B_Localiza->OnClick = [this](QObject* sender) { B_LocalizaClick(sender); };
 }

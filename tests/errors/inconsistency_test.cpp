@@ -2,7 +2,7 @@
 // under the user's settings, the grid's cells, and the window's creation rules on a connection
 // that answers from canned rows.
 
-#include "../dbaccess/fakedriver.h"
+#include "windowfixture.h"
 
 #include "appframework/application.h"
 #include "appframework/messages.h"
@@ -83,29 +83,19 @@ namespace {
 
 // The window's tests: the library's application object with a recording message box and an
 // error event that keeps what it receives, and "Data_Base" on a canned connection.
-class InconsistencyWindow : public ::testing::Test {
+class InconsistencyWindow : public fixtures::WindowFixture {
 protected:
     void SetUp() override
     {
         FormatSettings::current() = FormatSettings::brazilian();
-        app::application();
+        WindowFixture::SetUp();
         auto recorder = std::make_unique<app::RecordingMessageService>();
         app::application().setMessageService(std::move(recorder));
         app::application().setOnException([this](const std::exception& e) { errors.emplace_back(e.what()); });
-        database_ = std::make_unique<db::Database>();
-        database_->setDatabaseName("Data_Base");
-        database_->setHandle(&host);
-        host.results[kEmpresa] = {{{"EMPRESA", ColumnType::Number}}, {{Variant(std::int64_t{1})}}};
-        host.results[kNome] = {{{"NOME", ColumnType::Text}}, {{Variant("Norda Alimentos S/A")}}};
-        host.results[kSysdate] = {{{"Data", ColumnType::Date}}, {{Variant(DateTime(k5Mar2025.days() + 0.5))}}};
-        host.results[kInconsistencia] = rows(2);
-    }
-
-    void TearDown() override
-    {
-        TF_Erro::setInconsistencyReport(nullptr);
-        app::shutdownApplication();
-        database_.reset();
+        fake.results[kEmpresa] = {{{"EMPRESA", ColumnType::Number}}, {{Variant(std::int64_t{1})}}};
+        fake.results[kNome] = {{{"NOME", ColumnType::Text}}, {{Variant("Norda Alimentos S/A")}}};
+        fake.results[kSysdate] = {{{"Data", ColumnType::Date}}, {{Variant(DateTime(k5Mar2025.days() + 0.5))}}};
+        fake.results[kInconsistencia] = rows(2);
     }
 
     /// `n` rows of the table (company 1) with DESCRICAO as the statement gives it.
@@ -130,13 +120,11 @@ protected:
     std::vector<std::string> statementsRun() const
     {
         std::vector<std::string> out;
-        for (const auto& call : host.calls)
+        for (const auto& call : fake.calls)
             out.push_back(call.sql);
         return out;
     }
 
-    FakeConnection host;
-    std::unique_ptr<db::Database> database_;
     std::vector<std::string> errors;
 };
 
@@ -145,8 +133,8 @@ protected:
 TEST_F(InconsistencyWindow, CreationOpensTheRowsAndReadsCompanyAndPeriod)
 {
     auto* w = app::application().create<TF_ProcessarContabilizacaoInconsistencia>();
-    ASSERT_FALSE(host.calls.empty());
-    EXPECT_EQ(host.calls.front().sql, kInconsistencia); // the statement's lines, exactly
+    ASSERT_FALSE(fake.calls.empty());
+    EXPECT_EQ(fake.calls.front().sql, kInconsistencia); // the statement's lines, exactly
     EXPECT_TRUE(w->Q_Inconsistencia.Active());
     EXPECT_EQ(w->sEmpresaContabil.toStdString(), "NORDA ALIMENTOS S/A");
     EXPECT_EQ(w->sPeriodoContabil.toStdString(), "05/03/2025 a 05/03/2025");
@@ -164,12 +152,13 @@ TEST_F(InconsistencyWindow, CreationOpensTheRowsAndReadsCompanyAndPeriod)
 
 TEST_F(InconsistencyWindow, GridShowsTheSixColumnsCentredWithTheirWidthsAndTheCount)
 {
-    host.results[kInconsistencia] = rows(3);
+    fake.results[kInconsistencia] = rows(3);
     auto* w = app::application().create<TF_ProcessarContabilizacaoInconsistencia>();
     w->show();
-    // The toolbar: the exit button, the divider, the print button.
-    EXPECT_LT(w->B_Sair->x(), w->ToolButton1->x());
-    EXPECT_LT(w->ToolButton1->x(), w->B_Imprime->x());
+    // The toolbar, left to right on the window: the exit button, the divider, the print button.
+    const auto left = [w](QWidget* control) { return control->mapTo(w, QPoint()).x(); };
+    EXPECT_LT(left(w->B_Sair), left(w->ToolButton1));
+    EXPECT_LT(left(w->ToolButton1), left(w->B_Imprime));
     const QHeaderView* header = w->cxGrid1->horizontalHeader();
     const char* headers[] = {"Empresa", "Data", "Chave", "Espécie", "Documento", "Descrição"};
     const int widths[] = {76, 74, 69, 126, 146};
@@ -195,7 +184,7 @@ TEST_F(InconsistencyWindow, GridShowsTheSixColumnsCentredWithTheirWidthsAndTheCo
 
 TEST_F(InconsistencyWindow, GridCellsAlignNumbersRightAndEndAtTheLastRow)
 {
-    host.results[kInconsistencia] = rows(3);
+    fake.results[kInconsistencia] = rows(3);
     auto* w = app::application().create<TF_ProcessarContabilizacaoInconsistencia>();
     const auto* model = w->DS_Inconsistencia;
     const auto alignment = [&](int row, int column) {
@@ -220,7 +209,7 @@ TEST_F(InconsistencyWindow, ReopeningTheQueryRefreshesGridAndFooter)
 {
     auto* w = app::application().create<TF_ProcessarContabilizacaoInconsistencia>();
     EXPECT_EQ(w->DS_Inconsistencia->rowCount(), 2);
-    host.results[kInconsistencia] = rows(0);
+    fake.results[kInconsistencia] = rows(0);
     w->Q_Inconsistencia.Close();
     w->Q_Inconsistencia.Open();
     EXPECT_EQ(w->DS_Inconsistencia->rowCount(), 0);
@@ -229,7 +218,7 @@ TEST_F(InconsistencyWindow, ReopeningTheQueryRefreshesGridAndFooter)
 
 TEST_F(InconsistencyWindow, AnUnreadableServerDateGoesToTheErrorEventAndLeavesThePeriodEmpty)
 {
-    host.results.erase(kSysdate); // the clock's statement returns no column
+    fake.results.erase(kSysdate); // the clock's statement returns no column
     auto* w = app::application().create<TF_ProcessarContabilizacaoInconsistencia>();
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(errors.size(), 1u);
@@ -248,7 +237,7 @@ TEST_F(InconsistencyWindow, AFailingQueryFailsTheCreationAndTheAccountingBranchS
             throw DatabaseError("ORA-00942: table or view does not exist");
         }
     } failing;
-    database_->setHandle(&failing);
+    database->setHandle(&failing);
     EXPECT_THROW(processAccountingError([] { ProcessarContabilizacaoInconsistencia(false); }), DatabaseError);
     ASSERT_EQ(failing.calls.size(), 3u);
     EXPECT_EQ(failing.calls[0].sql, gravaInconsistenciaBlock() + "\n");
@@ -259,7 +248,7 @@ TEST_F(InconsistencyWindow, AFailingQueryFailsTheCreationAndTheAccountingBranchS
 
 TEST_F(InconsistencyWindow, NoRowsNeverShowsTheWindow)
 {
-    host.results[kInconsistencia] = rows(0);
+    fake.results[kInconsistencia] = rows(0);
     int shown = 0;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {

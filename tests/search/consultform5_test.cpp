@@ -1,7 +1,7 @@
 // The consultation base: its toolbar, the search button that lets the focused field's exit
 // handler run first, and the title click that orders a descendant's grid.
 
-#include "../dbaccess/fakedriver.h"
+#include "windowfixture.h"
 
 #include "appframework/application.h"
 #include "dbaccess/database.h"
@@ -22,18 +22,10 @@
 using namespace r206;
 using namespace r206::search;
 using db::ColumnType;
-using db::testing::FakeConnection;
 using db::testing::Result;
+using fixtures::statement;
 
 namespace {
-
-std::string statement(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const auto& line : lines)
-        text += line + "\n";
-    return text;
-}
 
 const Result kRows{{{"Codigo", ColumnType::Number}, {"Nome \"curto\"", ColumnType::Text}},
                    {{Variant(std::int64_t{2}), Variant("Bia")}, {Variant(std::int64_t{1}), Variant("Ari")}}};
@@ -81,26 +73,13 @@ public:
     int searches = 0;
 };
 
-struct ConsultForm : ::testing::Test {
-    FakeConnection fake;
-    std::unique_ptr<db::Database> database;
+struct ConsultForm : fixtures::WindowFixture {
     Consulta* window = nullptr;
-    std::vector<std::string> errors;
 
     void SetUp() override
     {
-        app::application();
-        database = std::make_unique<db::Database>();
-        database->setDatabaseName("Data_Base");
-        database->setHandle(&fake);
+        WindowFixture::SetUp();
         window = app::application().create<Consulta>();
-        app::application().setOnException([this](const std::exception& e) { errors.emplace_back(e.what()); });
-    }
-
-    void TearDown() override
-    {
-        app::shutdownApplication();
-        database.reset();
     }
 
     void showActive()
@@ -110,12 +89,7 @@ struct ConsultForm : ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     }
 
-    void clickTitle(int column)
-    {
-        QHeaderView* header = window->grid->horizontalHeader();
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
-    }
+    void clickTitle(int column) { WindowFixture::clickTitle(window->grid, column); }
 };
 
 } // namespace
@@ -135,18 +109,20 @@ TEST_F(ConsultForm, ToolbarFollowsTheExitButton)
         {window->b_imprime, "&Imprime", "Imprimir os dados da consulta", true},
         {window->b_grafico, "&Gráfico", "Exibir o gráfico da consulta", false},
     };
-    int left = -1;
+    // Left to right on the window (the buttons sit in rows of their own forms).
+    const auto left = [this](QWidget* w) { return w->mapTo(window, QPoint()).x(); };
+    int previous = -1;
     for (const auto& b : buttons) {
         EXPECT_EQ(b.button->text(), QString::fromUtf8(b.caption));
         EXPECT_EQ(b.button->toolTip(), QString::fromUtf8(b.hint));
         EXPECT_EQ(b.button->isVisible(), b.visible) << b.caption;
         if (b.visible) {
-            EXPECT_GT(b.button->x(), left) << b.caption;
-            left = b.button->x();
+            EXPECT_GT(left(b.button), previous) << b.caption;
+            previous = left(b.button);
         }
     }
-    EXPECT_GT(window->ToolButton2->x(), window->B_Sair->x());
-    EXPECT_LT(window->ToolButton2->x(), window->B_Localiza->x());
+    EXPECT_GT(left(window->ToolButton2), left(window->B_Sair));
+    EXPECT_LT(left(window->ToolButton2), left(window->B_Localiza));
     EXPECT_TRUE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_EQ(window->objectName(), "F_Consult_Form5");
