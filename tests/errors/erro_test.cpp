@@ -1,4 +1,4 @@
-#include "../dbaccess/fakedriver.h"
+#include "windowfixture.h"
 
 #include "appframework/application.h"
 #include "common/errors.h"
@@ -22,33 +22,20 @@
 using namespace r206;
 using namespace r206::errors;
 using db::ColumnType;
-using db::testing::FakeConnection;
 
 namespace {
 
 const std::string kLookup = "select norda.pkg_erro.mensagem_erro(:1) mensagem from dual\n";
 
-struct ErrorWindow : ::testing::Test {
-    FakeConnection fake;
-    std::unique_ptr<db::Database> database;
+struct ErrorWindow : fixtures::WindowFixture {
     TF_Erro* window = nullptr;
     bool leftOpen = false;
     int shown = 0;
 
     void SetUp() override
     {
-        app::application();
-        database = std::make_unique<db::Database>();
-        database->setDatabaseName("Data_Base");
-        database->setHandle(&fake);
+        WindowFixture::SetUp();
         window = app::application().create<TF_Erro>();
-    }
-
-    void TearDown() override
-    {
-        TF_Erro::setInconsistencyReport(nullptr);
-        app::shutdownApplication();
-        database.reset();
     }
 
     void readable(const Variant& text) { fake.results[kLookup] = {{{"MENSAGEM", ColumnType::Text}}, {{text}}}; }

@@ -1,6 +1,7 @@
 #include "fixture.h"
 
 #include "common/variant.h"
+#include "reportframework/preview.h"
 
 #include <QApplication>
 #include <QDir>
@@ -88,6 +89,24 @@ void whenModal(const std::function<bool(QWidget*)>& body, int timeoutMs)
     auto timer = std::make_shared<QElapsedTimer>();
     timer->start();
     QTimer::singleShot(0, ModalTick{body, timer, timeoutMs});
+}
+
+void executePreview(report::Report* report, const std::function<void(TF_Preview&)>& body)
+{
+    TF_Preview preview;
+    bool ran = false;
+    whenModal([&](QWidget* modal) {
+        if (modal != &preview || !preview.Executed())
+            return false;
+        ran = true;
+        body(preview);
+        if (preview.isVisible())
+            preview.B_Sair->Click();
+        return true;
+    });
+    preview.Execute(report);
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(preview.isVisible());
 }
 
 QString screenshotDir()

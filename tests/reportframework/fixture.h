@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+namespace r206::reportframework {
+class TF_Preview;
+}
+
 namespace r206::reportframework::test {
 
 class WindowTest : public ::testing::Test {
@@ -40,6 +44,11 @@ std::unique_ptr<report::Report> shippingReport(report::DataSource* source);
 /// Runs `body` inside the nested loop of a modal window: polls the active modal window and
 /// hands it to body until body returns true (done). Gives up (and fails) after `timeoutMs`.
 void whenModal(const std::function<bool(QWidget*)>& body, int timeoutMs = 10000);
+
+/// Shows `report` in a new preview window as TF_Print_Form5::Preview does (Execute, modal) and
+/// runs `body` once the report is generated into it; the window is closed afterwards (by the
+/// exit button when body left it open). Fails when body did not run or the window stayed open.
+void executePreview(report::Report* report, const std::function<void(TF_Preview&)>& body);
 
 /// The folder the screenshots go to (created on demand).
 QString screenshotDir();

@@ -48,23 +48,7 @@ protected:
 
     /// Runs Execute; `body` gets the window once the report has been generated into it and
     /// closes it when done (or the helper closes it).
-    void execute(const std::function<void(TF_Preview&)>& body)
-    {
-        TF_Preview preview;
-        bool ran = false;
-        whenModal([&](QWidget* modal) {
-            if (modal != &preview || !preview.Executed())
-                return false;
-            ran = true;
-            body(preview);
-            if (preview.isVisible())
-                preview.B_Sair->Click();
-            return true;
-        });
-        preview.Execute(report.get());
-        EXPECT_TRUE(ran);
-        EXPECT_FALSE(preview.isVisible());
-    }
+    void execute(const std::function<void(TF_Preview&)>& body) { executePreview(report.get(), body); }
 
     static QScrollBar* vbar(TF_Preview& p) { return p.ppViewer1->scrollBox()->verticalScrollBar(); }
 

@@ -37,19 +37,7 @@ protected:
     {
         source = shippingRows(rows);
         report = shippingReport(source.get());
-        TF_Preview preview;
-        bool ran = false;
-        whenModal([&](QWidget* modal) {
-            if (modal != &preview || !preview.Executed())
-                return false;
-            ran = true;
-            body(preview);
-            if (preview.isVisible())
-                preview.B_Sair->Click();
-            return true;
-        });
-        preview.Execute(report.get());
-        EXPECT_TRUE(ran);
+        executePreview(report.get(), body);
     }
 
     /// Types the text in the find field (text beyond ASCII is inserted: the test keyboard

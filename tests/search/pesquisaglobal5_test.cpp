@@ -1,4 +1,4 @@
-#include "../dbaccess/fakedriver.h"
+#include "windowfixture.h"
 
 #include "appframework/application.h"
 #include "dbaccess/database.h"
@@ -24,21 +24,13 @@
 using namespace r206;
 using namespace r206::search;
 using db::ColumnType;
-using db::testing::FakeConnection;
 using db::testing::Result;
+using fixtures::statement;
 
 namespace {
 
 const std::string kSql = "select ROWID, CODIGO \"Codigo\", NOME \"Nome\" from clientes";
 const std::vector<std::string> kOpened{"SELECT * FROM (", kSql, ")", "/* Clausula WHERE */", "/* Clausula ORDER BY */"};
-
-std::string statement(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const auto& line : lines)
-        text += line + "\n";
-    return text;
-}
 
 std::vector<std::string> with(std::vector<std::string> lines, std::size_t at, const std::string& line)
 {
@@ -57,28 +49,14 @@ Result clientes(std::vector<std::pair<int, std::string>> rows)
 
 const Result kThree = clientes({{10, "Ana"}, {20, "Bento d'Avila"}, {30, "Caio"}});
 
-struct SearchDialog : ::testing::Test {
-    FakeConnection fake;
-    std::unique_ptr<db::Database> database;
+struct SearchDialog : fixtures::WindowFixture {
     TF_PesquisaGlobal5* dialog = nullptr;
-    std::vector<std::string> errors;
-    bool leftOpen = false;
 
     void SetUp() override
     {
-        app::application();
-        database = std::make_unique<db::Database>();
-        database->setDatabaseName("Data_Base");
-        database->setHandle(&fake);
+        WindowFixture::SetUp();
         dialog = app::application().create<TF_PesquisaGlobal5>();
-        app::application().setOnException([this](const std::exception& e) { errors.emplace_back(e.what()); });
         fake.results[statement(kOpened)] = kThree;
-    }
-
-    void TearDown() override
-    {
-        app::shutdownApplication();
-        database.reset();
     }
 
     /// Opens the dialog and runs `script` inside its modal loop; a dialog the script leaves
@@ -86,14 +64,8 @@ struct SearchDialog : ::testing::Test {
     Variant run(const std::function<void()>& script, int resultField = 2, int defaultField = 1, int defaultOperator = 1,
                 pgStyle style = pgWordSearch, const std::string& order = "")
     {
-        QTimer::singleShot(0, dialog, [&] {
-            script();
-            if (dialog->isVisible()) {
-                leftOpen = true;
-                dialog->done(QDialog::Rejected);
-            }
-        });
-        return dialog->Open(kSql, resultField, defaultField, defaultOperator, style, order);
+        return runModal(dialog, script,
+                        [&] { return dialog->Open(kSql, resultField, defaultField, defaultOperator, style, order); });
     }
 
     void typeAndEnter(const QString& word)
@@ -110,12 +82,7 @@ struct SearchDialog : ::testing::Test {
         return items;
     }
 
-    void clickTitle(int column)
-    {
-        QHeaderView* header = dialog->DBGrid1->horizontalHeader();
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
-    }
+    void clickTitle(int column) { WindowFixture::clickTitle(dialog->DBGrid1, column); }
 };
 
 } // namespace

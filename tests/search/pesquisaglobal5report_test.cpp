@@ -2,7 +2,7 @@
 // of the returned list, the marks, the active / inactive filter and its message, the search
 // on show, the colours of the rows.
 
-#include "../dbaccess/fakedriver.h"
+#include "windowfixture.h"
 
 #include "appframework/application.h"
 #include "appframework/messages.h"
@@ -31,22 +31,14 @@
 using namespace r206;
 using namespace r206::search;
 using db::ColumnType;
-using db::testing::FakeConnection;
 using db::testing::Result;
+using fixtures::statement;
 
 namespace {
 
 using List = std::optional<std::vector<std::string>>;
 
 const std::string kSql = "select 0 sel, codigo \"CODIGO\", nome \"NOME\", ativo from clientes";
-
-std::string statement(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const auto& line : lines)
-        text += line + "\n";
-    return text;
-}
 
 std::vector<std::string> base(const std::string& sql)
 {
@@ -78,25 +70,13 @@ Result clientes(std::vector<std::tuple<int, std::string, int>> rows)
 
 const Result kThree = clientes({{10, "Ana", 1}, {20, "Bento", 0}, {30, "Caio", 1}});
 
-struct MultiSelection : ::testing::Test {
-    FakeConnection fake;
-    std::unique_ptr<db::Database> database;
+struct MultiSelection : fixtures::RecordingFixture {
     TF_PesquisaGlobal5Report* dialog = nullptr;
-    app::RecordingMessageService* messages = nullptr;
-    std::vector<std::string> errors;
-    bool leftOpen = false;
 
     void SetUp() override
     {
-        app::application();
-        auto recorder = std::make_unique<app::RecordingMessageService>();
-        messages = recorder.get();
-        app::application().setMessageService(std::move(recorder));
-        database = std::make_unique<db::Database>();
-        database->setDatabaseName("Data_Base");
-        database->setHandle(&fake);
+        RecordingFixture::SetUp();
         dialog = app::application().create<TF_PesquisaGlobal5Report>();
-        app::application().setOnException([this](const std::exception& e) { errors.emplace_back(e.what()); });
         // Unfiltered, and the search on show: the word empty, Contendo on NOME (DefaultField 2
         // of SEL-less list "CODIGO", "NOME"), actives only.
         fake.results[statement(base(kSql))] = kThree;
@@ -105,24 +85,11 @@ struct MultiSelection : ::testing::Test {
         fake.results[searched(kSql, "WHERE Upper(\"NOME\") LIKE '%%'", "")] = kThree;
     }
 
-    void TearDown() override
-    {
-        app::shutdownApplication();
-        database.reset();
-    }
-
     List run(const std::function<void()>& script, bool multiple = true, const std::string& sql = kSql)
     {
         dialog->parametrosPesquisa.Sql = sql;
         dialog->parametrosPesquisa.utilizaMultiplasSelecao = multiple;
-        QTimer::singleShot(0, dialog, [&] {
-            script();
-            if (dialog->isVisible()) {
-                leftOpen = true;
-                dialog->done(QDialog::Rejected);
-            }
-        });
-        return dialog->Open();
+        return runModal(dialog, script, [this] { return dialog->Open(); });
     }
 
     std::vector<std::string> column(int field) const

@@ -2,7 +2,7 @@
 // its match modes, alternating title order and Results; the second as a variation of the
 // word-search dialog.
 
-#include "../dbaccess/fakedriver.h"
+#include "windowfixture.h"
 
 #include "appframework/application.h"
 #include "appframework/messages.h"
@@ -34,7 +34,6 @@
 using namespace r206;
 using namespace r206::search;
 using db::ColumnType;
-using db::testing::FakeConnection;
 using db::testing::Result;
 
 namespace {
@@ -52,51 +51,7 @@ Result clientes(std::vector<std::pair<int, std::string>> rows, const char* first
 
 const Result kTwo = clientes({{10, "Ana"}, {20, "Bento"}});
 
-struct Fixture : ::testing::Test {
-    FakeConnection fake;
-    std::unique_ptr<db::Database> database;
-    app::RecordingMessageService* messages = nullptr;
-    std::vector<std::string> errors;
-    bool leftOpen = false;
-
-    void SetUp() override
-    {
-        app::application();
-        auto recorder = std::make_unique<app::RecordingMessageService>();
-        messages = recorder.get();
-        app::application().setMessageService(std::move(recorder));
-        database = std::make_unique<db::Database>();
-        database->setDatabaseName("Data_Base");
-        database->setHandle(&fake);
-        app::application().setOnException([this](const std::exception& e) { errors.emplace_back(e.what()); });
-    }
-
-    void TearDown() override
-    {
-        app::shutdownApplication();
-        database.reset();
-    }
-
-    template <class Dialog, class Opener>
-    auto runModal(Dialog* dialog, const std::function<void()>& script, Opener open)
-    {
-        QTimer::singleShot(0, dialog, [&, dialog] {
-            script();
-            if (dialog->isVisible()) {
-                leftOpen = true;
-                dialog->done(QDialog::Rejected);
-            }
-        });
-        return open();
-    }
-
-    static void clickTitle(QTableView* grid, int column)
-    {
-        QHeaderView* header = grid->horizontalHeader();
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
-    }
-};
+using Fixture = fixtures::RecordingFixture;
 
 struct FirstDialog : Fixture {
     TF_PesquisaGlobal* dialog = nullptr;
