@@ -47,9 +47,39 @@ XSI = "http://www.w3.org/2001/XMLSchema-instance"
 XS = "http://www.w3.org/2001/XMLSchema"
 SOAPENV = "http://schemas.xmlsoap.org/soap/envelope/"
 ARRAY_NAMES = {"responseTO", "CepStructArray", "NFeStructArray"}
-OPERATIONS = 268  # the catalogue's operations, ISMP counted once
+CATALOGUE = os.path.join(HERE, "..", "..", "..", "contracts", "catalogue")
 COMPLEX_TYPES, FIELDS = 373, 3154  # the catalogue's contract types and their fields
 ENCODED_ITEMS = {}  # (namespace, array type) → the items' type, of the RPC/encoded arrays
+
+
+def catalogue_operations(folder=CATALOGUE):
+    """The operations the catalogue's source declares: the `op` lines of its interfaces. An
+    interface several units register (ISMP) is declared once, so it counts once. Each
+    interface's count must be the one its `# operations: N` line records; otherwise a
+    RuntimeError names it."""
+    total = 0
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith(".cat"):
+            continue
+        interface, declared, listed = None, None, 0
+        with open(os.path.join(folder, name), encoding="utf-8") as f:
+            lines = f.read().splitlines() + [""]
+        for line in lines:
+            words = line.split()
+            if line[:1].isspace() and interface is not None:
+                if words[:2] == ["#", "operations:"] and len(words) == 3:
+                    declared = int(words[2])
+                elif words[:1] == ["op"]:
+                    listed += 1
+                continue
+            if interface is not None and declared != listed:
+                raise RuntimeError("%s: %s lists %d operations, records %s" % (name, interface, listed, declared))
+            total += listed
+            interface, declared, listed = (words[1], None, 0) if words[:1] == ["interface"] else (None, None, 0)
+    return total
+
+
+OPERATIONS = catalogue_operations()
 
 
 class LocalTransport(Transport):
