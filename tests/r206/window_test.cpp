@@ -350,15 +350,32 @@ TEST_F(ReportWindow, F3SearchesTheDaysManifestsAndShowsTheRegionAtOnce)
     EXPECT_TRUE(errors_.empty()) << (errors_.empty() ? "" : errors_.front());
 }
 
-TEST(ReportWindowPreview, ViewOpensThePreviewWithTheGeneratedReport)
+// The report window on the demo database, company 1, shown and active with a manifest typed in
+// its field: where the preview tests start.
+class ReportWindowPreview : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testing::demoDatabase();
+        exec("BEGIN NORDA.PKG_NORDA.SET_EMPRESA(1); END;");
+    }
+
+    void open(const QString& manifest)
+    {
+        w = new TF_RRelatorioEmbarqueRastreabilidade_v2;
+        w->show();
+        QApplication::setActiveWindow(w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        w->edRomaneio->setFocus();
+        QTest::keyClicks(w->edRomaneio, manifest);
+    }
+
+    TF_RRelatorioEmbarqueRastreabilidade_v2* w = nullptr;
+};
+
+TEST_F(ReportWindowPreview, ViewOpensThePreviewWithTheGeneratedReport)
 {
-    testing::demoDatabase();
-    exec("BEGIN NORDA.PKG_NORDA.SET_EMPRESA(1); END;");
-    auto* w = new TF_RRelatorioEmbarqueRastreabilidade_v2;
-    w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    w->edRomaneio->setFocus();
-    QTest::keyClicks(w->edRomaneio, QStringLiteral("1004"));
+    ASSERT_NO_FATAL_FAILURE(open(QStringLiteral("1004")));
     int pages = 0;
     bool generated = false;
     QString firstBar;
@@ -385,16 +402,9 @@ TEST(ReportWindowPreview, ViewOpensThePreviewWithTheGeneratedReport)
     delete w;
 }
 
-TEST(ReportWindowPreview, ScreenshotAndItsOwner)
+TEST_F(ReportWindowPreview, ScreenshotAndItsOwner)
 {
-    testing::demoDatabase();
-    exec("BEGIN NORDA.PKG_NORDA.SET_EMPRESA(1); END;");
-    auto* w = new TF_RRelatorioEmbarqueRastreabilidade_v2;
-    w->show();
-    QApplication::setActiveWindow(w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    w->edRomaneio->setFocus();
-    QTest::keyClicks(w->edRomaneio, QStringLiteral("1003"));
+    ASSERT_NO_FATAL_FAILURE(open(QStringLiteral("1003")));
     w->EdtRastreabilidade->setText(QStringLiteral("1003/2025"));
     w->EdtDataEmissao->setText(QStringLiteral("05/03/2025"));
     w->EdtCertificado->setText(QStringLiteral("CSI-1003"));
@@ -429,7 +439,7 @@ TEST(ReportWindowPreview, ScreenshotAndItsOwner)
     delete w;
 }
 
-TEST(ReportWindowPreview, ThePrintDialogOffersTheArchiveWhichTheViewerReadsBack)
+TEST_F(ReportWindowPreview, ThePrintDialogOffersTheArchiveWhichTheViewerReadsBack)
 {
     // The documents folder of a user of our own, so that "ReportArchive.raf" lands in it.
     testing::TempDir home;
@@ -442,13 +452,7 @@ TEST(ReportWindowPreview, ThePrintDialogOffersTheArchiveWhichTheViewerReadsBack)
     const auto* messages = recorder.get();
     auto previous = app::application().setMessageService(std::move(recorder));
 
-    testing::demoDatabase();
-    exec("BEGIN NORDA.PKG_NORDA.SET_EMPRESA(1); END;");
-    auto* w = new TF_RRelatorioEmbarqueRastreabilidade_v2;
-    w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    w->edRomaneio->setFocus();
-    QTest::keyClicks(w->edRomaneio, QStringLiteral("1004"));
+    ASSERT_NO_FATAL_FAILURE(open(QStringLiteral("1004")));
     w->EdtRastreabilidade->setText(QStringLiteral("1004/2025"));
     w->EdtDataEmissao->setText(QStringLiteral("05/03/2025"));
     w->EdtCertificado->setText(QStringLiteral("CSI-1004"));
