@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <variant>
@@ -43,7 +44,34 @@ struct PageLine {
 
 using PageItem = std::variant<PageText, PageRect, PageLine>;
 
-struct Page {
+/// Counts the pages alive in the process and the most alive at once since the last
+/// resetPeak(): what a device or a viewer holds at a time, for tests and benchmarks. Every
+/// Page is one (a base without data: it takes no part in comparing or storing pages).
+class PageTally {
+public:
+    PageTally() noexcept { up(); }
+    PageTally(const PageTally&) noexcept { up(); }
+    PageTally& operator=(const PageTally&) noexcept = default;
+    ~PageTally() { live_.fetch_sub(1, std::memory_order_relaxed); }
+    friend bool operator==(const PageTally&, const PageTally&) { return true; }
+
+    static long live() { return live_.load(std::memory_order_relaxed); }
+    static long peak() { return peak_.load(std::memory_order_relaxed); }
+    /// Starts a new peak from the pages alive now.
+    static void resetPeak() { peak_.store(live(), std::memory_order_relaxed); }
+
+private:
+    static void up() noexcept
+    {
+        const long now = live_.fetch_add(1, std::memory_order_relaxed) + 1;
+        long seen = peak_.load(std::memory_order_relaxed);
+        while (now > seen && !peak_.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {}
+    }
+    inline static std::atomic<long> live_{0};
+    inline static std::atomic<long> peak_{0};
+};
+
+struct Page : PageTally {
     int number = 0; ///< 1-based
     Um width = 0, height = 0;
     std::vector<PageItem> items;

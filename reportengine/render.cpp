@@ -2,6 +2,7 @@
 
 #include "common/atomicfile.h"
 #include "common/errors.h"
+#include "reportengine/archive.h"
 #include "reportengine/fontface.h"
 #include "reportengine/paper.h"
 #include "reportengine/pdfwriter.h"
@@ -311,30 +312,65 @@ void savePagePng(const Page& page, const QString& path, double dpi)
 
 namespace {
 
+using PageSource = std::function<std::optional<Page>()>;
+/// A new pass over the same pages, from the first one of the range; empty when the source
+/// cannot give its pages again.
+using PageRestart = std::function<PageSource()>;
+
 /// Draws the pages from `fromPage` to `toPage` (0: no bound) as they come, then each further
-/// copy of them after the other (the range is kept only when there are copies).
-void drawRange(const std::function<std::optional<Page>()>& nextPage, int fromPage, int toPage, int copies,
-               const std::function<void(const Page&)>& draw)
+/// copy of them after the other: taken again from the source when it can give them again,
+/// otherwise from a page file the range is spilled into as it is drawn. One page is held at
+/// a time besides the page file's few.
+void drawRange(const PageSource& nextPage, int fromPage, int toPage, int copies,
+               const std::function<void(const Page&)>& draw, const PageRestart& again = {})
 {
-    std::vector<Page> kept;
+    auto inRange = [&](const Page& page) { return fromPage <= 0 || page.number >= fromPage; };
+    auto pastRange = [&](const Page& page) { return toPage > 0 && page.number > toPage; };
+    std::unique_ptr<PageFile> kept;
     while (auto page = nextPage()) {
-        if (fromPage > 0 && page->number < fromPage)
+        if (!inRange(*page))
             continue;
-        if (toPage > 0 && page->number > toPage)
+        if (pastRange(*page))
             break;
         draw(*page);
-        if (copies > 1)
-            kept.push_back(std::move(*page));
+        if (copies > 1 && !again) {
+            if (!kept)
+                kept = std::make_unique<PageFile>(std::string(), 2);
+            kept->append(std::move(*page));
+        }
     }
-    for (int copy = 1; copy < copies; ++copy)
-        for (const Page& page : kept)
-            draw(page);
+    for (int copy = 1; copy < copies; ++copy) {
+        if (again) {
+            const PageSource source = again();
+            while (auto page = source()) {
+                if (!inRange(*page))
+                    continue;
+                if (pastRange(*page))
+                    break;
+                draw(*page);
+            }
+        } else if (kept) {
+            for (int n = 1; n <= kept->count(); ++n)
+                draw(*kept->page(n));
+        }
+    }
+}
+
+/// The pages fromPage..toPage (0: no bound) of a page file, each read when it is asked for.
+PageSource pagesOf(PageFile& pages, int fromPage, int toPage)
+{
+    const int last = toPage > 0 ? std::min(toPage, pages.count()) : pages.count();
+    return [&pages, next = std::max(1, fromPage), last]() mutable -> std::optional<Page> {
+        if (next > last)
+            return std::nullopt;
+        return *pages.page(next++);
+    };
 }
 
 /// The print dialog's PDF file, written by the engine's PDF device: the range, each copy
 /// after the other, each page fitted on the printer's paper.
-int printPdfFile(const std::function<std::optional<Page>()>& nextPage, QPrinter& printer, int fromPage, int toPage,
-                 const PdfSettings& pdf, const QRectF& full, const QRectF& printable, int copies)
+int printPdfFile(const PageSource& nextPage, QPrinter& printer, int fromPage, int toPage, const PdfSettings& pdf,
+                 const QRectF& full, const QRectF& printable, int copies, const PageRestart& again)
 {
     const QString path = printer.outputFileName();
     try {
@@ -353,7 +389,7 @@ int printPdfFile(const std::function<std::optional<Page>()>& nextPage, QPrinter&
             sheet.offsetY = fit.offsetMm.y() * kPointsPerMm;
             writer.addPage(page, &sheet);
         };
-        drawRange(nextPage, fromPage, toPage, copies, draw);
+        drawRange(nextPage, fromPage, toPage, copies, draw, again);
         if (writer.pageCount() == 0)
             return 0; // nothing in the range: no file, as on paper
         writer.finish();
@@ -400,8 +436,10 @@ int printPages(Generator& generator, const Layout& layout, QPrinter& printer, in
     return printPages([&generator] { return generator.nextPage(); }, printer, fromPage, toPage, layout.pdf);
 }
 
-int printPages(const std::function<std::optional<Page>()>& nextPage, QPrinter& printer, int fromPage, int toPage,
-               const PdfSettings& pdf)
+namespace {
+
+int printRange(const PageSource& nextPage, QPrinter& printer, int fromPage, int toPage, const PdfSettings& pdf,
+               const PageRestart& again)
 {
     // Paper other than the page's (picked in the print dialog): the page shrinks into the
     // printable area.
@@ -412,7 +450,7 @@ int printPages(const std::function<std::optional<Page>()>& nextPage, QPrinter& p
     // A printer that cannot make copies itself (a file, for one) gets every copy drawn.
     const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
-        return printPdfFile(nextPage, printer, fromPage, toPage, pdf, full, printable, copies);
+        return printPdfFile(nextPage, printer, fromPage, toPage, pdf, full, printable, copies, again);
     QPainter painter;
     int printed = 0;
     auto draw = [&](const Page& page) {
@@ -428,10 +466,24 @@ int printPages(const std::function<std::optional<Page>()>& nextPage, QPrinter& p
         renderPage(painter, page, fit.scale * printer.resolution() / kUmPerInch, fit.offsetMm * dotsPerMm);
         ++printed;
     };
-    drawRange(nextPage, fromPage, toPage, copies, draw);
+    drawRange(nextPage, fromPage, toPage, copies, draw, again);
     if (printed > 0)
         painter.end();
     return printed;
+}
+
+} // namespace
+
+int printPages(const std::function<std::optional<Page>()>& nextPage, QPrinter& printer, int fromPage, int toPage,
+               const PdfSettings& pdf)
+{
+    return printRange(nextPage, printer, fromPage, toPage, pdf, {});
+}
+
+int printPages(PageFile& pages, QPrinter& printer, int fromPage, int toPage, const PdfSettings& pdf)
+{
+    return printRange(pagesOf(pages, fromPage, toPage), printer, fromPage, toPage, pdf,
+                      [&pages, fromPage, toPage] { return pagesOf(pages, fromPage, toPage); });
 }
 
 } // namespace r206::report

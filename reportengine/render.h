@@ -19,6 +19,8 @@ class QPrinter;
 
 namespace r206::report {
 
+class PageFile;
+
 /// Draws a page at device scale: `dotsPerUm` painter units per thousandth of a millimetre
 /// (dots per inch / 25 400), the page's top left corner at `origin` (painter units). Each
 /// text is drawn in the font file the page was measured with, at its size on the device,
@@ -49,6 +51,10 @@ int printPages(Generator& generator, const Layout& layout, QPrinter& printer, in
 /// output file.
 int printPages(const std::function<std::optional<Page>()>& nextPage, QPrinter& printer, int fromPage = 0,
                int toPage = 0, const PdfSettings& pdf = {});
+/// The same for the pages of a page file (a viewer's, an archive opened for viewing): only
+/// the pages of the range are read, each when the printer takes it, and read again for each
+/// further copy, so one page is held at a time besides the file's few.
+int printPages(PageFile& pages, QPrinter& printer, int fromPage = 0, int toPage = 0, const PdfSettings& pdf = {});
 
 /// Sets a printer's paper to the layout's page (full page: the layout places its margins).
 void setUpPrinter(QPrinter& printer, const Layout& layout);

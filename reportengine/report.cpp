@@ -118,14 +118,18 @@ int Report::printToPrinter(QPrinter& printer, int fromPage, int toPage)
     return printPages(*generator, layout_, printer, fromPage, toPage);
 }
 
-bool Report::printWithDialog(QWidget* parent, int knownPages)
+bool Report::printWithDialog(QWidget* parent, PageFile* pages)
 {
-    // The dialog offers the real page range: pages the caller holds, or a generation made
-    // now, whose pages are then the ones printed.
-    std::vector<Page> held;
-    if (knownPages <= 0) {
-        held = generatePages();
-        knownPages = static_cast<int>(held.size());
+    // The dialog offers the real page range: the pages the caller holds, or a generation
+    // made now into a page file of its own, whose pages are then the ones printed.
+    std::unique_ptr<PageFile> generated;
+    if (!pages) {
+        finishViewers();
+        generated = std::make_unique<PageFile>(title().toStdString());
+        auto generator = newGeneration();
+        while (auto page = generator->nextPage())
+            generated->append(std::move(*page));
+        pages = generated.get();
     }
     QPrinter printer(QPrinter::HighResolution);
     setUpPrinter(printer, layout_);
@@ -134,7 +138,7 @@ bool Report::printWithDialog(QWidget* parent, int knownPages)
     dialog.setOption(QAbstractPrintDialog::PrintToFile, allowPrintToFile_);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
-    offerPageRange(dialog, knownPages);
+    offerPageRange(dialog, pages->count());
     // Print to file proposes a file named after the report in a folder that exists (the
     // dialog's own file field; the printer stays the destination until the user picks it).
     if (allowPrintToFile_)
@@ -156,18 +160,8 @@ bool Report::printWithDialog(QWidget* parent, int knownPages)
         from = printer.fromPage();
         to = printer.toPage();
     }
-    if (held.empty()) {
-        printToPrinter(printer, from, to);
-        return true;
-    }
-    std::size_t next = 0;
-    printPages(
-        [&]() -> std::optional<Page> {
-            if (next >= held.size())
-                return std::nullopt;
-            return std::move(held[next++]);
-        },
-        printer, from, to);
+    // Each page read back from the file as the printer takes it, whatever the range.
+    printPages(*pages, printer, from, to, layout_.pdf);
     return true;
 }
 

@@ -29,6 +29,7 @@ class QWidget;
 
 namespace r206::report {
 
+class PageFile;
 class ReportViewer;
 
 enum class DeviceType { Screen, Printer, PDFFile, ArchiveFile };
@@ -94,10 +95,12 @@ public:
     void printToDevices();
 
     /// The print dialog, then printing (what the viewer's Print does); false when cancelled.
-    /// The dialog offers the report's pages, 1 to the last: `knownPages` when the caller
-    /// holds them all (the viewer), otherwise the report is generated first and the pages
-    /// so made are the ones printed. Print to a file proposes proposedPrintFile().
-    bool printWithDialog(QWidget* parent, int knownPages = 0);
+    /// The dialog offers the report's pages, 1 to the last: those of `pages` when the caller
+    /// holds the whole report in a page file (the viewer), otherwise the report is generated
+    /// first into a page file of its own. The pages printed are read back from that file one
+    /// at a time as the printer takes them, so printing holds a few pages whatever the
+    /// report's length and the range. Print to a file proposes proposedPrintFile().
+    bool printWithDialog(QWidget* parent, PageFile* pages = nullptr);
     /// Prints on a printer already set up; pages fromPage..toPage (0 = no bound).
     int printToPrinter(QPrinter& printer, int fromPage = 0, int toPage = 0);
     /// Writes the whole report to a PDF file; returns the page count.

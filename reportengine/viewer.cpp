@@ -385,7 +385,7 @@ bool ReportViewer::print()
     if (report_ && !generationFailed()) {
         finishGeneration();
         if (!generationFailed())
-            return report_->printWithDialog(this, static_cast<int>(cache_ ? cache_->available() : 0));
+            return report_->printWithDialog(this, cache_ ? &cache_->file() : nullptr);
     }
     if (!cache_ || cache_->available() == 0)
         return false;
@@ -420,14 +420,7 @@ int ReportViewer::printHeldPages(QPrinter& printer, int fromPage, int toPage)
     if (!cache_)
         return 0;
     // Each page read back as the printer takes it.
-    int next = 0;
-    return printPages(
-        [&]() -> std::optional<Page> {
-            if (next >= cache_->available())
-                return std::nullopt;
-            return *cache_->held(++next);
-        },
-        printer, fromPage, toPage, report_ ? report_->layout().pdf : PdfSettings{});
+    return printPages(cache_->file(), printer, fromPage, toPage, report_ ? report_->layout().pdf : PdfSettings{});
 }
 
 } // namespace r206::report

@@ -101,9 +101,10 @@ public:
     int deadSpace() const { return deadSpace_; }
     void setDeadSpace(int pixels);
 
-    /// The print dialog, then a new generation on the printer; the viewer keeps its page.
-    /// When generation stopped on an error, or the viewer shows an archive, the pages held
-    /// are printed as they are.
+    /// Generates the remaining pages, then the print dialog, then the pages the viewer holds,
+    /// each read back from its page file as the printer takes it (the data set is not read
+    /// again); the viewer keeps its page. When generation stopped on an error, or the viewer
+    /// shows an archive, the pages held are printed as they are.
     bool print();
     /// True when generation stopped on an error (the pages before it stay viewable).
     bool generationFailed() const { return cache_ && cache_->failed(); }

@@ -86,16 +86,22 @@ std::vector<std::string> selectionList(const std::vector<std::vector<Variant>>& 
     } else if (rows.size() == 1) {
         wholeRow(0);
     } else {
-        for (const auto& row : rows) {
-            if (markField < 0 || static_cast<std::size_t>(markField) >= fieldCount
-                || listText(row[static_cast<std::size_t>(markField)]) != "1")
-                continue;
-            if (resultField < 0 || static_cast<std::size_t>(resultField) >= fieldCount)
-                throw Error("List index out of bounds (" + std::to_string(resultField) + ")");
-            list.push_back(listText(row[static_cast<std::size_t>(resultField)]));
-        }
+        for (const auto& row : rows)
+            if (auto text = markedResult(row, fieldCount, resultField, markField))
+                list.push_back(std::move(*text));
     }
     return list;
+}
+
+std::optional<std::string> markedResult(const std::vector<Variant>& row, std::size_t fieldCount, int resultField,
+                                        int markField)
+{
+    if (markField < 0 || static_cast<std::size_t>(markField) >= fieldCount
+        || listText(row[static_cast<std::size_t>(markField)]) != "1")
+        return std::nullopt;
+    if (resultField < 0 || static_cast<std::size_t>(resultField) >= fieldCount)
+        throw Error("List index out of bounds (" + std::to_string(resultField) + ")");
+    return listText(row[static_cast<std::size_t>(resultField)]);
 }
 
 } // namespace r206::search

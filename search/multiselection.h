@@ -7,6 +7,7 @@
 #include "search/wordsearch.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,5 +80,10 @@ std::string listText(const Variant& value);
 /// - with it and several rows, field `resultField` of each row whose mark field is 1.
 std::vector<std::string> selectionList(const std::vector<std::vector<Variant>>& rows, std::size_t fieldCount,
                                        int current, bool multipleSelection, int resultField, int markField);
+/// With multiple selection and several rows, what one row gives the list: its field
+/// `resultField` when its mark field is 1, else nothing (an error when the field is not one
+/// of the row's).
+std::optional<std::string> markedResult(const std::vector<Variant>& row, std::size_t fieldCount, int resultField,
+                                        int markField);
 
 } // namespace r206::search

@@ -47,6 +47,9 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : app::GuardedDialog(paren
     DBGrid1 = form.DBGrid1;
 
     DS_Query = new QueryModel(this);
+    // The grid holds a window of the rows and reads again what it dropped: the query keeps
+    // only its current row.
+    Query.UniDirectional = true;
     DBGrid1->setModel(DS_Query);
     parts::styleDataGrid(DBGrid1);
 

@@ -81,6 +81,9 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(const Variation& variation, QWidget* pare
         ComboBox2->addItem(QString::fromStdString(item));
 
     DS_Query = new QueryModel(this);
+    // The grid holds a window of the rows and reads again what it dropped: the query keeps
+    // only its current row.
+    Query.UniDirectional = true;
     DBGrid1->setModel(DS_Query);
     parts::styleDataGrid(DBGrid1);
 

@@ -66,6 +66,9 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent) : app::Guard
 
     // The grid: eleven fixed columns over the local copy of the rows.
     DS_Query = new QueryModel(this);
+    // The grid holds a window of the rows and reads again what it dropped: the query keeps
+    // only its current row.
+    Query.UniDirectional = true;
     cxGrid1DBTableView1 = new MarkGridModel(DS_Query, this);
     cxGrid1->setModel(cxGrid1DBTableView1);
     parts::styleDataGrid(cxGrid1);
@@ -198,6 +201,9 @@ void TF_PesquisaGlobal5Report::applyBinding()
     cxGrid1DBTableView1->setBinding(binding_);
     cxGrid1DBTableView1->setMarkField(markField());
     const bool multiple = parametrosPesquisa.utilizaMultiplasSelecao;
+    // Marks are kept by the returned field's text (rows of one result share their mark).
+    DS_Query->setMarkField(multiple ? markField() : -1,
+                           multiple ? static_cast<int>(parametrosPesquisa.ResultField.toInt()) : -1);
     cxGrid1->setColumnHidden(kCheckColumn, !multiple);
     cxGrid1->setColumnHidden(kActiveColumn, true);
     for (int column = 1; column < kActiveColumn; ++column)
@@ -248,15 +254,8 @@ std::optional<std::vector<std::string>> TF_PesquisaGlobal5Report::Open()
 
         setResult(QDialog::Rejected);
         const int modalResult = app::showModal(this);
-        if (modalResult == QDialog::Accepted) {
-            const int rows = Query.Active() ? DS_Query->fetchAll() : 0;
-            std::vector<std::vector<Variant>> values(static_cast<std::size_t>(rows));
-            for (int r = 0; r < rows; ++r)
-                for (int f = 0; f < DS_Query->columnCount(); ++f)
-                    values[static_cast<std::size_t>(r)].push_back(DS_Query->valueAt(r, f));
-            list = selectionList(values, static_cast<std::size_t>(DS_Query->columnCount()), currentRow(), multiple,
-                                 static_cast<int>(parametrosPesquisa.ResultField.toInt()), markField());
-        }
+        if (modalResult == QDialog::Accepted)
+            list = chosenList(multiple);
         LimpaParametros();
         closeQuery();
     } catch (...) {
@@ -340,20 +339,39 @@ void TF_PesquisaGlobal5Report::setMarks(int how)
         openQuery();
     if (DS_Query->rowCount() == 0)
         return;
+    // Every row of the query, held or not: the marks are kept by the rows' keys.
     const QModelIndex remembered = cxGrid1->currentIndex();
-    const int rows = DS_Query->fetchAll();
-    const int field = markField();
-    for (int row = 0; row < rows; ++row) {
-        std::int64_t mark = how == SelectAll ? 1 : 0;
-        if (how == Invert) {
-            // A mark read as a number: a null one counts as 0.
-            const Variant& current = DS_Query->valueAt(row, field);
-            mark = current.isNull() || listText(current) == "0" ? 1 : 0;
-        }
-        DS_Query->setValueAt(row, field, Variant(mark));
-    }
+    if (how == Invert)
+        DS_Query->invertMarks();
+    else
+        DS_Query->markAll(how == SelectAll);
     if (remembered.isValid())
         cxGrid1->setCurrentIndex(remembered);
+}
+
+std::vector<std::string> TF_PesquisaGlobal5Report::chosenList(bool multiple)
+{
+    const int rows = Query.Active() ? DS_Query->fetchAll() : 0;
+    const auto fieldCount = static_cast<std::size_t>(DS_Query->columnCount());
+    const int resultField = static_cast<int>(parametrosPesquisa.ResultField.toInt());
+    auto rowValues = [&](int row) {
+        std::vector<Variant> values;
+        for (std::size_t f = 0; f < fieldCount; ++f)
+            values.push_back(DS_Query->valueAt(row, static_cast<int>(f)));
+        return values;
+    };
+    // One row whole: the chosen one, or the only one with multiple selection.
+    if (!multiple || rows == 1) {
+        const int row = multiple ? 0 : currentRow();
+        return selectionList({rowValues(row)}, fieldCount, row >= 0 ? 0 : -1, false, resultField, markField());
+    }
+    // The marked rows' result field, in the query's order, read a row at a time.
+    std::vector<std::string> list;
+    DS_Query->forEachRow([&](int, const std::vector<Variant>& values) {
+        if (auto text = markedResult(values, fieldCount, resultField, markField()))
+            list.push_back(std::move(*text));
+    });
+    return list;
 }
 
 void TF_PesquisaGlobal5Report::b_SelecionarTodosClick()
@@ -374,7 +392,7 @@ void TF_PesquisaGlobal5Report::b_InverterSelecaoClick()
 void TF_PesquisaGlobal5Report::cxGrid1DBTableView1DblClick()
 {
     if (DS_Query->rowCount() > 0 && parametrosPesquisa.utilizaMultiplasSelecao && currentRow() >= 0)
-        DS_Query->setValueAt(currentRow(), markField(), Variant(std::int64_t{1}));
+        DS_Query->setMarked(currentRow(), true);
     B_OKClick();
 }
 

@@ -119,6 +119,8 @@ private:
     void closeQuery();
     void applyBinding();
     void setMarks(int how);
+    /// The list Open returns on OK (see selectionList), the rows read one at a time.
+    std::vector<std::string> chosenList(bool multiple);
     int markField() const;
 
     GridBinding binding_;

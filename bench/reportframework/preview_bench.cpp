@@ -12,7 +12,13 @@
 //                       the page file);
 //   peak_MB             the process's peak resident size over the run, reset before each
 //                       scale (goal: under 150 MB at 1 000 000 boxes);
-//   page_file_MB        the size of the page file the pages were spilled to.
+//   page_file_MB        the size of the page file the pages were spilled to;
+//   print_s             every page printed from the preview to a PDF printer (the print
+//                       dialog's path after its OK), each read back from the page file;
+//   print_pages_held    the most pages alive at once while printing, beyond those the
+//                       viewer held before (the report's pages are never gathered).
+//
+// R206_PREVIEW_PRINT=0 leaves printing out.
 //
 // The databases are made once per scale in a temporary folder, or taken from
 // R206_BENCH_DB_DIR (files scale-100000.db, scale-1000000.db made by `r206 demo-db
@@ -29,6 +35,8 @@
 #include "demohost/samples.h"
 #include "reportengine/archive.h"
 #include "reportengine/generator.h"
+#include "reportengine/pagemodel.h"
+#include "reportengine/render.h"
 #include "reportengine/viewer.h"
 #include "reportframework/preview.h"
 #include "reports/r206/reportset.h"
@@ -36,6 +44,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QPrinter>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -111,7 +120,16 @@ struct Figures {
     double firstRow = 0, firstPage = -1, lastPage = -1, readBackMs = -1, peak = 0, pageFileMB = 0;
     int pages = 0;
     int compared = 0, differing = 0; ///< pages checked against an archive of the same report
+    double printS = -1;
+    int printed = 0;
+    long printHeld = -1; ///< pages alive at once while printing, beyond those held before
 };
+
+bool printing()
+{
+    const char* print = std::getenv("R206_PREVIEW_PRINT");
+    return !print || std::string(print) != "0";
+}
 
 Figures run(std::int64_t scale)
 {
@@ -175,6 +193,20 @@ Figures run(std::int64_t scale)
                     }
                 }
             }
+            // Printed as the print dialog's OK prints: every page, read back from the page file.
+            if (printing()) {
+                QPrinter printer(QPrinter::HighResolution);
+                report::setUpPrinter(printer, layout.layout());
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(QString::fromStdString((scratchDir() / "impresso.pdf").string()));
+                report::PageTally::resetPeak();
+                const long before = report::PageTally::live();
+                const auto start = Clock::now();
+                f.printed = preview.ppViewer1->printHeldPages(printer);
+                f.printS = since(start);
+                f.printHeld = report::PageTally::peak() - before;
+                fs::remove(scratchDir() / "impresso.pdf");
+            }
             preview.B_SairClick(preview.B_Sair);
         });
         tick.start();
@@ -210,6 +242,9 @@ int main(int argc, char** argv)
                 "last_page_s %.2f  read_back_ms %.1f  peak_MB %.1f (goal < 150, ratio %.2f)  page_file_MB %.1f\n",
                 static_cast<long long>(scale), f.pages, f.firstRow, f.firstPage, f.firstPage / 1.5, f.lastPage,
                 f.readBackMs, f.peak, f.peak / 150.0, f.pageFileMB);
+            if (f.printS >= 0)
+                std::printf("preview %lld boxes: print_s %.2f  sheets %d  print_pages_held %ld\n",
+                            static_cast<long long>(scale), f.printS, f.printed, f.printHeld);
             if (f.compared > 0)
                 std::printf("preview %lld boxes: %d pages compared with the archive, %d differ\n",
                             static_cast<long long>(scale), f.compared, f.differing);

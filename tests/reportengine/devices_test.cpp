@@ -169,4 +169,31 @@ TEST(ImageDevice, RendersAPageToPng)
     EXPECT_THROW(savePagePng(pages[0], dir.filePath("x/y.png")), Error);
 }
 
+// Copies of a report printed straight from its generation (no page file to read again): the
+// range is spilled to a page file as it is drawn and read back for each further copy.
+TEST(PrinterDevice, CopiesOfALongReportAreReadBackNotHeld)
+{
+    auto source = makeRows(2, 2, 110);
+    auto report = twoGroupReport(source.get());
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("cópias 牛肉.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    setUpPrinter(printer, report->layout());
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setCopyCount(2);
+    PageTally::resetPeak();
+    const long before = PageTally::live();
+    const int sheets = report->printToPrinter(printer);
+    EXPECT_LE(PageTally::peak() - before, 8) << "of " << sheets / 2 << " pages";
+    ASSERT_EQ(sheets % 2, 0);
+    const int pages = sheets / 2;
+    ASSERT_GT(pages, 40);
+    const QStringList printed = run("pdftotext", {"-raw", pdf, "-"}).split(QChar('\f'), Qt::SkipEmptyParts);
+    ASSERT_EQ(printed.size(), sheets);
+    for (int sheet = 0; sheet < sheets; ++sheet)
+        EXPECT_TRUE(printed[sheet].contains(QRegularExpression(QStringLiteral("Página %1\\b").arg(sheet % pages + 1))))
+            << "sheet " << sheet + 1;
+}
+
 } // namespace

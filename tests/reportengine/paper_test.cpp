@@ -3,6 +3,7 @@
 
 #include "fixtures.h"
 
+#include "reportengine/archive.h"
 #include "reportengine/paper.h"
 #include "reportengine/render.h"
 #include "reportengine/report.h"
@@ -212,15 +213,17 @@ TEST(PrintDialog, ItOffersTheReportsPagesAndAFileInAFolderThatExists)
 
 TEST(PrintDialog, ThePagesTheDialogMadeAreTheOnesPrinted)
 {
-    auto source = makeRows(3, 4, 30);
+    // Long enough that holding every page would show: the pages go into a page file of the
+    // dialog's own and come back one at a time as the printer takes them.
+    auto source = makeRows(2, 2, 110);
     auto report = twoGroupReport(source.get());
     const int pages = static_cast<int>(report->generatePages().size());
-    ASSERT_GT(pages, 1);
+    ASSERT_GT(pages, 40);
     int generations = 0;
     report->setBeforePrint([&] { ++generations; });
     report->setAllowPrintToFile(true);
     QTemporaryDir dir;
-    const QString pdf = dir.filePath("impresso.pdf");
+    const QString pdf = dir.filePath("impresso ção.pdf");
     std::function<void()> poll = [&] {
         auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
         if (!dialog) {
@@ -234,10 +237,19 @@ TEST(PrintDialog, ThePagesTheDialogMadeAreTheOnesPrinted)
         dialog->accept();
     };
     QTimer::singleShot(0, poll);
+    PageTally::resetPeak();
+    const long before = PageTally::live();
     EXPECT_TRUE(report->printWithDialog(nullptr));
+    // The page file's few and the pages in hand, not the report.
+    EXPECT_LE(PageTally::peak() - before, 2 * PageFile::kCachedPages) << "of " << pages << " pages";
     EXPECT_EQ(generations, 1) << "one generation: the pages the dialog offered are printed";
     const QString info = run("pdfinfo", {pdf});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(pages)))) << info.toStdString();
+    const QStringList printed = run("pdftotext", {"-raw", pdf, "-"}).split(QChar('\f'), Qt::SkipEmptyParts);
+    ASSERT_EQ(printed.size(), pages);
+    for (int n = 0; n < pages; ++n)
+        EXPECT_TRUE(printed[n].contains(QRegularExpression(QStringLiteral("Página %1\\b").arg(n + 1))))
+            << printed[n].left(120).toStdString();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "common/errors.h"
 #include "reportengine/archive.h"
+#include "reportengine/pagemodel.h"
 #include "reportengine/viewer.h"
 #include "reportframework/preview.h"
 #include "reportframework/viewcommand.h"
@@ -20,8 +21,12 @@
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProcess>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -277,7 +282,7 @@ TEST_F(Preview, ContextMenuShortcuts)
     EXPECT_TRUE(printDialog);
 }
 
-TEST_F(Preview, PrintingRestartsTheGenerationAndKeepsThePage)
+TEST_F(Preview, PrintingReadsThePagesBackAndKeepsThePage)
 {
     QTemporaryDir dir;
     const QString pdf = dir.filePath("impresso.pdf");
@@ -296,11 +301,100 @@ TEST_F(Preview, PrintingRestartsTheGenerationAndKeepsThePage)
             return true;
         });
         p.B_Imprime->Click();
-        EXPECT_EQ(generations, 2);
+        EXPECT_EQ(generations, 1) << "the pages printed are the ones shown, not a new run of the rows";
         EXPECT_EQ(p.ppViewer1->absolutePageNo(), 2);
         EXPECT_TRUE(p.isVisible());
     });
     EXPECT_TRUE(QFileInfo(pdf).size() > 0) << "nothing printed to " << pdf.toStdString();
+}
+
+/// The text of each page of a PDF file, by a reader of its own (pdftotext).
+QStringList pdfPages(const QString& path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), path, QStringLiteral("-")});
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput()).split(QChar('\f'), Qt::SkipEmptyParts);
+}
+
+// A report far longer than the pages the viewer keeps in memory, printed from the preview
+// with every page and with a range, each in two copies (a file makes no copies itself, so
+// each copy is drawn): the pages come back from the page file one at a time and in order.
+TEST_F(Preview, PrintingALongReportHoldsAFewPagesWhateverTheRange)
+{
+    rows = shippingRows(6000); // about 130 pages
+    report = shippingReport(rows.get());
+    report->setBeforePrint([this] { ++generations; });
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* file;
+        int from, to; // 0: every page
+    };
+    const Case cases[] = {{"todas as páginas.pdf", 0, 0}, {"intervalo 牛肉.pdf", 9, 10}, {"última.pdf", -1, -1}};
+    int pages = 0;
+    std::vector<long> held;
+    execute([&](TF_Preview& p) {
+        p.SpeedButton6->Click(); // every page generated, spilled to the page file
+        pages = p.ppViewer1->pageCount();
+        ASSERT_GT(pages, 100);
+        for (const Case& c : cases) {
+            const int from = c.from < 0 ? pages : c.from, to = c.to < 0 ? pages : c.to;
+            long before = -1;
+            whenModal([&](QWidget* modal) {
+                auto* dialog = qobject_cast<QPrintDialog*>(modal);
+                if (!dialog)
+                    return false;
+                const QString pdf = dir.filePath(QString::fromUtf8(c.file));
+                if (auto* file = dialog->findChild<QLineEdit*>("filename"))
+                    file->setText(pdf);
+                if (auto* copies = dialog->findChild<QSpinBox*>("copies"))
+                    copies->setValue(2);
+                QPrinter* printer = dialog->printer();
+                printer->setOutputFileName(pdf);
+                printer->setCopyCount(2);
+                if (from > 0) { // the dialog's own range fields
+                    auto* range = dialog->findChild<QRadioButton*>("printRange");
+                    auto* first = dialog->findChild<QSpinBox*>("from");
+                    auto* last = dialog->findChild<QSpinBox*>("to");
+                    EXPECT_TRUE(range && first && last);
+                    if (range && first && last) {
+                        range->setChecked(true);
+                        last->setValue(to);
+                        first->setValue(from);
+                        last->setValue(to);
+                    }
+                }
+                report::PageTally::resetPeak();
+                before = report::PageTally::live();
+                dialog->accept();
+                return true;
+            });
+            p.B_Imprime->Click();
+            held.push_back(before < 0 ? -1 : report::PageTally::peak() - before);
+        }
+    });
+    EXPECT_EQ(generations, 1) << "printing reads the page file, not the rows again";
+    ASSERT_EQ(held.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.file);
+        // Pages held beyond the viewer's own while printing: the page drawn and the one the
+        // page file reads in, never the report.
+        EXPECT_GE(held[i], 0);
+        EXPECT_LE(held[i], 3);
+        const int from = c.from == 0 ? 1 : c.from < 0 ? pages : c.from;
+        const int to = c.to == 0 ? pages : c.to < 0 ? pages : c.to;
+        const int count = to - from + 1;
+        const QStringList printed = pdfPages(dir.filePath(QString::fromUtf8(c.file)));
+        ASSERT_EQ(printed.size(), 2 * count);
+        for (int sheet = 0; sheet < printed.size(); ++sheet) {
+            const int page = from + sheet % count;
+            EXPECT_TRUE(printed[sheet].contains(QRegularExpression(QStringLiteral("Página %1\\b").arg(page))))
+                << "sheet " << sheet + 1 << " is not page " << page << ": " << printed[sheet].left(200).toStdString();
+        }
+    }
 }
 
 TEST_F(Preview, AGenerationErrorReachesTheErrorEventAndTheWindowStaysOpen)

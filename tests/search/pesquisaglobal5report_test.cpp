@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -395,4 +396,104 @@ TEST_F(MultiSelection, Screenshot)
         EXPECT_EQ(image.size(), dialog->size() * image.devicePixelRatio());
         EXPECT_TRUE(image.save("pesquisaglobal5report.png"));
     });
+}
+
+// A search of 200 001 rows: the grid holds a window of them, reads the rest as it is moved
+// (again from the start for rows before the window), and the marks, kept by the rows' keys,
+// survive the rows they were set on; the list OK returns is read a row at a time.
+TEST_F(MultiSelection, ALargeSearchIsHeldAWindowAtATimeAndKeepsItsMarks)
+{
+    constexpr int kRows = 200'001;
+    constexpr std::int64_t kFirstCode = (std::int64_t{1} << 53) + 1; // not a double's
+    const auto code = [](int row) { return std::to_string(kFirstCode + row); };
+    Result many{{{"SEL", ColumnType::Number},
+                 {"CODIGO", ColumnType::Number},
+                 {"NOME", ColumnType::Text},
+                 {"ATIVO", ColumnType::Number}},
+                {}};
+    many.rows.reserve(kRows);
+    for (int i = 0; i < kRows; ++i)
+        many.rows.push_back({Variant(std::int64_t{0}), Variant(kFirstCode + i),
+                             Variant("Ação São João 牛肉 " + std::to_string(i)), Variant(std::int64_t{1})});
+    fake.results[searched(kSql, "WHERE Upper(\"NOME\") LIKE '%%'", "AND ATIVO = 1")] = many;
+
+    // The first row past the first window, the middle and the last.
+    constexpr int kEdge = QueryModel::kWindow, kLast = kRows - 1, kMiddle = kRows / 2;
+    struct Case {
+        const char* name;
+        std::function<void(TF_PesquisaGlobal5Report&)> marks;
+        std::vector<int> unmarked; // with `all`: the rows left out; else the rows returned
+        bool all;
+    };
+    const auto tick = [this](int row) {
+        const QModelIndex cell = dialog->cxGrid1DBTableView1->index(row, kCheckColumn);
+        dialog->cxGrid1->scrollTo(cell);
+        clickCheck(row);
+    };
+    const Case cases[] = {
+        {"ticked far apart",
+         [&](TF_PesquisaGlobal5Report&) {
+             tick(kLast);
+             tick(0);
+             tick(kMiddle);
+             tick(kEdge);
+         },
+         {0, kEdge, kMiddle, kLast},
+         false},
+        {"all but one",
+         [&](TF_PesquisaGlobal5Report& d) {
+             d.b_SelecionarTodos->click();
+             tick(kMiddle);
+         },
+         {kMiddle},
+         true},
+        {"inverted",
+         [&](TF_PesquisaGlobal5Report& d) {
+             tick(kLast);
+             d.b_InverterSelecao->click();
+         },
+         {kLast},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t callsBefore = fake.calls.size();
+        const List list = run([&] {
+            QueryModel& rows = *dialog->DS_Query;
+            EXPECT_LE(rows.heldRows(), QueryModel::kWindow);
+            EXPECT_LT(rows.rowCount(), kRows) << "read as the grid scrolls, not at once";
+            // The last row is reachable: the grid scrolls to it, and the rows held stay few.
+            dialog->cxGrid1->scrollToBottom();
+            while (rows.canFetchMore({}))
+                rows.fetchMore({});
+            ASSERT_EQ(rows.rowCount(), kRows);
+            EXPECT_LE(rows.heldRows(), QueryModel::kWindow);
+            dialog->cxGrid1->setCurrentIndex(dialog->cxGrid1DBTableView1->index(kLast, 1));
+            EXPECT_EQ(dialog->currentRow(), kLast);
+            EXPECT_EQ(listText(rows.valueAt(kLast, 1)), code(kLast));
+            // The first row again: the query runs again for it.
+            EXPECT_EQ(listText(rows.valueAt(0, 2)), "Ação São João 牛肉 0");
+            EXPECT_LE(rows.heldRows(), QueryModel::kWindow);
+            c.marks(*dialog);
+            EXPECT_LE(rows.heldRows(), QueryModel::kWindow);
+            for (int row : c.unmarked)
+                EXPECT_EQ(rows.marked(row), !c.all) << row;
+            EXPECT_EQ(rows.marked(1), c.all);
+            dialog->B_OK->click();
+        });
+        EXPECT_FALSE(leftOpen);
+        ASSERT_TRUE(list.has_value());
+        std::vector<std::string> expected;
+        if (c.all) {
+            for (int row = 0; row < kRows; ++row)
+                if (std::find(c.unmarked.begin(), c.unmarked.end(), row) == c.unmarked.end())
+                    expected.push_back(code(row));
+        } else {
+            for (int row : c.unmarked)
+                expected.push_back(code(row));
+        }
+        EXPECT_EQ(list->size(), expected.size());
+        EXPECT_TRUE(*list == expected) << "the marked rows' codes in the query's order";
+        EXPECT_GT(fake.calls.size(), callsBefore + 3) << "rows before the window were read again";
+    }
 }
