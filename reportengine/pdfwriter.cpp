@@ -685,34 +685,54 @@ void PdfWriter::writeFont(UsedFont& font)
 
 int PdfWriter::addPages(const std::function<std::optional<Page>()>& next)
 {
-    constexpr std::size_t kWaiting = 2; // enough to keep both threads busy
+    // Each side wakes the other only when it sleeps. Encoded pages below kItems go back to
+    // the layout's thread, which made them, to be freed there: freed on the encoder's
+    // thread, each of their blocks would take the allocator's lock of the layout's thread
+    // while it allocates the next page. A heavier page is freed as soon as it is written.
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable pagesReady; // the encoder waits for a batch
+    std::condition_variable roomFree;   // the layout waits for room
     std::deque<Page> waiting;
-    bool noMore = false; // the last page has been handed over
-    bool stop = false;   // a failure on either side: give up
+    std::size_t waitingWeight = 0;
+    std::deque<Page> encoded; // to be freed on the layout's thread
+    bool noMore = false;      // the last page has been handed over
+    bool stop = false;        // a failure on either side: give up
+    bool writerSleeps = false, layoutSleeps = false;
     std::exception_ptr writeError;
     std::thread writer([&] {
+        std::deque<Page> batch;
         for (;;) {
-            Page page;
+            bool wake = false;
             {
                 std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return !waiting.empty() || noMore || stop; });
+                writerSleeps = true;
+                pagesReady.wait(
+                    lock, [&] { return HandOff::batch(waiting.size(), waitingWeight, noMore) || noMore || stop; });
+                writerSleeps = false;
                 if (stop || waiting.empty())
                     return;
-                page = std::move(waiting.front());
-                waiting.pop_front();
+                for (auto& page : batch)
+                    encoded.push_back(std::move(page));
+                batch.clear();
+                batch.swap(waiting);
+                waitingWeight = 0;
+                wake = layoutSleeps;
             }
-            changed.notify_all();
+            if (wake)
+                roomFree.notify_one();
             try {
-                addPage(page);
+                for (auto& page : batch) {
+                    addPage(page);
+                    if (HandOff::weight(page) >= HandOff::kItems)
+                        page = Page{};
+                }
             } catch (...) {
                 {
                     const std::lock_guard lock(mutex);
                     writeError = std::current_exception();
                     stop = true;
                 }
-                changed.notify_all();
+                roomFree.notify_one();
                 return;
             }
         }
@@ -723,20 +743,31 @@ int PdfWriter::addPages(const std::function<std::optional<Page>()>& next)
             noMore = true;
             stop = stop || abandon;
         }
-        changed.notify_all();
+        pagesReady.notify_one();
         writer.join();
     };
     int handed = 0;
+    std::deque<Page> done;
     try {
         while (auto page = next()) {
+            done.clear();
+            const std::size_t weight = HandOff::weight(*page);
             std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return waiting.size() < kWaiting || stop; });
+            done.swap(encoded);
+            if (!HandOff::room(waiting.size(), waitingWeight) && !stop) {
+                layoutSleeps = true;
+                roomFree.wait(lock, [&] { return HandOff::room(waiting.size(), waitingWeight) || stop; });
+                layoutSleeps = false;
+            }
             if (stop)
                 break;
             waiting.push_back(std::move(*page));
+            waitingWeight += weight;
             ++handed;
+            const bool wake = writerSleeps && HandOff::batch(waiting.size(), waitingWeight, false);
             lock.unlock();
-            changed.notify_all();
+            if (wake)
+                pagesReady.notify_one();
         }
     } catch (...) {
         end(true);
