@@ -685,54 +685,34 @@ void PdfWriter::writeFont(UsedFont& font)
 
 int PdfWriter::addPages(const std::function<std::optional<Page>()>& next)
 {
-    // Each side wakes the other only when it sleeps. Encoded pages below kItems go back to
-    // the layout's thread, which made them, to be freed there: freed on the encoder's
-    // thread, each of their blocks would take the allocator's lock of the layout's thread
-    // while it allocates the next page. A heavier page is freed as soon as it is written.
+    constexpr std::size_t kWaiting = 2; // enough to keep both threads busy
     std::mutex mutex;
-    std::condition_variable pagesReady; // the encoder waits for a batch
-    std::condition_variable roomFree;   // the layout waits for room
+    std::condition_variable changed;
     std::deque<Page> waiting;
-    std::size_t waitingWeight = 0;
-    std::deque<Page> encoded; // to be freed on the layout's thread
-    bool noMore = false;      // the last page has been handed over
-    bool stop = false;        // a failure on either side: give up
-    bool writerSleeps = false, layoutSleeps = false;
+    bool noMore = false; // the last page has been handed over
+    bool stop = false;   // a failure on either side: give up
     std::exception_ptr writeError;
     std::thread writer([&] {
-        std::deque<Page> batch;
         for (;;) {
-            bool wake = false;
+            Page page;
             {
                 std::unique_lock lock(mutex);
-                writerSleeps = true;
-                pagesReady.wait(
-                    lock, [&] { return HandOff::batch(waiting.size(), waitingWeight, noMore) || noMore || stop; });
-                writerSleeps = false;
+                changed.wait(lock, [&] { return !waiting.empty() || noMore || stop; });
                 if (stop || waiting.empty())
                     return;
-                for (auto& page : batch)
-                    encoded.push_back(std::move(page));
-                batch.clear();
-                batch.swap(waiting);
-                waitingWeight = 0;
-                wake = layoutSleeps;
+                page = std::move(waiting.front());
+                waiting.pop_front();
             }
-            if (wake)
-                roomFree.notify_one();
+            changed.notify_all();
             try {
-                for (auto& page : batch) {
-                    addPage(page);
-                    if (HandOff::weight(page) >= HandOff::kItems)
-                        page = Page{};
-                }
+                addPage(page);
             } catch (...) {
                 {
                     const std::lock_guard lock(mutex);
                     writeError = std::current_exception();
                     stop = true;
                 }
-                roomFree.notify_one();
+                changed.notify_all();
                 return;
             }
         }
@@ -743,31 +723,20 @@ int PdfWriter::addPages(const std::function<std::optional<Page>()>& next)
             noMore = true;
             stop = stop || abandon;
         }
-        pagesReady.notify_one();
+        changed.notify_all();
         writer.join();
     };
     int handed = 0;
-    std::deque<Page> done;
     try {
         while (auto page = next()) {
-            done.clear();
-            const std::size_t weight = HandOff::weight(*page);
             std::unique_lock lock(mutex);
-            done.swap(encoded);
-            if (!HandOff::room(waiting.size(), waitingWeight) && !stop) {
-                layoutSleeps = true;
-                roomFree.wait(lock, [&] { return HandOff::room(waiting.size(), waitingWeight) || stop; });
-                layoutSleeps = false;
-            }
+            changed.wait(lock, [&] { return waiting.size() < kWaiting || stop; });
             if (stop)
                 break;
             waiting.push_back(std::move(*page));
-            waitingWeight += weight;
             ++handed;
-            const bool wake = writerSleeps && HandOff::batch(waiting.size(), waitingWeight, false);
             lock.unlock();
-            if (wake)
-                pagesReady.notify_one();
+            changed.notify_all();
         }
     } catch (...) {
         end(true);

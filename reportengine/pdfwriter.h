@@ -16,7 +16,6 @@
 #include "reportengine/fontface.h"
 #include "reportengine/pagemodel.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -61,32 +60,10 @@ public:
     void addPage(const Page& page, const Sheet* sheet = nullptr);
     /// Writes every page `next` gives until it gives none and returns how many. Each page is
     /// encoded, deflated and written on a second thread while `next` lays out the following
-    /// ones, so a long report uses two cores; the file is the same as with addPage. The
-    /// pages pass in batches bounded by their items (HandOff), not by their count. When
-    /// `next` or the writing throws, both stop and the exception is rethrown here.
+    /// one (at most two wait in between), so a long report uses two cores; the file is the
+    /// same as with addPage. When `next` or the writing throws, both stop and the exception
+    /// is rethrown here.
     int addPages(const std::function<std::optional<Page>()>& next);
-
-    /// How addPages hands pages from the layout's thread to the encoder's. A page weighs its
-    /// items (one more, so that an empty page counts); pages wait while their weight is below
-    /// kItems, and a page of any weight waits alone. The encoder takes every waiting page at
-    /// once when half of kItems waits or the last page came, so each side wakes the other
-    /// once per batch, not once per page; a report's pages (some hundred items) pass a few at
-    /// a time, a page of kItems items or more alone, so no more than two such pages are held
-    /// between the threads (the one waiting and the one encoded).
-    struct HandOff {
-        static constexpr std::size_t kItems = 8192;
-        static std::size_t weight(const Page& page) { return page.items.size() + 1; }
-        /// The layout may hand over one more page.
-        static bool room(std::size_t waitingPages, std::size_t waitingWeight)
-        {
-            return waitingPages == 0 || waitingWeight < kItems;
-        }
-        /// The encoder takes the waiting pages.
-        static bool batch(std::size_t waitingPages, std::size_t waitingWeight, bool last)
-        {
-            return waitingPages > 0 && (last || waitingWeight >= kItems / 2);
-        }
-    };
     /// Writes the fonts, the page tree, the document information and the cross-reference
     /// table (with PDF/A, the metadata and the output intent too; with a signing key, then
     /// the signature); a document without pages gets one empty page of `emptyWidth` ×

@@ -153,31 +153,15 @@ TEST(PdfWriter, GlyphCodesThatNeedEscapesReadBackExactly)
     EXPECT_EQ(pages, 2);
 }
 
-// A page of `weight` in the hand-off's measure: the sample page and lines up to it.
-Page pageOfWeight(int number, std::size_t weight)
-{
-    Page p = samplePage(number, QStringLiteral("Página %1 ção 𝄞").arg(number));
-    while (PdfWriter::HandOff::weight(p) < weight)
-        p.items.emplace_back(PageLine{5000, 30000 + static_cast<Um>(p.items.size()) % 40000, 95000, 30000, Pen{}});
-    return p;
-}
-
 TEST(PdfWriter, PagesWrittenOnASecondThreadMakeTheSameFile)
 {
-    // The second thread takes the pages in batches of items: light pages below, at and past
-    // a batch and the bound on waiting items; pages at the bound and one each side of it.
-    constexpr std::size_t kItems = PdfWriter::HandOff::kItems;
-    const struct {
-        int count;
-        std::size_t weight;
-    } cases[] = {{1, 4},          {7, 4},      {9, 4},          {33, 4},         {2, kItems / 2 - 1}, {3, kItems / 2},
-                 {3, kItems - 1}, {3, kItems}, {4, kItems + 1}, {1, 3 * kItems}, {5, kItems / 4 + 1}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.count << " pages of " << c.weight);
+    // The second thread takes the pages in batches: counts below, at and past a batch's size
+    // and the queue's bound.
+    for (const int count : {1, 7, 8, 9, 16, 17, 33}) {
+        SCOPED_TRACE(count);
         std::vector<Page> pages;
-        for (int i = 1; i <= c.count; ++i)
-            pages.push_back(pageOfWeight(i, c.weight));
-        ASSERT_EQ(PdfWriter::HandOff::weight(pages.back()), c.weight);
+        for (int i = 1; i <= count; ++i)
+            pages.push_back(samplePage(i, QStringLiteral("Página %1 ção").arg(i)));
         const std::string oneByOne = writeDocument(pages);
 
         std::string out;
@@ -188,36 +172,10 @@ TEST(PdfWriter, PagesWrittenOnASecondThreadMakeTheSameFile)
                 return std::nullopt;
             return pages[at++];
         }),
-                  c.count);
+                  count);
         writer.finish();
         EXPECT_EQ(out, oneByOne);
     }
-}
-
-TEST(PdfWriter, HandOffIsBoundedByItemsNotPages)
-{
-    using H = PdfWriter::HandOff;
-    constexpr std::size_t k = H::kItems;
-    // room(waiting pages, their weight): a page always waits alone; more wait below k items.
-    const struct {
-        std::size_t pages, weight;
-        bool room;
-    } roomCases[] = {{0, 0, true},      {0, 10 * k, true}, {1, 1, true},   {1, k - 1, true}, {1, k, false},
-                     {1, k + 1, false}, {40, k - 1, true}, {40, k, false}, {2, 3 * k, false}};
-    for (const auto& c : roomCases)
-        EXPECT_EQ(H::room(c.pages, c.weight), c.room) << c.pages << " pages of " << c.weight;
-    // batch(waiting pages, weight, last page came): from half of k items on, or at the end.
-    const struct {
-        std::size_t pages, weight;
-        bool last, batch;
-    } batchCases[] = {{0, 0, false, false},    {0, 0, true, false},         {1, k / 2 - 1, false, false},
-                      {1, k / 2, false, true}, {3, k / 2 + 1, false, true}, {1, 1, true, true},
-                      {1, 10 * k, false, true}};
-    for (const auto& c : batchCases)
-        EXPECT_EQ(H::batch(c.pages, c.weight, c.last), c.batch) << c.pages << " pages of " << c.weight;
-    // A page of a report (the sample's) weighs its items and one.
-    EXPECT_EQ(H::weight(samplePage(1, "x")), 4U);
-    EXPECT_EQ(H::weight(Page{}), 1U);
 }
 
 TEST(PdfWriter, AFailureOnEitherSideOfTheSecondThreadStopsBoth)
