@@ -2,6 +2,7 @@
 
 #include "common/errors.h"
 #include "common/oraerrors.h"
+#include "pgdb/session.h"
 #include "pgdb/statement.h"
 
 #include <libpq-fe.h>
@@ -15,6 +16,8 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace r206::pgdb {
 
@@ -225,6 +228,10 @@ public:
 
     std::int64_t execute(std::string_view sql, const db::Bindings& bindings) override
     {
+        if (const auto role = parseSetRole(sql)) {
+            setRole(*this, *role);
+            return 0;
+        }
         const ServerStatement st = writer_.write(sql, bindings);
         std::lock_guard lock(mutex_);
         settleActive();
@@ -262,6 +269,64 @@ public:
             return;
         char error[256];
         PQcancel(cancel_, error, sizeof error);
+    }
+
+    /// COPY … FROM STDIN with `data` as its input.
+    void copyIn(const std::string& statement, std::string_view data)
+    {
+        std::lock_guard lock(mutex_);
+        settleActive();
+        send(ServerStatement{statement, {}, {}});
+        {
+            Result r(PQgetResult(conn_));
+            if (!r || PQresultStatus(r.get()) != PGRES_COPY_IN) {
+                if (r)
+                    drain();
+                failWith(r.get());
+            }
+        }
+        constexpr std::size_t kChunk = std::size_t{1} << 20;
+        for (std::size_t at = 0; at < data.size(); at += kChunk) {
+            const std::size_t n = std::min(kChunk, data.size() - at);
+            if (PQputCopyData(conn_, data.data() + at, static_cast<int>(n)) != 1)
+                failWith(nullptr);
+        }
+        if (PQputCopyEnd(conn_, nullptr) != 1)
+            failWith(nullptr);
+        Result last;
+        while (Result r{PQgetResult(conn_)})
+            if (!last || PQresultStatus(last.get()) != PGRES_FATAL_ERROR)
+                last = std::move(r);
+        if (!last || PQresultStatus(last.get()) != PGRES_COMMAND_OK)
+            failWith(last.get());
+    }
+
+    /// The SCRAM verifier the server stores for `password` of `role`.
+    std::string scramVerifier(const std::string& role, const std::string& password)
+    {
+        std::lock_guard lock(mutex_);
+        settleActive();
+        char* verifier = PQencryptPasswordConn(conn_, password.c_str(), role.c_str(), "scram-sha-256");
+        if (!verifier)
+            ora::raise<4030>("a password verifier");
+        std::string out(verifier);
+        PQfreemem(verifier);
+        return out;
+    }
+
+    /// The connection's own parameters (never its password nor its password file).
+    std::vector<std::pair<std::string, std::string>> parameters()
+    {
+        std::lock_guard lock(mutex_);
+        std::vector<std::pair<std::string, std::string>> out;
+        PQconninfoOption* info = PQconninfo(conn_);
+        for (PQconninfoOption* o = info; o && o->keyword; ++o) {
+            const std::string key = o->keyword;
+            if (o->val && key != "password" && key != "passfile" && key != "user")
+                out.emplace_back(key, o->val);
+        }
+        PQconninfoFree(info);
+        return out;
     }
 
     std::mutex mutex_;
@@ -553,6 +618,65 @@ DatabaseError serverError(std::string_view sqlstate, std::string_view message)
         return DatabaseError(std::string(message));
     const int code = ora::codeOfSqlState(sqlstate);
     return DatabaseError(code, oraText(code, message));
+}
+
+// ---------------------------------------------------------------------------------------
+// Server-side writing (session.h)
+
+namespace {
+ServerConnection& serverConnection(db::Connection& connection)
+{
+    auto* c = dynamic_cast<ServerConnection*>(&connection);
+    if (!c)
+        throw Error("internal error: not a connection to a PostgreSQL server");
+    return *c;
+}
+} // namespace
+
+void copyIn(db::Connection& connection, const std::string& copyStatement, std::string_view data)
+{
+    serverConnection(connection).copyIn(copyStatement, data);
+}
+
+std::string scramVerifier(db::Connection& connection, const std::string& role, const std::string& password)
+{
+    return serverConnection(connection).scramVerifier(role, password);
+}
+
+bool roleAuthenticates(db::Connection& connection, const std::string& role, const std::string& password)
+{
+    // An empty password is no password: libpq would look for one elsewhere (PGPASSWORD).
+    if (password.empty())
+        return false;
+    auto params = serverConnection(connection).parameters();
+    params.emplace_back("user", role);
+    params.emplace_back("password", password);
+    params.emplace_back("passfile", "/dev/null");
+    std::vector<const char*> keys, values;
+    int timeout = 10;
+    for (const auto& [k, v] : params) {
+        keys.push_back(k.c_str());
+        values.push_back(v.c_str());
+        if (k == "connect_timeout" && std::atoi(v.c_str()) > 0)
+            timeout = std::atoi(v.c_str());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    if (!conn)
+        ora::raise<4030>("a connection");
+    if (PQstatus(conn) == CONNECTION_OK) {
+        PQfinish(conn);
+        return true;
+    }
+    const std::string text = oneLine(PQerrorMessage(conn));
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    const int code = codeOfConnectFailure(conn, text, took.count(), timeout);
+    PQfinish(conn);
+    if (code == 1017)
+        return false;
+    throw DatabaseError(code, oraText(code, text));
 }
 
 } // namespace r206::pgdb
