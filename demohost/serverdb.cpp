@@ -114,7 +114,11 @@ struct CopyBuffer {
 
 class ServerTarget : public RowTarget {
 public:
-    explicit ServerTarget(db::Connection& connection) : connection_(connection) {}
+    ServerTarget(db::Connection& connection, std::size_t bufferBytes)
+        : connection_(connection), bufferBytes_(bufferBytes)
+    {
+    }
+    std::size_t bufferBytes() const { return bufferBytes_; }
     std::unique_ptr<RowSink> sink(const std::string& table, const std::vector<std::string>& columns) override;
 
     void flush(CopyBuffer& buffer)
@@ -132,6 +136,7 @@ public:
 
 private:
     db::Connection& connection_;
+    std::size_t bufferBytes_;
     std::map<std::string, CopyBuffer> buffers_;
 };
 
@@ -153,8 +158,7 @@ public:
             pgdb::appendCopyValue(buffer_.data, v);
         }
         buffer_.data += '\n';
-        constexpr std::size_t kFlushAt = 8u << 20;
-        if (buffer_.data.size() >= kFlushAt)
+        if (buffer_.data.size() >= target_.bufferBytes())
             target_.flush(buffer_);
     }
 
@@ -169,7 +173,7 @@ std::unique_ptr<RowSink> ServerTarget::sink(const std::string& table, const std:
     CopyBuffer& buffer = buffers_[table];
     if (buffer.statement.empty()) {
         buffer.statement = "COPY " + pgdb::serverName(table) + " (" + quotedList(columns) + ") FROM STDIN";
-        buffer.data.reserve(8u << 20);
+        buffer.data.reserve(std::min<std::size_t>(bufferBytes_, kCopyBufferBytes));
     }
     return std::make_unique<ServerSink>(*this, buffer, columns.size());
 }
@@ -234,16 +238,34 @@ std::vector<std::string> serverTableStatements()
                 out.push_back(std::move(s));
             continue;
         }
+        // The primary key comes after the load (serverKeyStatements): one sorted build is
+        // much cheaper than a million insertions into the index.
         std::string ddl = "CREATE TABLE " + pgdb::serverName(t.name) + " (";
         bool first = true;
         for (const auto& c : columns) {
-            ddl += (first ? "\"" : ", \"") + c.name + "\" " + c.type
-                   + (c.constraints.empty() ? "" : " " + c.constraints);
+            std::string constraints = c.constraints;
+            if (const auto at = constraints.find("PRIMARY KEY"); at != std::string::npos)
+                constraints = trim(constraints.erase(at, 11) + " NOT NULL");
+            ddl += (first ? "\"" : ", \"") + c.name + "\" " + c.type + (constraints.empty() ? "" : " " + constraints);
             first = false;
         }
-        if (!key.empty())
-            ddl += ", PRIMARY KEY (" + quotedList(key) + ")";
         out.push_back(ddl + ")");
+    }
+    return out;
+}
+
+std::vector<std::string> serverKeyStatements()
+{
+    std::vector<std::string> out;
+    for (const auto& t : tables()) {
+        if (schemaOf(t.name) == "SYS" || !t.sessionDdl.empty())
+            continue;
+        std::vector<std::string> key;
+        for (const auto& c : serverColumns(t.columns, &key))
+            if (c.constraints.find("PRIMARY KEY") != std::string::npos)
+                key.push_back(c.name);
+        if (!key.empty())
+            out.push_back("ALTER TABLE " + pgdb::serverName(t.name) + " ADD PRIMARY KEY (" + quotedList(key) + ")");
     }
     return out;
 }
@@ -337,7 +359,7 @@ std::vector<std::string> serverRoutineStatements()
     };
 }
 
-DemoSummary createServerDemoDatabase(const std::string& uri, const DemoOptions& options)
+DemoSummary createServerDemoDatabase(const std::string& uri, const DemoOptions& options, std::size_t copyBufferBytes)
 {
     checkDemoOptions(options);
     auto connection = pgdb::openServer(uri);
@@ -389,10 +411,13 @@ DemoSummary createServerDemoDatabase(const std::string& uri, const DemoOptions& 
         for (const auto& s : serverRoutineStatements())
             c.execute(s, {});
         if (!options.empty) {
-            ServerTarget target(c);
+            ServerTarget target(c, copyBufferBytes);
             summary = loadDemoRows(&target, options);
             target.flushAll();
         }
+        c.execute("SET LOCAL maintenance_work_mem = '256MB'", {});
+        for (const auto& s : serverKeyStatements())
+            c.execute(s, {});
         for (const auto& s : serverIndexStatements())
             c.execute(s, {});
         for (const auto& s : schemas) {

@@ -6,6 +6,7 @@
 #include "demohost/demodb.h"
 #include "pgdb/session.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ std::vector<pgdb::ServerColumn> serverColumns(const std::string& oracleColumns, 
 /// Every CREATE statement of the tables and indexes of the demo on the server.
 std::vector<std::string> serverTableStatements();
 std::vector<std::string> serverIndexStatements();
+/// The primary keys, added after the rows are loaded.
+std::vector<std::string> serverKeyStatements();
 
 /// The host's routines (routines.h) as PL/pgSQL functions named "SCHEMA"."PKG.NAME".
 std::vector<std::string> serverRoutineStatements();
@@ -34,6 +37,10 @@ std::vector<std::string> serverRoutineStatements();
 /// Builds the demo on the server `uri` in one transaction (nothing is left of a failed
 /// build but the role). Refuses when any of its schemas exists, unless `force`, which drops
 /// the ones it made before (never a schema it did not make: that is refused too).
-DemoSummary createServerDemoDatabase(const std::string& uri, const DemoOptions& options);
+/// `copyBufferBytes`: a table's rows go to the server in one COPY each time this much text
+/// has gathered (and at the end).
+inline constexpr std::size_t kCopyBufferBytes = std::size_t{8} << 20;
+DemoSummary createServerDemoDatabase(const std::string& uri, const DemoOptions& options,
+                                     std::size_t copyBufferBytes = kCopyBufferBytes);
 
 } // namespace r206::demohost

@@ -84,8 +84,9 @@ std::string errorOf(const std::function<void()>& f)
 }
 
 struct ServerDemo {
-    explicit ServerDemo(const std::string& server, const DemoOptions& options = testOptions())
-        : database(server), summary(createServerDemoDatabase(database.uri(), options))
+    explicit ServerDemo(const std::string& server, const DemoOptions& options = testOptions(),
+                        std::size_t copyBufferBytes = kCopyBufferBytes)
+        : database(server), summary(createServerDemoDatabase(database.uri(), options, copyBufferBytes))
     {
     }
     std::unique_ptr<db::Connection> connect() const { return pgdb::openServer(database.uri()); }
@@ -101,24 +102,40 @@ std::string schemaOf(const std::string& name)
 TEST(PgDemo, TheServerHoldsTheEmbeddedDemosRows)
 {
     R206_PG_SERVER_OR_SKIP(server);
+    // The COPY buffer: the usual one, one row's worth (a COPY per row), a few rows' worth.
+    const std::vector<std::pair<std::int64_t, std::size_t>> cases = {{3000, kCopyBufferBytes}, {0, 1}, {150, 4096}};
+    for (const auto& [scale, buffer] : cases) {
+        DemoOptions options = testOptions();
+        options.scale = scale;
+        options.seed = 7 + static_cast<std::uint64_t>(scale);
+        const DemoFile file(options);
+        const ServerDemo demo(server, options, buffer);
+        EXPECT_EQ(demo.summary.boxes, file.summary().boxes);
+        EXPECT_EQ(demo.summary.manifests, file.summary().manifests);
+        auto embedded = oradb::openEngine(file.path());
+        auto served = demo.connect();
+        int compared = 0;
+        for (const auto& t : tables()) {
+            if (schemaOf(t.name) == "SYS")
+                continue;
+            const std::string a = rowsText(*embedded, "SELECT * FROM " + t.name + " ORDER BY 1, 2");
+            const std::string b = rowsText(*served, "SELECT * FROM " + pgdb::serverName(t.name) + " ORDER BY 1, 2");
+            EXPECT_EQ(a, b) << t.name << ", scale " << scale << ", buffer " << buffer;
+            ++compared;
+        }
+        EXPECT_EQ(compared, static_cast<int>(tables().size()) - 1);
+    }
     DemoOptions options = testOptions();
     options.scale = 3000;
-    const DemoFile file(options);
     const ServerDemo demo(server, options);
-    EXPECT_EQ(demo.summary.boxes, file.summary().boxes);
-    EXPECT_EQ(demo.summary.manifests, file.summary().manifests);
-    auto embedded = oradb::openEngine(file.path());
     auto served = demo.connect();
-    int compared = 0;
-    for (const auto& t : tables()) {
-        if (schemaOf(t.name) == "SYS")
-            continue;
-        const std::string a = rowsText(*embedded, "SELECT * FROM " + t.name + " ORDER BY 1, 2");
-        const std::string b = rowsText(*served, "SELECT * FROM " + pgdb::serverName(t.name) + " ORDER BY 1, 2");
-        EXPECT_EQ(a, b) << t.name;
-        ++compared;
-    }
-    EXPECT_EQ(compared, static_cast<int>(tables().size()) - 1);
+    // The keys hold, the composite one too.
+    for (const char* duplicate :
+         {R"(INSERT INTO "NORDA_FIS"."EMPRESA" ("CODIGO_EMPRESA", "RAZAO_SOCIAL") VALUES (1, 'Cópia'))",
+          R"(INSERT INTO "NORDA"."USUARIO_EMPRESA" ("USUARIO", "CODIGO_EMPRESA") VALUES ('NORDA', 12))",
+          R"(INSERT INTO "NORDA_VEN"."ITEM_PEDIDO_LOTE" ("ID_ITEM_PEDIDO_LOTE", "SEQUENCIAL_ITEM_PEDIDO",
+             "SEQUENCIAL_PRODUTO") VALUES (1, 1, 1))"})
+        EXPECT_EQ(errorOf([&] { served->execute(duplicate, {}); }).substr(0, 11), "ORA-00001: ") << duplicate;
     // A sample, with accents, dates and the scale manifest's boxes.
     EXPECT_EQ(
         rowsText(*served, R"(SELECT "RAZAO_SOCIAL", "SIF" FROM "NORDA_FIS"."EMPRESA" WHERE "CODIGO_EMPRESA" IN (2, 3)
