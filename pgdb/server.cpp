@@ -679,4 +679,27 @@ bool roleAuthenticates(db::Connection& connection, const std::string& role, cons
     throw DatabaseError(code, oraText(code, text));
 }
 
+void setRole(db::Connection& connection, const SetRoleStatement& statement)
+{
+    if (statement.none) {
+        connection.execute("RESET ROLE", {});
+        return;
+    }
+    auto exists = connection.open("SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = :ROLE",
+                                  {{"ROLE", statement.role}});
+    std::vector<Variant> row;
+    if (!exists->fetch(row))
+        ora::raise<1919>("'" + statement.role + "' ");
+    while (exists->fetch(row)) {}
+    if (!statement.password || !roleAuthenticates(connection, statement.role, *statement.password))
+        ora::raise<1979>(statement.role);
+    try {
+        // (Not "SET ROLE …", which this driver would take for Oracle's again.)
+        auto set = connection.open("SELECT pg_catalog.set_config('role', :ROLE, false)", {{"ROLE", statement.role}});
+        while (set->fetch(row)) {}
+    } catch (const DatabaseError&) {
+        throw DatabaseError(1924, "ORA-01924: role '" + statement.role + "' not granted or does not exist");
+    }
+}
+
 } // namespace r206::pgdb
