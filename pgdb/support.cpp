@@ -43,6 +43,7 @@ std::vector<std::string> supportStatements()
         "GRANT USAGE ON SCHEMA r206_support TO PUBLIC",
     };
     addNumericDecode(out);
+    detail::addOracleFunctions(out);
     return out;
 }
 

@@ -45,7 +45,7 @@ ALLOWED = {
     "dbaccess": COMMON,
     "oradb": ["dbaccess"] + COMMON,
     "demohost": ["oradb", "dbaccess"] + COMMON,
-    "pgdb": ["dbaccess"] + COMMON,
+    "pgdb": ["oradb", "dbaccess"] + COMMON,
     "dbapi": ["demohost", "oradb", "pgdb", "dbaccess"] + COMMON,
     # the ground
     "common": [],
