@@ -84,12 +84,13 @@ void addOracleFunctions(std::vector<std::string>& out)
         R"(rest := replace(rest, m[1], ''); )"
         R"(IF upper(m[1]) = 'NLS_NUMERIC_CHARACTERS' THEN )"
         R"(IF char_length(m[2]) <> 2 OR substr(m[2], 1, 1) = substr(m[2], 2, 1) OR m[2] ~ '[0-9+<>-]' THEN )"
-            + raise(12702, "P0001") + " END IF; d := substr(m[2], 1, 1); g := substr(m[2], 2, 1); "
-        "ELSIF upper(m[1]) = 'NLS_CURRENCY' THEN c := m[2]; "
-        "ELSIF upper(m[1]) <> 'NLS_ISO_CURRENCY' OR m[2] = '' THEN "
+            + raise(12702, "P0001")
+            + " END IF; d := substr(m[2], 1, 1); g := substr(m[2], 2, 1); "
+              "ELSIF upper(m[1]) = 'NLS_CURRENCY' THEN c := m[2]; "
+              "ELSIF upper(m[1]) <> 'NLS_ISO_CURRENCY' OR m[2] = '' THEN "
             + raise(12702, "P0001") + " END IF; END LOOP; "
-        + R"(IF regexp_replace(rest, '\s*=\s*''[^'']*''', '', 'g') !~ '^\s*$' THEN )" + raise(12702, "P0001")
-        + " END IF; RETURN ARRAY[d, g, c]; END");
+            + R"(IF regexp_replace(rest, '\s*=\s*''[^'']*''', '', 'g') !~ '^\s*$' THEN )" + raise(12702, "P0001")
+            + " END IF; RETURN ARRAY[d, g, c]; END");
     add("ora_num_to_char(n numeric, f text, nls text) RETURNS text", plStable,
         R"(DECLARE p text[]; r text; BEGIN IF nls IS NULL OR f IS NULL THEN RETURN NULL; END IF; )"
         R"(p := r206_support.ora_nls(nls); )"
@@ -107,7 +108,8 @@ void addOracleFunctions(std::vector<std::string>& out)
         "DECLARE p text[]; BEGIN IF t IS NULL THEN RETURN NULL; END IF; IF f IS NULL THEN RETURN t::numeric; END IF; "
         "IF nls IS NOT NULL THEN p := r206_support.ora_nls(nls); t := replace(t, p[3], ''); "
         "f := replace(replace(f, 'L', ''), 'l', ''); IF f ~ '[DdGg]' THEN t := translate(t, p[1] || p[2], '.,'); "
-        "END IF; END IF; RETURN to_number(t, r206_support.ora_number_model(f)); EXCEPTION WHEN invalid_text_representation OR data_exception THEN "
+        "END IF; END IF; RETURN to_number(t, r206_support.ora_number_model(f)); EXCEPTION WHEN "
+        "invalid_text_representation OR data_exception THEN "
             + raise(1722, "22P02") + " END");
     add("ora_to_number(n numeric, f text DEFAULT NULL, nls text DEFAULT NULL) RETURNS numeric", sql, "SELECT n");
 

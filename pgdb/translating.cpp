@@ -283,10 +283,12 @@ ServerStatement TranslatingWriter::translate(std::string_view oracleSql, const d
     try {
         statement = oradb::parseStatement(oracleSql);
     } catch (const DatabaseError& e) {
-        // Not Oracle's syntax (ORA-00900 to ORA-00999): the server's own statement. What the
-        // parser refuses for another reason (a precision out of range, too deep) is Oracle's
-        // error.
-        if (e.code() < 900 || e.code() > 999)
+        // Not Oracle's syntax (ORA-00900 to ORA-00999; a quote or comment the Oracle lexer
+        // does not close, ORA-01740 to ORA-01756; what the engine does not implement,
+        // ORA-03001): the server's own statement. What the parser refuses for another reason
+        // (a precision out of range, too deep, a block's error) is Oracle's error.
+        const int code = e.code();
+        if (!(code >= 900 && code <= 999) && !(code >= 1740 && code <= 1756) && code != 3001)
             throw;
         if (query_)
             loaded_ = false;
@@ -320,8 +322,7 @@ ServerStatement TranslatingWriter::translate(std::string_view oracleSql, const d
     case StatementKind::CreateTable: {
         if (st.globalTemporary)
             break; // the session tables are the driver's own
-        const std::string key = st.table.size() == 1 ? server.user + "." + st.table[0]
-                                                     : joined(st.table);
+        const std::string key = st.table.size() == 1 ? server.user + "." + st.table[0] : joined(st.table);
         std::string sql = "CREATE TABLE " + oradb::tableIdentifier(key, oradb::Dialect::PostgreSQL) + " (";
         std::set<std::string> seen;
         for (std::size_t i = 0; i < st.columnDefs.size(); ++i) {
@@ -365,8 +366,7 @@ ServerStatement TranslatingWriter::translate(std::string_view oracleSql, const d
         return out;
     }
     case StatementKind::DropTable: {
-        const std::string key = st.table.size() == 1 ? server.user + "." + st.table[0]
-                                                     : joined(st.table);
+        const std::string key = st.table.size() == 1 ? server.user + "." + st.table[0] : joined(st.table);
         out.sql = "DROP TABLE " + oradb::tableIdentifier(key, oradb::Dialect::PostgreSQL);
         if (query_)
             loaded_ = false;

@@ -4,7 +4,7 @@
 // PostgreSQL dialect. Tables are read from the server's catalogue (once per connection, again
 // after the writer's own DDL or when a table is not found); blocks run as DO blocks;
 // CREATE TABLE maps Oracle's types to the server's. A statement that is not Oracle's syntax
-// (ORA-00900 to ORA-00999 from the parser) or that names what the front end does not know (a
+// (the parser's syntax errors) or that names what the front end does not know (a
 // table of the server's catalogue, one of its functions: ORA-00942, ORA-00904) is the server's
 // own (installing the support schema, a tool's statements) and goes as it is; when the server
 // refuses one that named what the front end does not know, the front end's error is the

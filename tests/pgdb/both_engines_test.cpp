@@ -8,6 +8,7 @@
 #include "dbapi/embedded.h"
 #include "oradb/engine.h"
 #include "oradb/engine_fixture.h"
+#include "oradb/routines.h"
 #include "support/pgserver.h"
 
 #include <gtest/gtest.h>
@@ -210,6 +211,56 @@ TEST_F(BothEngines, OraclesRulesHoldOnTheServer)
     for (const auto& c : kOracleRules) {
         EXPECT_EQ(answer(*embedded_, c.sql), c.expected) << "embedded: " << c.sql;
         EXPECT_EQ(answer(*server_, c.sql), c.expected) << "server: " << c.sql;
+    }
+}
+
+// A host routine is C++ on the embedded engine and a function "SCHEMA"."PACKAGE.NAME" on the
+// server; the same block and query call it on both, with bound values (accented text, an
+// integer above 2^53), and the rows they leave are the same.
+TEST_F(BothEngines, BlocksAndHostRoutinesRunTheSameOnBoth)
+{
+    oradb::registerRoutine(
+        {"NORDA_VEN.PKG_TESTE.DOBRO", true, db::ColumnType::Number, 1, 1,
+         [](oradb::CallContext&, const std::vector<Variant>& args) { return Variant(*args.at(0).real() * 2); }});
+    oradb::registerRoutine({"NORDA_VEN.PKG_TESTE.REGISTRA", false, db::ColumnType::Number, 2, 2,
+                            [](oradb::CallContext& context, const std::vector<Variant>& args) {
+                                context.connection().execute(
+                                    "INSERT INTO NORDA_VEN.CLIENTE (CODIGO, NOME) VALUES (:c, :n)",
+                                    {{"c", args.at(0)}, {"n", args.at(1)}});
+                                return Variant();
+                            }});
+    server_->execute("CREATE FUNCTION \"NORDA_VEN\".\"PKG_TESTE.DOBRO\"(n numeric) RETURNS numeric LANGUAGE sql "
+                     "AS 'SELECT n * 2'",
+                     {});
+    server_->execute("CREATE FUNCTION \"NORDA_VEN\".\"PKG_TESTE.REGISTRA\"(c numeric, n text) RETURNS void "
+                     "LANGUAGE sql AS 'INSERT INTO \"NORDA_VEN\".\"CLIENTE\" (\"CODIGO\", \"NOME\") VALUES (c, n)'",
+                     {});
+    const char* block = "BEGIN\n"
+                        "  NORDA_VEN.PKG_TESTE.REGISTRA(:c, :n);\n"
+                        "  UPDATE NORDA_VEN.CLIENTE SET CIDADE = :n || ' ''fim''' WHERE CODIGO = :c;\n"
+                        "  DELETE NORDA_VEN.PEDIDO WHERE CODIGO_CLIENTE = 9;\n"
+                        "  INSERT INTO NORDA_VEN.PEDIDO (NUMERO, CODIGO_CLIENTE) VALUES (:b, :c);\n"
+                        "END;";
+    const std::int64_t big = (std::int64_t{1} << 53) + 1;
+    for (db::Connection* c : {static_cast<db::Connection*>(embedded_.get()), server_.get()}) {
+        // CODIGO is NUMBER(10): 10 digits go in, 11 do not.
+        c->execute(block, {{"c", 9999999999}, {"n", "Zé \\ Ærø 牛"}, {"b", big}});
+        EXPECT_EQ(answer(*c, "SELECT CODIGO, NOME, CIDADE, NORDA_VEN.PKG_TESTE.DOBRO(21) FROM NORDA_VEN.CLIENTE "
+                             "WHERE CODIGO > 4"),
+                  "9999999999|Zé \\ Ærø 牛|Zé \\ Ærø 牛 'fim'|42");
+        EXPECT_EQ(answer(*c, "SELECT NUMERO FROM NORDA_VEN.PEDIDO WHERE CODIGO_CLIENTE > 4"), "9007199254740993");
+        EXPECT_EQ(answer(*c, "SELECT count(*) FROM NORDA_VEN.PEDIDO"), "4");
+        EXPECT_EQ(answer(*c, "BEGIN NORDA_VEN.PKG_TESTE.REGISTRA(10000000000, 'x'); END;").substr(0, 10), "ORA-01438:");
+        // A statement that fails undoes the block's earlier ones.
+        try {
+            c->execute("BEGIN UPDATE NORDA_VEN.CLIENTE SET CIDADE = 'x' WHERE CODIGO = 3; "
+                       "NORDA_VEN.PKG_TESTE.REGISTRA(1, 'dup'); END;",
+                       {});
+            ADD_FAILURE() << "a duplicate key went in";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.code(), 1) << e.what();
+        }
+        EXPECT_EQ(answer(*c, "SELECT CIDADE FROM NORDA_VEN.CLIENTE WHERE CODIGO = 3"), "Natal");
     }
 }
 

@@ -72,9 +72,9 @@ TEST(PgTranslatingWriter, ValuesStayParametersInTheirOracleTypes)
 {
     const std::int64_t big = (std::int64_t{1} << 53) + 1;
     const TranslatingWriter writer(catalog());
-    const auto s = writer.write("SELECT :t, :n, :d, :e, :t FROM DUAL",
-                                {{"n", big}, {"t", "'; drop table x; --"}, {"d", *DateTime::fromDate(2024, 2, 29)},
-                                 {"e", ""}});
+    const auto s = writer.write(
+        "SELECT :t, :n, :d, :e, :t FROM DUAL",
+        {{"n", big}, {"t", "'; drop table x; --"}, {"d", *DateTime::fromDate(2024, 2, 29)}, {"e", ""}});
     EXPECT_EQ(s.sql, "SELECT CAST($1 AS text) AS c1, CAST($2 AS numeric) AS c2, CAST($3 AS timestamp(0)) AS c3, $4 AS "
                      "c4, CAST($1 AS text) AS c5 FROM (SELECT 'X' AS c1) AS s1");
     ASSERT_EQ(s.values.size(), 4u);
@@ -99,9 +99,10 @@ TEST(PgTranslatingWriter, BlocksRunAsDoBlocksWithTheirValuesWritten)
 TEST(PgTranslatingWriter, CreateTableTakesTheServersTypes)
 {
     const TranslatingWriter writer(catalog());
-    EXPECT_EQ(writer.write("CREATE TABLE NORDA_VEN.ITEM (ID INTEGER PRIMARY KEY, PESO NUMBER(12,3) DEFAULT -1.5, "
-                           "NOME VARCHAR2(60 CHAR) NOT NULL, UF CHAR(2) DEFAULT 'PE', EM DATE, OBS CLOB, Q NUMBER)",
-                           {})
+    EXPECT_EQ(writer
+                  .write("CREATE TABLE NORDA_VEN.ITEM (ID INTEGER PRIMARY KEY, PESO NUMBER(12,3) DEFAULT -1.5, "
+                         "NOME VARCHAR2(60 CHAR) NOT NULL, UF CHAR(2) DEFAULT 'PE', EM DATE, OBS CLOB, Q NUMBER)",
+                         {})
                   .sql,
               R"(DO $r206$BEGIN CREATE SCHEMA IF NOT EXISTS "NORDA_VEN"; CREATE TABLE "NORDA_VEN"."ITEM" ("ID" )"
               R"(numeric(38,0) PRIMARY KEY, "PESO" numeric(12,3) DEFAULT -1.5, "NOME" varchar(60) NOT NULL, "UF" )"
