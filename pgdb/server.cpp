@@ -4,6 +4,7 @@
 #include "common/oraerrors.h"
 #include "pgdb/session.h"
 #include "pgdb/statement.h"
+#include "pgdb/translating.h"
 
 #include <libpq-fe.h>
 
@@ -170,7 +171,8 @@ class ServerConnection;
 
 class ServerCursor : public db::Cursor {
 public:
-    ServerCursor(ServerConnection& connection, Result first, bool streaming);
+    ServerCursor(ServerConnection& connection, Result first, bool streaming,
+                 const std::vector<std::string>& names = {});
     ~ServerCursor() override;
     const std::vector<db::Column>& columns() const override { return columns_; }
     bool fetch(std::vector<Variant>& row) override;
@@ -213,17 +215,17 @@ public:
         Result first(PQgetResult(conn_));
         const auto status = first ? PQresultStatus(first.get()) : PGRES_FATAL_ERROR;
         if (status == PGRES_SINGLE_TUPLE) {
-            auto cursor = std::make_unique<ServerCursor>(*this, std::move(first), true);
+            auto cursor = std::make_unique<ServerCursor>(*this, std::move(first), true, st.columnNames);
             active_ = cursor.get();
             return cursor;
         }
         if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
             drain();
-            return std::make_unique<ServerCursor>(*this, std::move(first), false);
+            return std::make_unique<ServerCursor>(*this, std::move(first), false, st.columnNames);
         }
         if (first)
             drain();
-        failWith(first.get());
+        failWith(first.get(), st);
     }
 
     std::int64_t execute(std::string_view sql, const db::Bindings& bindings) override
@@ -257,7 +259,7 @@ public:
                 last = std::move(r);
         }
         if (last && PQresultStatus(last.get()) == PGRES_FATAL_ERROR)
-            failWith(last.get());
+            failWith(last.get(), st);
         if (!last)
             failWith(nullptr);
         return affected;
@@ -334,6 +336,18 @@ public:
     ServerCursor* active_ = nullptr;
 
     /// Throws the error of a failed result (or of the connection when there is none).
+    /// A statement the writer sent as the server's own although the Oracle front end refused
+    /// it: when the server refuses it too for its names or syntax (SQLSTATE class 42), the
+    /// front end's error is the answer.
+    [[noreturn]] void failWith(const PGresult* r, const ServerStatement& st)
+    {
+        const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+        if (state && std::string_view(state).substr(0, 2) == "42" && st.oracleError
+            && PQstatus(conn_) != CONNECTION_BAD)
+            throw DatabaseError(*st.oracleError);
+        failWith(r);
+    }
+
     [[noreturn]] void failWith(const PGresult* r)
     {
         if (PQstatus(conn_) == CONNECTION_BAD)
@@ -347,6 +361,9 @@ public:
         std::string message = primary ? primary : oneLine(PQresultErrorMessage(r));
         if (detail && *detail)
             message += std::string(" (") + detail + ")";
+        // A translated statement calls the support schema's functions.
+        if (state && std::string_view(state) == "42883" && message.find("ora_") != std::string::npos)
+            message += " (o banco não tem as funções de apoio do r206: r206 sql --db URI --install-support)";
         throw serverError(state ? state : "", message);
     }
 
@@ -383,11 +400,30 @@ private:
             failWith(nullptr);
     }
 
-    PassThroughWriter writer_;
+    /// The rows of a statement of the driver's own (the catalogue), as texts.
+    std::vector<std::vector<std::optional<std::string>>> rowsOf(const std::string& sql)
+    {
+        std::lock_guard lock(mutex_);
+        settleActive();
+        Result r(PQexecParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+        if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+            failWith(r.get());
+        std::vector<std::vector<std::optional<std::string>>> rows;
+        for (int i = 0; i < PQntuples(r.get()); ++i) {
+            auto& row = rows.emplace_back();
+            for (int j = 0; j < PQnfields(r.get()); ++j)
+                row.push_back(PQgetisnull(r.get(), i, j) ? std::nullopt
+                                                         : std::optional<std::string>(PQgetvalue(r.get(), i, j)));
+        }
+        return rows;
+    }
+
+    TranslatingWriter writer_{[this](const std::string& sql) { return rowsOf(sql); }};
     PGcancel* cancel_;
 };
 
-ServerCursor::ServerCursor(ServerConnection& connection, Result first, bool streaming)
+ServerCursor::ServerCursor(ServerConnection& connection, Result first, bool streaming,
+                           const std::vector<std::string>& names)
     : connection_(connection), streaming_(streaming)
 {
     const int n = PQnfields(first.get());
@@ -396,9 +432,11 @@ ServerCursor::ServerCursor(ServerConnection& connection, Result first, bool stre
     for (int i = 0; i < n; ++i) {
         const Oid t = PQftype(first.get(), i);
         types_.push_back(t);
-        columns_.push_back({columnName(PQfname(first.get(), i)), isNumberType(t) ? db::ColumnType::Number
-                                                                 : isDateType(t) ? db::ColumnType::Date
-                                                                                 : db::ColumnType::Text});
+        columns_.push_back({names.size() == static_cast<std::size_t>(n) ? names[static_cast<std::size_t>(i)]
+                                                                        : columnName(PQfname(first.get(), i)),
+                            isNumberType(t) ? db::ColumnType::Number
+                            : isDateType(t) ? db::ColumnType::Date
+                                            : db::ColumnType::Text});
     }
     if (PQresultStatus(first.get()) == PGRES_SINGLE_TUPLE)
         rows_.push_back(std::move(first));

@@ -49,6 +49,7 @@ std::vector<std::string> supportStatements()
         "PERFORM set_config('r206.session_id', id, false); END IF; RETURN id; END $body$",
     };
     addNumericDecode(out);
+    detail::addOracleFunctions(out);
     return out;
 }
 

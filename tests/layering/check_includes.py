@@ -44,7 +44,7 @@ ALLOWED = {
     "spreadsheet": COMMON,
     "dbaccess": COMMON,
     "oradb": ["dbaccess"] + COMMON,
-    "pgdb": ["dbaccess"] + COMMON,
+    "pgdb": ["oradb", "dbaccess"] + COMMON,
     "demohost": ["oradb", "pgdb", "dbaccess"] + COMMON,
     "dbapi": ["demohost", "oradb", "pgdb", "dbaccess"] + COMMON,
     # the ground
