@@ -278,7 +278,7 @@ public:
     {
         std::lock_guard lock(mutex_);
         settleActive();
-        send(ServerStatement{statement, {}, {}});
+        send(ServerStatement{statement, {}, {}, {}, std::nullopt});
         {
             Result r(PQgetResult(conn_));
             if (!r || PQresultStatus(r.get()) != PGRES_COPY_IN) {
