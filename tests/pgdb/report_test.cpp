@@ -53,9 +53,9 @@ struct Case {
 
 std::string reportArgs(const std::string& db, const Case& c, const std::string& tsv, const std::string& pdf)
 {
-    return "report --db " + shellQuote(db) + " --company " + std::to_string(c.company) + " --manifest " +
-           std::to_string(c.manifest) + " --layout " + c.layout + " --issue-date 05/03/2025 --tsv " +
-           shellQuote(tsv) + " --pdf " + shellQuote(pdf);
+    return "report --db " + shellQuote(db) + " --company " + std::to_string(c.company) + " --manifest "
+           + std::to_string(c.manifest) + " --layout " + c.layout + " --issue-date 05/03/2025 --tsv " + shellQuote(tsv)
+           + " --pdf " + shellQuote(pdf);
 }
 
 class PgReport : public ::testing::Test {
@@ -83,12 +83,21 @@ DemoFile* PgReport::file_ = nullptr;
 PgDatabase* PgReport::database_ = nullptr;
 
 const std::vector<Case> kSamples = {
-    {1, kManifestTraced, "sif", 0},       {1, kManifestTraced, "conferencia", 0}, {1, kManifestMixed, "sif", 0},
-    {1, kManifestMixed, "conferencia", 0}, {1, kManifestDates, "sif", 0},        {1, kManifestDates, "conferencia", 0},
-    {1, kManifestManyPages, "sif", 0},    {1, kManifestManyPages, "conferencia", 0},
-    {1, kManifestNoBoxes, "sif", 3},      {1, kManifestYesterday, "sif", 0},      {2, kManifestSaoJoao, "sif", 0},
-    {3, kManifestVale, "sif", 0},         {12, kManifestTresRios, "conferencia", 0},
-    {1, kFirstBackgroundManifest, "sif", 0}, {2, kManifestTraced, "sif", 3},
+    {1, kManifestTraced, "sif", 0},
+    {1, kManifestTraced, "conferencia", 0},
+    {1, kManifestMixed, "sif", 0},
+    {1, kManifestMixed, "conferencia", 0},
+    {1, kManifestDates, "sif", 0},
+    {1, kManifestDates, "conferencia", 0},
+    {1, kManifestManyPages, "sif", 0},
+    {1, kManifestManyPages, "conferencia", 0},
+    {1, kManifestNoBoxes, "sif", 3},
+    {1, kManifestYesterday, "sif", 0},
+    {2, kManifestSaoJoao, "sif", 0},
+    {3, kManifestVale, "sif", 0},
+    {12, kManifestTresRios, "conferencia", 0},
+    {1, kFirstBackgroundManifest, "sif", 0},
+    {2, kManifestTraced, "sif", 3},
 };
 
 TEST_F(PgReport, EverySampleGivesTheEmbeddedBytesAndPdfText)
@@ -123,9 +132,9 @@ TEST_F(PgReport, TwoReportsAtOnceOnTwoConnectionsAreBothRight)
     const std::string cli = R206_CLI;
     int status = -1;
     const std::string out = testsupport::runProgram(
-        "(" + cli + " " + reportArgs(database_->uri(), many, dir.file("s1.tsv"), dir.file("s1.pdf")) + " & p1=$!; " +
-            cli + " " + reportArgs(database_->uri(), other, dir.file("s2.tsv"), dir.file("s2.pdf")) +
-            " & p2=$!; wait $p1; a=$?; wait $p2; b=$?; exit $((a | b))) 2>&1",
+        "(" + cli + " " + reportArgs(database_->uri(), many, dir.file("s1.tsv"), dir.file("s1.pdf")) + " & p1=$!; "
+            + cli + " " + reportArgs(database_->uri(), other, dir.file("s2.tsv"), dir.file("s2.pdf"))
+            + " & p2=$!; wait $p1; a=$?; wait $p2; b=$?; exit $((a | b))) 2>&1",
         &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(bytesOf(dir.file("s1.tsv")), bytesOf(dir.file("e1.tsv")));
