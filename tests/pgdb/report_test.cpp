@@ -1,7 +1,8 @@
 // `r206 report` on a PostgreSQL server (label "pg"): the demo built on the server and the
 // embedded demo of the same seed give the same bytes of --tsv and the same `pdftotext -raw`
 // text of --pdf for every sample manifest; two reports at once on two connections are both
-// right.
+// right; a server stopped in the middle of a report gives ORA-03113 and leaves the target as
+// it was.
 
 #include "../dbapi/clirun.h"
 #include "demohost/samples.h"
@@ -11,10 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace r206::demohost {
@@ -141,6 +146,80 @@ TEST_F(PgReport, TwoReportsAtOnceOnTwoConnectionsAreBothRight)
     EXPECT_EQ(bytesOf(dir.file("s2.tsv")), bytesOf(dir.file("e2.tsv")));
     EXPECT_EQ(pdfText(dir.file("s1.pdf")), pdfText(dir.file("e1.pdf")));
     EXPECT_EQ(pdfText(dir.file("s2.pdf")), pdfText(dir.file("e2.pdf")));
+}
+
+/// The value of `key=` in a cluster state file.
+std::string stateValue(const std::string& state, const std::string& key)
+{
+    std::ifstream in(state);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key + "=", 0) == 0)
+            return line.substr(key.size() + 1);
+    return "";
+}
+
+TEST(PgReportFaults, TheServerStoppedMidReportIsORA03113AndTheTargetIsUntouched)
+{
+    R206_PG_SERVER_OR_SKIP(server);
+    // A cluster of this test's own: stopping it leaves the other tests' server alone.
+    const TempDir dir;
+    const std::string state = dir.file("cluster.state");
+    int status = -1;
+    const std::string started = testsupport::runProgram(
+        "bash " + shellQuote(R206_PGCLUSTER) + " start " + shellQuote(state) + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << started;
+    struct Stop {
+        std::string state;
+        ~Stop()
+        {
+            testsupport::runProgram("bash " + shellQuote(R206_PGCLUSTER) + " stop " + shellQuote(state) + " 2>&1");
+        }
+    } stop{state};
+    const std::string uri = stateValue(state, "uri");
+    const std::string env = "PGPASSFILE=" + shellQuote(stateValue(state, "passfile")) + " ";
+    const std::string cli = env + R206_CLI;
+    const std::string built = testsupport::runProgram(
+        cli + " demo-db " + shellQuote(uri) + " --scale 30000 --today 05/03/2025 --role-password test-secret 2>&1",
+        &status);
+    ASSERT_EQ(status, 0) << built;
+
+    const std::string pdf = dir.file("relatório.pdf");
+    const std::string before = "versão anterior do relatório\n";
+    std::ofstream(pdf, std::ios::binary) << before;
+    const Case big{1, kScaleManifest, "sif", 1};
+    auto report = std::async(std::launch::async, [&] {
+        int s = -1;
+        std::string out = testsupport::runProgram(cli + " report --db " + shellQuote(uri) + " --company 1 --manifest "
+                                                      + std::to_string(big.manifest) + " --issue-date 05/03/2025 --pdf "
+                                                      + shellQuote(pdf) + " 2>&1",
+                                                  &s);
+        return std::make_pair(s, out);
+    });
+    // Once the report's rows stream, the server stops at once (as `pg_ctl stop -m immediate`).
+    bool streaming = false;
+    for (int i = 0; i < 600 && !streaming; ++i) {
+        const std::string active = testsupport::runProgram(
+            cli + " sql --db " + shellQuote(uri)
+            + " -e \"select 'ativas=' || count(*) as n from pg_stat_activity where state = 'active' and "
+              "pid <> pg_backend_pid() and query like '%SEQUENCIAL_ROMANEIO%'\" 2>&1");
+        streaming = active.find("ativas=1") != std::string::npos;
+        if (!streaming)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(streaming) << "the report's statement never ran";
+    std::ifstream pidFile(stateValue(state, "dir") + "/data/postmaster.pid");
+    std::string postmaster;
+    std::getline(pidFile, postmaster);
+    ASSERT_FALSE(postmaster.empty());
+    testsupport::runProgram("kill -QUIT " + postmaster);
+    const auto [reportStatus, reportOut] = report.get();
+    EXPECT_EQ(reportStatus, big.status) << reportOut;
+    EXPECT_TRUE(reportOut.find("ORA-03113") != std::string::npos || reportOut.find("ORA-03114") != std::string::npos)
+        << reportOut;
+    EXPECT_EQ(bytesOf(pdf), before) << reportOut;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_TRUE(entry.path().filename() == "relatório.pdf" || entry.path().filename() == "cluster.state")
+            << "left behind: " << entry.path();
 }
 
 } // namespace

@@ -102,8 +102,8 @@ std::string manifestSearch(std::int64_t company)
     return "select /*PRG# 351*/ r.sequencial_romaneio \"Romaneio\", TRUNC(r.data) \"Data\", re.nome "
            "\"Região de Venda\" from norda_ven.romaneio r, norda_fin.regiao_venda re where "
            "r.sequencial_regiao_venda = re.sequencial_regiao_venda   and r.data_saida = '05/03/2025'  and "
-           "r.codigo_empresa = " +
-           std::to_string(company);
+           "r.codigo_empresa = "
+           + std::to_string(company);
 }
 
 class PgStatements : public ::testing::Test {
@@ -199,15 +199,15 @@ TEST_F(PgStatements, TheInconsistencyReportGivesTheSameRows)
             seen.push_back(rowsText(*c, query));
             c->execute(errors::zeraInconsistenciaBlock(), {});
             EXPECT_EQ(rowsText(*c, query), rowsText(*c, "select i.*, substr(i.descricao_erro, 1, 250) descricao "
-                                                          "from norda_fis.inconsistencia_contabilizacao i where 1 = 0"));
+                                                        "from norda_fis.inconsistencia_contabilizacao i where 1 = 0"));
         }
         EXPECT_GT(lineCount(seen[0]), 1u) << company << ": rows recorded";
         // Ties on (DATA, ESPECIE) — company 12's 1 234 rows share both — come in any order.
         EXPECT_EQ(sortedRows(seen[1]), sortedRows(seen[0])) << company;
     }
     // The readable text of a raw message, accents and all.
-    for (const char* message : {"ORA-20001: CTB_ONLINE Empresa com lançamentos pendentes", "ORA-00001: índice único",
-                                "qualquer coisa"}) {
+    for (const char* message :
+         {"ORA-20001: CTB_ONLINE Empresa com lançamentos pendentes", "ORA-00001: índice único", "qualquer coisa"}) {
         const db::Bindings bindings = {{"1", Variant(std::string(message))}};
         EXPECT_EQ(rowsText(*served_, std::string(errors::kMensagemErroSql), bindings),
                   rowsText(*embedded_, std::string(errors::kMensagemErroSql), bindings))
