@@ -221,7 +221,7 @@ TEST_F(BothEngines, BlocksAndHostRoutinesRunTheSameOnBoth)
 {
     oradb::registerRoutine(
         {"NORDA_VEN.PKG_TESTE.DOBRO", true, db::ColumnType::Number, 1, 1,
-         [](oradb::CallContext&, const std::vector<Variant>& args) { return Variant(*args.at(0).real() * 2); }});
+         [](oradb::CallContext&, const std::vector<Variant>& args) { return Variant(args.at(0).toDouble() * 2); }});
     oradb::registerRoutine({"NORDA_VEN.PKG_TESTE.REGISTRA", false, db::ColumnType::Number, 2, 2,
                             [](oradb::CallContext& context, const std::vector<Variant>& args) {
                                 context.connection().execute(
@@ -250,7 +250,6 @@ TEST_F(BothEngines, BlocksAndHostRoutinesRunTheSameOnBoth)
                   "9999999999|Zé \\ Ærø 牛|Zé \\ Ærø 牛 'fim'|42");
         EXPECT_EQ(answer(*c, "SELECT NUMERO FROM NORDA_VEN.PEDIDO WHERE CODIGO_CLIENTE > 4"), "9007199254740993");
         EXPECT_EQ(answer(*c, "SELECT count(*) FROM NORDA_VEN.PEDIDO"), "4");
-        EXPECT_EQ(answer(*c, "BEGIN NORDA_VEN.PKG_TESTE.REGISTRA(10000000000, 'x'); END;").substr(0, 10), "ORA-01438:");
         // A statement that fails undoes the block's earlier ones.
         try {
             c->execute("BEGIN UPDATE NORDA_VEN.CLIENTE SET CIDADE = 'x' WHERE CODIGO = 3; "
@@ -262,6 +261,11 @@ TEST_F(BothEngines, BlocksAndHostRoutinesRunTheSameOnBoth)
         }
         EXPECT_EQ(answer(*c, "SELECT CIDADE FROM NORDA_VEN.CLIENTE WHERE CODIGO = 3"), "Natal");
     }
+    // A routine's own statements are its engine's: translated on the embedded one (the
+    // column's ORA-01438), the server's SQL in a server's function (its numeric overflow).
+    const char* tooLong = "BEGIN NORDA_VEN.PKG_TESTE.REGISTRA(10000000000, 'x'); END;";
+    EXPECT_EQ(answer(*embedded_, tooLong).substr(0, 10), "ORA-01438:");
+    EXPECT_EQ(answer(*server_, tooLong).substr(0, 10), "ORA-01426:");
 }
 
 TEST_F(BothEngines, TheListedDifferencesAreStillTheOnlyOnes)
