@@ -6,6 +6,10 @@
 #include "demohost/demodb_cli.h"
 #include "demohost/samples.h"
 
+#if R206_DEMOHOST_HAS_SERVER
+#include "demohost/serverdb.h"
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -39,7 +43,12 @@ int runDemoDb(const std::vector<std::string>& args)
         };
     }
 
+#if R206_DEMOHOST_HAS_SERVER
+    const DemoSummary summary = request.server ? createServerDemoDatabase(request.path, request.options)
+                                               : createDemoDatabase(request.path, request.options);
+#else
     const DemoSummary summary = createDemoDatabase(request.path, request.options);
+#endif
     if (showProgress)
         std::fprintf(stderr, "\n");
     std::cout << "Created " << request.path << ": " << summary.companies << " companies, " << summary.manifests

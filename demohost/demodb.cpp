@@ -3,6 +3,7 @@
 #include "common/atomicfile.h"
 #include "common/errors.h"
 #include "common/variant.h"
+#include "demohost/rows.h"
 #include "demohost/samples.h"
 #include "demohost/schema.h"
 
@@ -61,14 +62,14 @@ namespace {
 // ---------------------------------------------------------------------------------------
 // Low-level writing
 
-/// A prepared INSERT into one table, bound from variants: nulls and empty texts as NULL
-/// (Oracle has no empty text), date-times as day counts.
-class Inserter {
+/// A prepared INSERT into one SQLite table, bound from variants: nulls and empty texts as
+/// NULL (Oracle has no empty text), date-times as day counts.
+class SqliteSink : public RowSink {
 public:
-    Inserter(sqlite3* db, const std::string& table, std::initializer_list<const char*> columns) : db_(db)
+    SqliteSink(sqlite3* db, const std::string& table, const std::vector<std::string>& columns) : db_(db)
     {
         std::string names, marks;
-        for (const char* c : columns) {
+        for (const auto& c : columns) {
             if (!names.empty()) {
                 names += ", ";
                 marks += ", ";
@@ -81,11 +82,11 @@ public:
             throw Error("database error: " + std::string(sqlite3_errmsg(db)) + " in " + sql);
         count_ = static_cast<int>(columns.size());
     }
-    Inserter(const Inserter&) = delete;
-    Inserter& operator=(const Inserter&) = delete;
-    ~Inserter() { sqlite3_finalize(stmt_); }
+    SqliteSink(const SqliteSink&) = delete;
+    SqliteSink& operator=(const SqliteSink&) = delete;
+    ~SqliteSink() override { sqlite3_finalize(stmt_); }
 
-    void row(std::initializer_list<Variant> values)
+    void row(std::initializer_list<Variant> values) override
     {
         if (static_cast<int>(values.size()) != count_)
             throw Error("internal error: wrong number of values for an insert");
@@ -123,6 +124,31 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
     int count_ = 0;
+};
+
+class SqliteTarget : public RowTarget {
+public:
+    explicit SqliteTarget(sqlite3* db) : db_(db) {}
+    std::unique_ptr<RowSink> sink(const std::string& table, const std::vector<std::string>& columns) override
+    {
+        return std::make_unique<SqliteSink>(db_, table, columns);
+    }
+
+private:
+    sqlite3* db_;
+};
+
+/// Rows for one table of a target.
+class Inserter {
+public:
+    Inserter(RowTarget* target, const std::string& table, std::initializer_list<const char*> columns)
+        : sink_(target->sink(table, std::vector<std::string>(columns.begin(), columns.end())))
+    {
+    }
+    void row(std::initializer_list<Variant> values) { sink_->row(values); }
+
+private:
+    std::unique_ptr<RowSink> sink_;
 };
 
 /// splitmix64: small, fast and the same on every platform, unlike the standard
@@ -173,7 +199,7 @@ struct Lot {
 
 class Loader {
 public:
-    Loader(sqlite3* db, const DemoOptions& options)
+    Loader(RowTarget* db, const DemoOptions& options)
         : db_(db),
           options_(options),
           today_(options.today.date()),
@@ -719,7 +745,7 @@ private:
                           "Produto sem conta de estoque (item " + std::to_string(i + 1) + ")."});
     }
 
-    sqlite3* db_;
+    RowTarget* db_;
     const DemoOptions& options_;
     DateTime today_;
     Inserter romaneio_, pedido_, item_, itemLote_, lote_, recepcao_, rastreado_;
@@ -727,6 +753,15 @@ private:
     std::int64_t lastOrder_ = 0, lastItem_ = 0, lastBox_ = 0, lastLot_ = 0;
     DemoSummary summary_;
 };
+
+} // namespace
+
+DemoSummary loadDemoRows(RowTarget* target, const DemoOptions& options)
+{
+    return Loader(target, options).load();
+}
+
+namespace {
 
 // ---------------------------------------------------------------------------------------
 // The file
@@ -798,12 +833,13 @@ void build(const std::string& file, const DemoOptions& options, DemoSummary& sum
 #else
     createTables(d.db);
 #endif
+    SqliteTarget target(d.db);
     {
-        Inserter role(d.db, "SYS.ROLES", {"NAME", "PASSWORD_HASH"});
+        Inserter role(&target, "SYS.ROLES", {"NAME", "PASSWORD_HASH"});
         role.row({kRoleName, hashPassword(options.rolePassword)});
     }
     if (!options.empty)
-        summary = Loader(d.db, options).load();
+        summary = loadDemoRows(&target, options);
     createIndexes(d.db);
     exec(d.db, "COMMIT");
     exec(d.db, "PRAGMA journal_mode=DELETE");
@@ -828,15 +864,20 @@ std::string rolePasswordProblem(const std::string& password)
     return "";
 }
 
+void checkDemoOptions(const DemoOptions& options)
+{
+    if (const std::string why = rolePasswordProblem(options.rolePassword); !why.empty())
+        throw Error("a senha do papel " + std::string(kRoleName) + " " + why);
+    if (options.scale < 0)
+        throw Error("a escala não pode ser negativa");
+}
+
 DemoSummary createDemoDatabase(const std::string& path, const DemoOptions& options)
 {
     namespace fs = std::filesystem;
     if (path.empty())
         throw Error("nenhum arquivo de banco de dados informado");
-    if (const std::string why = rolePasswordProblem(options.rolePassword); !why.empty())
-        throw Error("a senha do papel " + std::string(kRoleName) + " " + why);
-    if (options.scale < 0)
-        throw Error("a escala não pode ser negativa");
+    checkDemoOptions(options);
     if (path == "-")
         throw Error("o banco de dados precisa de um arquivo; a saída padrão não o recebe");
     std::error_code ec;

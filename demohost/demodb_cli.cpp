@@ -3,6 +3,10 @@
 #include "common/errors.h"
 #include "demohost/samples.h"
 
+#if R206_DEMOHOST_HAS_SERVER
+#include "pgdb/server.h"
+#endif
+
 #include <charconv>
 
 namespace r206::demohost {
@@ -110,9 +114,17 @@ DemoDbRequest parseDemoDbArguments(const std::vector<std::string>& args, const c
     }
     if (request.path.empty())
         throw Error("nenhum arquivo de banco de dados informado (veja r206 demo-db --help)");
-    if (request.path.rfind("postgresql://", 0) == 0 || request.path.rfind("postgres://", 0) == 0)
-        throw Error("o banco de demonstração num servidor PostgreSQL ainda não é criado por esta versão; "
-                    "informe um arquivo");
+    if (request.path.rfind("postgresql://", 0) == 0 || request.path.rfind("postgres://", 0) == 0) {
+#if R206_DEMOHOST_HAS_SERVER
+        if (pgdb::withoutPassword(request.path) != request.path)
+            throw Error("a senha não vai na linha de comando (use PGPASSWORD, ~/.pgpass ou um arquivo de serviço "
+                        "do PostgreSQL): "
+                        + pgdb::withoutPassword(request.path));
+        request.server = true;
+#else
+        throw Error("esta compilação não tem o acesso a servidores PostgreSQL; informe um arquivo");
+#endif
+    }
     if (!passwordGiven) {
         if (environmentPassword && *environmentPassword) {
             request.options.rolePassword = environmentPassword;
@@ -138,6 +150,13 @@ const std::string& demoDbUsage()
                     "accounting inconsistencies). The host packages are not stored in the file: programs\n"
                     "that open it register them with the engine. demohost/SAMPLES.md lists the sample\n"
                     "manifests and what each one shows.\n"
+                    "\n"
+                    "PATH may be a PostgreSQL server's URI (postgresql://[user@]host[:port]/dbname[?...],\n"
+                    "its password from PGPASSWORD, ~/.pgpass or a service file, never in the URI): the same\n"
+                    "tables and rows in schemas of those names, loaded with COPY in one transaction, the host\n"
+                    "packages as PL/pgSQL functions, NORDA_USER as a server role that may log in (its\n"
+                    "password kept by the server as a SCRAM verifier). An existing demo is replaced only\n"
+                    "with --force, which drops only the schemas demo-db made; the role stays.\n"
                     "\n"
                     "The file is written under a temporary name beside PATH and renamed when complete, so a\n"
                     "failure or an interruption (Ctrl-C, SIGTERM) leaves nothing behind. A symbolic link at\n"

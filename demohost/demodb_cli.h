@@ -9,7 +9,8 @@
 namespace r206::demohost {
 
 struct DemoDbRequest {
-    std::string path;
+    std::string path;    ///< a file, or a PostgreSQL server's URI (without a password)
+    bool server = false; ///< `path` is a server's URI
     DemoOptions options;
     bool defaultPassword = false; ///< no password given: the documented demo default is used
 };

@@ -10,7 +10,7 @@ namespace {
 
 TableDef table(const std::string& name, const std::string& columns)
 {
-    return TableDef{name, "CREATE TABLE \"" + name + "\" (" + columns + ")", {}};
+    return TableDef{name, "CREATE TABLE \"" + name + "\" (" + columns + ")", columns, {}};
 }
 
 TableDef sessionTable(const std::string& name, const std::string& columns)
@@ -28,8 +28,9 @@ const std::vector<TableDef>& tables()
         // Roles of the database; SET ROLE checks the password against the salted hash.
         table("SYS.ROLES", "NAME TEXT PRIMARY KEY, PASSWORD_HASH TEXT NOT NULL"),
 
-        // Session hand-over table: the host writes its "*BDE*" parameters here.
-        table("NORDA.NORDA_SESSION", "NAME VARCHAR2(200) NOT NULL, C_VALUE VARCHAR2(4000), N_VALUE NUMBER"),
+        // Session hand-over table: the host writes its "*BDE*" parameters here, private to its
+        // session, as the plug-in reads and deletes them on the host's own connection.
+        sessionTable("NORDA.NORDA_SESSION", "NAME VARCHAR2(200) NOT NULL, C_VALUE VARCHAR2(4000), N_VALUE NUMBER"),
         // Grants: which companies each database user may see.
         table("NORDA.USUARIO_EMPRESA", "USUARIO VARCHAR2(30) NOT NULL, CODIGO_EMPRESA NUMBER(4) NOT NULL, "
                                        "PRIMARY KEY (USUARIO, CODIGO_EMPRESA)"),

@@ -13,6 +13,9 @@ namespace r206::demohost {
 struct TableDef {
     std::string name; ///< "SCHEMA.NAME"
     std::string ddl;  ///< CREATE TABLE statement for SQLite
+    /// The column list in Oracle's types ("CODIGO INTEGER PRIMARY KEY, NOME VARCHAR2(60) NOT
+    /// NULL, …"), from which both the SQLite and the server's statements are written.
+    std::string columns;
     /// For a session-private table (Oracle's global temporary table): its declaration in the
     /// host's dialect, run through the embedded engine, which keeps the definition shared and
     /// each connection's rows its own. Empty for an ordinary table.

@@ -16,6 +16,11 @@ namespace r206::oradb {
 
 enum class Ty { Null, Number, Text, Date, Bool };
 
+/// The SQL the translation writes: SQLite's for the embedded engine (with the engine's own
+/// ora_* functions), or PostgreSQL's for a server (the same ora_* names, installed by the
+/// server driver in its support schema; tables as "SCHEMA"."TABLE"; "$n" parameters).
+enum class Dialect { SQLite, PostgreSQL };
+
 struct CatalogColumn {
     std::string name;
     Ty type = Ty::Text;
@@ -37,6 +42,8 @@ class Catalog {
 public:
     void load(sqlite3* db);
     const CatalogTable* find(const std::string& name) const;
+    /// Adds (or replaces) a table: for a catalogue read from elsewhere than SQLite.
+    void add(CatalogTable table);
     bool hasIndex(const std::string& name) const { return indexes_.count(name) > 0; }
 
 private:
@@ -65,6 +72,7 @@ struct TranslateContext {
     std::string user;
     std::map<std::string, Ty> bindTypes;  // binding name (upper) → type of its value
     const std::string* sqlText = nullptr; // the statement, for the names of unaliased columns
+    Dialect dialect = Dialect::SQLite;
 };
 
 Translation translateQuery(const ast::Query& query, const TranslateContext& context);
@@ -77,5 +85,8 @@ Ty typeOfDeclared(const std::string& declared);
 /// Precision, scale, length and padding of a declared Oracle type.
 void limitsOfDeclared(const std::string& declared, CatalogColumn& column);
 std::string quoteIdentifier(const std::string& name);
+/// A table of the catalogue ("SCHEMA.TABLE" or "TABLE") as the dialect names it: one
+/// identifier in SQLite, schema and table on a server.
+std::string tableIdentifier(const std::string& key, Dialect dialect);
 
 } // namespace r206::oradb

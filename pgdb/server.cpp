@@ -2,7 +2,9 @@
 
 #include "common/errors.h"
 #include "common/oraerrors.h"
+#include "pgdb/session.h"
 #include "pgdb/statement.h"
+#include "pgdb/translating.h"
 
 #include <libpq-fe.h>
 
@@ -15,6 +17,8 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace r206::pgdb {
 
@@ -167,7 +171,8 @@ class ServerConnection;
 
 class ServerCursor : public db::Cursor {
 public:
-    ServerCursor(ServerConnection& connection, Result first, bool streaming);
+    ServerCursor(ServerConnection& connection, Result first, bool streaming,
+                 const std::vector<std::string>& names = {});
     ~ServerCursor() override;
     const std::vector<db::Column>& columns() const override { return columns_; }
     bool fetch(std::vector<Variant>& row) override;
@@ -210,21 +215,25 @@ public:
         Result first(PQgetResult(conn_));
         const auto status = first ? PQresultStatus(first.get()) : PGRES_FATAL_ERROR;
         if (status == PGRES_SINGLE_TUPLE) {
-            auto cursor = std::make_unique<ServerCursor>(*this, std::move(first), true);
+            auto cursor = std::make_unique<ServerCursor>(*this, std::move(first), true, st.columnNames);
             active_ = cursor.get();
             return cursor;
         }
         if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
             drain();
-            return std::make_unique<ServerCursor>(*this, std::move(first), false);
+            return std::make_unique<ServerCursor>(*this, std::move(first), false, st.columnNames);
         }
         if (first)
             drain();
-        failWith(first.get());
+        failWith(first.get(), st);
     }
 
     std::int64_t execute(std::string_view sql, const db::Bindings& bindings) override
     {
+        if (const auto role = parseSetRole(sql)) {
+            setRole(*this, *role);
+            return 0;
+        }
         const ServerStatement st = writer_.write(sql, bindings);
         std::lock_guard lock(mutex_);
         settleActive();
@@ -250,7 +259,7 @@ public:
                 last = std::move(r);
         }
         if (last && PQresultStatus(last.get()) == PGRES_FATAL_ERROR)
-            failWith(last.get());
+            failWith(last.get(), st);
         if (!last)
             failWith(nullptr);
         return affected;
@@ -264,11 +273,81 @@ public:
         PQcancel(cancel_, error, sizeof error);
     }
 
+    /// COPY … FROM STDIN with `data` as its input.
+    void copyIn(const std::string& statement, std::string_view data)
+    {
+        std::lock_guard lock(mutex_);
+        settleActive();
+        send(ServerStatement{statement, {}, {}, {}, std::nullopt});
+        {
+            Result r(PQgetResult(conn_));
+            if (!r || PQresultStatus(r.get()) != PGRES_COPY_IN) {
+                if (r)
+                    drain();
+                failWith(r.get());
+            }
+        }
+        constexpr std::size_t kChunk = std::size_t{1} << 20;
+        for (std::size_t at = 0; at < data.size(); at += kChunk) {
+            const std::size_t n = std::min(kChunk, data.size() - at);
+            if (PQputCopyData(conn_, data.data() + at, static_cast<int>(n)) != 1)
+                failWith(nullptr);
+        }
+        if (PQputCopyEnd(conn_, nullptr) != 1)
+            failWith(nullptr);
+        Result last;
+        while (Result r{PQgetResult(conn_)})
+            if (!last || PQresultStatus(last.get()) != PGRES_FATAL_ERROR)
+                last = std::move(r);
+        if (!last || PQresultStatus(last.get()) != PGRES_COMMAND_OK)
+            failWith(last.get());
+    }
+
+    /// The SCRAM verifier the server stores for `password` of `role`.
+    std::string scramVerifier(const std::string& role, const std::string& password)
+    {
+        std::lock_guard lock(mutex_);
+        settleActive();
+        char* verifier = PQencryptPasswordConn(conn_, password.c_str(), role.c_str(), "scram-sha-256");
+        if (!verifier)
+            ora::raise<4030>("a password verifier");
+        std::string out(verifier);
+        PQfreemem(verifier);
+        return out;
+    }
+
+    /// The connection's own parameters (never its password nor its password file).
+    std::vector<std::pair<std::string, std::string>> parameters()
+    {
+        std::lock_guard lock(mutex_);
+        std::vector<std::pair<std::string, std::string>> out;
+        PQconninfoOption* info = PQconninfo(conn_);
+        for (PQconninfoOption* o = info; o && o->keyword; ++o) {
+            const std::string key = o->keyword;
+            if (o->val && key != "password" && key != "passfile" && key != "user")
+                out.emplace_back(key, o->val);
+        }
+        PQconninfoFree(info);
+        return out;
+    }
+
     std::mutex mutex_;
     PGconn* conn_;
     ServerCursor* active_ = nullptr;
 
     /// Throws the error of a failed result (or of the connection when there is none).
+    /// A statement the writer sent as the server's own although the Oracle front end refused
+    /// it: when the server refuses it too for its names or syntax (SQLSTATE class 42), the
+    /// front end's error is the answer.
+    [[noreturn]] void failWith(const PGresult* r, const ServerStatement& st)
+    {
+        const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+        if (state && std::string_view(state).substr(0, 2) == "42" && st.oracleError
+            && PQstatus(conn_) != CONNECTION_BAD)
+            throw DatabaseError(*st.oracleError);
+        failWith(r);
+    }
+
     [[noreturn]] void failWith(const PGresult* r)
     {
         if (PQstatus(conn_) == CONNECTION_BAD)
@@ -282,6 +361,9 @@ public:
         std::string message = primary ? primary : oneLine(PQresultErrorMessage(r));
         if (detail && *detail)
             message += std::string(" (") + detail + ")";
+        // A translated statement calls the support schema's functions.
+        if (state && std::string_view(state) == "42883" && message.find("ora_") != std::string::npos)
+            message += " (o banco não tem as funções de apoio do r206: r206 sql --db URI --install-support)";
         throw serverError(state ? state : "", message);
     }
 
@@ -318,11 +400,30 @@ private:
             failWith(nullptr);
     }
 
-    PassThroughWriter writer_;
+    /// The rows of a statement of the driver's own (the catalogue), as texts.
+    std::vector<std::vector<std::optional<std::string>>> rowsOf(const std::string& sql)
+    {
+        std::lock_guard lock(mutex_);
+        settleActive();
+        Result r(PQexecParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+        if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+            failWith(r.get());
+        std::vector<std::vector<std::optional<std::string>>> rows;
+        for (int i = 0; i < PQntuples(r.get()); ++i) {
+            auto& row = rows.emplace_back();
+            for (int j = 0; j < PQnfields(r.get()); ++j)
+                row.push_back(PQgetisnull(r.get(), i, j) ? std::nullopt
+                                                         : std::optional<std::string>(PQgetvalue(r.get(), i, j)));
+        }
+        return rows;
+    }
+
+    TranslatingWriter writer_{[this](const std::string& sql) { return rowsOf(sql); }};
     PGcancel* cancel_;
 };
 
-ServerCursor::ServerCursor(ServerConnection& connection, Result first, bool streaming)
+ServerCursor::ServerCursor(ServerConnection& connection, Result first, bool streaming,
+                           const std::vector<std::string>& names)
     : connection_(connection), streaming_(streaming)
 {
     const int n = PQnfields(first.get());
@@ -331,9 +432,11 @@ ServerCursor::ServerCursor(ServerConnection& connection, Result first, bool stre
     for (int i = 0; i < n; ++i) {
         const Oid t = PQftype(first.get(), i);
         types_.push_back(t);
-        columns_.push_back({columnName(PQfname(first.get(), i)), isNumberType(t) ? db::ColumnType::Number
-                                                                 : isDateType(t) ? db::ColumnType::Date
-                                                                                 : db::ColumnType::Text});
+        columns_.push_back({names.size() == static_cast<std::size_t>(n) ? names[static_cast<std::size_t>(i)]
+                                                                        : columnName(PQfname(first.get(), i)),
+                            isNumberType(t) ? db::ColumnType::Number
+                            : isDateType(t) ? db::ColumnType::Date
+                                            : db::ColumnType::Text});
     }
     if (PQresultStatus(first.get()) == PGRES_SINGLE_TUPLE)
         rows_.push_back(std::move(first));
@@ -553,6 +656,88 @@ DatabaseError serverError(std::string_view sqlstate, std::string_view message)
         return DatabaseError(std::string(message));
     const int code = ora::codeOfSqlState(sqlstate);
     return DatabaseError(code, oraText(code, message));
+}
+
+// ---------------------------------------------------------------------------------------
+// Server-side writing (session.h)
+
+namespace {
+ServerConnection& serverConnection(db::Connection& connection)
+{
+    auto* c = dynamic_cast<ServerConnection*>(&connection);
+    if (!c)
+        throw Error("internal error: not a connection to a PostgreSQL server");
+    return *c;
+}
+} // namespace
+
+void copyIn(db::Connection& connection, const std::string& copyStatement, std::string_view data)
+{
+    serverConnection(connection).copyIn(copyStatement, data);
+}
+
+std::string scramVerifier(db::Connection& connection, const std::string& role, const std::string& password)
+{
+    return serverConnection(connection).scramVerifier(role, password);
+}
+
+bool roleAuthenticates(db::Connection& connection, const std::string& role, const std::string& password)
+{
+    // An empty password is no password: libpq would look for one elsewhere (PGPASSWORD).
+    if (password.empty())
+        return false;
+    auto params = serverConnection(connection).parameters();
+    params.emplace_back("user", role);
+    params.emplace_back("password", password);
+    params.emplace_back("passfile", "/dev/null");
+    std::vector<const char*> keys, values;
+    int timeout = 10;
+    for (const auto& [k, v] : params) {
+        keys.push_back(k.c_str());
+        values.push_back(v.c_str());
+        if (k == "connect_timeout" && std::atoi(v.c_str()) > 0)
+            timeout = std::atoi(v.c_str());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    if (!conn)
+        ora::raise<4030>("a connection");
+    if (PQstatus(conn) == CONNECTION_OK) {
+        PQfinish(conn);
+        return true;
+    }
+    const std::string text = oneLine(PQerrorMessage(conn));
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    const int code = codeOfConnectFailure(conn, text, took.count(), timeout);
+    PQfinish(conn);
+    if (code == 1017)
+        return false;
+    throw DatabaseError(code, oraText(code, text));
+}
+
+void setRole(db::Connection& connection, const SetRoleStatement& statement)
+{
+    if (statement.none) {
+        connection.execute("RESET ROLE", {});
+        return;
+    }
+    auto exists = connection.open("SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = :ROLE",
+                                  {{"ROLE", statement.role}});
+    std::vector<Variant> row;
+    if (!exists->fetch(row))
+        ora::raise<1919>("'" + statement.role + "' ");
+    while (exists->fetch(row)) {}
+    if (!statement.password || !roleAuthenticates(connection, statement.role, *statement.password))
+        ora::raise<1979>(statement.role);
+    try {
+        // (Not "SET ROLE …", which this driver would take for Oracle's again.)
+        auto set = connection.open("SELECT pg_catalog.set_config('role', :ROLE, false)", {{"ROLE", statement.role}});
+        while (set->fetch(row)) {}
+    } catch (const DatabaseError&) {
+        throw DatabaseError(1924, "ORA-01924: role '" + statement.role + "' not granted or does not exist");
+    }
 }
 
 } // namespace r206::pgdb

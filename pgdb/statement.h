@@ -21,6 +21,11 @@ struct ServerStatement {
     std::string sql;
     std::vector<std::optional<std::string>> values;
     std::vector<unsigned> types;
+    /// The result's column names as the Oracle statement gives them (empty: the server's).
+    std::vector<std::string> columnNames;
+    /// Sent as the server's own statement after the Oracle front end refused it: its error,
+    /// the answer when the server refuses the statement too.
+    std::optional<std::string> oracleError;
 };
 
 class StatementWriter {

@@ -41,8 +41,15 @@ std::vector<std::string> supportStatements()
         "CREATE EXTENSION IF NOT EXISTS orafce; END IF; END $do$",
         "CREATE SCHEMA IF NOT EXISTS r206_support",
         "GRANT USAGE ON SCHEMA r206_support TO PUBLIC",
+        // The session's key for its rows of the global temporary tables (session.h): drawn at
+        // random at the first use and kept in a custom setting for the session's life.
+        "CREATE OR REPLACE FUNCTION r206_support.session_id() RETURNS text LANGUAGE plpgsql STABLE "
+        "PARALLEL RESTRICTED AS $body$ DECLARE id text := current_setting('r206.session_id', true); BEGIN "
+        "IF id IS NULL OR id = '' THEN id := gen_random_uuid()::text; "
+        "PERFORM set_config('r206.session_id', id, false); END IF; RETURN id; END $body$",
     };
     addNumericDecode(out);
+    detail::addOracleFunctions(out);
     return out;
 }
 

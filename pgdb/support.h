@@ -15,6 +15,11 @@ namespace r206::pgdb {
 /// on its own; installing again replaces the functions.
 std::vector<std::string> supportStatements();
 
+namespace detail {
+/// The ora_* functions of the PostgreSQL translation (support_functions.cpp).
+void addOracleFunctions(std::vector<std::string>& out);
+} // namespace detail
+
 /// Runs them on a connection of this driver.
 void installSupport(db::Connection& connection);
 

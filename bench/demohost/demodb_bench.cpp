@@ -4,11 +4,15 @@
 // time / baseline time) and `file_MB`.
 
 #include "demohost/demodb.h"
+#if R206_DEMOHOST_HAS_SERVER
+#include "demohost/serverdb.h"
+#endif
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -95,6 +99,34 @@ void BM_CreateDemoDatabase(benchmark::State& state)
     fs::remove_all(file.parent_path());
 }
 BENCHMARK(BM_CreateDemoDatabase)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+#if R206_DEMOHOST_HAS_SERVER
+// The same demo on a PostgreSQL server (`r206 demo-db postgresql://…`), whole: schemas,
+// routines, COPY of every row, keys, indexes, statistics, commit. Goal: 1 000 000 boxes in
+// under 60 s (`goal_s`). The server is the one R206_BENCH_PG_URI names (its password from
+// libpq's usual places); the role's password from R206_ROLE_PASSWORD, else "bench".
+void BM_CreateServerDemo(benchmark::State& state)
+{
+    const char* uri = std::getenv("R206_BENCH_PG_URI");
+    if (!uri || !*uri) {
+        state.SkipWithError("R206_BENCH_PG_URI names no server");
+        return;
+    }
+    const char* password = std::getenv("R206_ROLE_PASSWORD");
+    r206::demohost::DemoOptions options;
+    options.scale = state.range(0);
+    options.seed = 1;
+    options.today = *r206::DateTime::fromDate(2025, 3, 5);
+    options.rolePassword = password && *password ? password : "bench";
+    options.force = true;
+    for (auto _ : state)
+        r206::demohost::createServerDemoDatabase(uri, options);
+    state.counters["goal_s"] = 60;
+    state.counters["boxes/s"] = benchmark::Counter(static_cast<double>(options.scale),
+                                                   benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_CreateServerDemo)->Arg(1000000)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+#endif
 
 } // namespace
 

@@ -29,7 +29,7 @@ Translation Translator::dml(const Statement& st)
     const CatalogTable* table = findTable(st.table);
     if (!table)
         ora::raise<942>();
-    const std::string tableSql = quoteIdentifier(table->name);
+    const std::string tableSql = tableIdentifier(table->name, ctx_.dialect);
     if (st.kind == StatementKind::Insert) {
         std::vector<const CatalogColumn*> targets;
         if (st.columns.empty()) {
@@ -82,7 +82,7 @@ Translation Translator::dml(const Statement& st)
         s.sqlAlias = "s0";
         s.isTable = true;
         for (auto& c : table->columns) {
-            s.cols.push_back({c.name, c.type, "s0." + quoteIdentifier(c.name)});
+            s.cols.push_back({c.name, c.type, columnSql("s0", c)});
             s.cols.back().blankPadded = c.blankPadded;
         }
         scope.sources.push_back(std::move(s));
@@ -134,6 +134,10 @@ T Translator::assign(T v, const CatalogColumn& column, const std::string& table)
         if (column.maxLength > 0) {
             std::string name;
             std::size_t start = 0;
+            // On a server every table is in a schema; one of the user's own is named as the
+            // embedded engine names a table made without one.
+            if (pg() && table.rfind(ctx_.user + ".", 0) == 0)
+                start = ctx_.user.size() + 1;
             for (;;) {
                 auto dot = table.find('.', start);
                 name += "\"" + table.substr(start, dot - start) + "\".";

@@ -148,10 +148,26 @@ std::string Translator::numberLiteral(const std::string& text)
     return out;
 }
 
+std::string Translator::sameValue(const std::string& a, const std::string& b) const
+{
+    return a + (pg() ? " IS NOT DISTINCT FROM " : " IS ") + b;
+}
+
+std::string Translator::derived(const std::string& sql)
+{
+    if (pg())
+        return "(" + sql + ") AS " + numbered("q", ++aliasCounter_);
+    return "(" + sql + ")";
+}
+
 T Translator::expr(const Expr& e, const Scope& scope)
 {
     switch (e.kind) {
     case ExprKind::Number:
+        // The server reads 2 as an integer (2 / 3 is 0 there, 10^10 * 10^10 overflows);
+        // Oracle's NUMBER is its numeric.
+        if (pg())
+            return {"CAST(" + numberLiteral(e.text) + " AS numeric)", Ty::Number};
         return {numberLiteral(e.text), Ty::Number};
     case ExprKind::String:
         return {literal(e.text), Ty::Text, false, true};
@@ -269,7 +285,7 @@ T Translator::expr(const Expr& e, const Scope& scope)
             unpad(a, *e.args[0]);
             c.sql = "rtrim(c1, ' ')";
         }
-        std::string sub = c.sql == "c1" ? r.sql : "SELECT " + c.sql + " FROM (" + r.sql + ")";
+        std::string sub = c.sql == "c1" ? r.sql : "SELECT " + c.sql + " FROM " + derived(r.sql);
         return {"(" + a.sql + (e.negated ? " NOT IN (" : " IN (") + sub + "))", Ty::Bool};
     }
     case ExprKind::Exists: {
@@ -292,6 +308,8 @@ T Translator::expr(const Expr& e, const Scope& scope)
         if (r.cols.size() != 1)
             ora::raise<913>();
         // SQLite answers a scalar subquery's first row; Oracle refuses a second one.
+        if (pg())
+            return {"(SELECT ora_single_row(c1) FROM " + derived(r.sql) + ")", r.cols[0].type};
         return {"(SELECT ora_single_row(c1) FROM (" + r.sql + "))", r.cols[0].type};
     }
     case ExprKind::Quantified:
@@ -365,7 +383,15 @@ T Translator::quantified(const Expr& e, const Scope& scope)
                              : unpadded.sql;
         }
     }
-    const std::string score = "coalesce((" + left.sql + " " + e.text + " " + right.sql + ") * 2, 1)";
+    const std::string comparison = "(" + left.sql + " " + e.text + " " + right.sql + ")";
+    if (pg()) {
+        const std::string score = "(CASE WHEN " + comparison + " THEN 2 WHEN NOT " + comparison + " THEN 0 ELSE 1 END)";
+        return {"(SELECT CASE " + std::string(e.all ? "min(" : "max(") + score + ") WHEN " + (e.all ? "0" : "2")
+                    + " THEN " + (e.all ? "false" : "true") + " WHEN 1 THEN NULL ELSE " + (e.all ? "true" : "false")
+                    + " END FROM " + rows + " AS " + alias + ")",
+                Ty::Bool};
+    }
+    const std::string score = "coalesce(" + comparison + " * 2, 1)";
     if (e.all)
         return {"(SELECT CASE min(" + score + ") WHEN 0 THEN 0 WHEN 1 THEN NULL ELSE 1 END FROM " + rows + " AS "
                     + alias + ")",
@@ -402,8 +428,9 @@ T Translator::binary(const Expr& e, const Scope& scope)
         bool allChar = true;
         for (const auto& [op, operand] : chain(e, isConcat)) {
             T v = value(*operand, scope);
-            // ora_concat writes a number as TO_CHAR does; only dates need converting.
-            if (v.type != Ty::Number)
+            // ora_concat writes a number as TO_CHAR does; only dates need converting (on a
+            // server, whose functions take typed arguments, numbers too).
+            if (v.type != Ty::Number || pg())
                 v = toText(std::move(v));
             // SQLite takes at most 127 arguments: every 100 operands nest one call deeper.
             if (count > 0 && count % kMaxArguments == 0)
@@ -472,6 +499,17 @@ T Translator::binary(const Expr& e, const Scope& scope)
             result = Ty::Date;
         } else {
             result = Ty::Number;
+        }
+        if (pg() && (a == Ty::Date || b.type == Ty::Date)) {
+            // The server's timestamps take days through the support schema's functions: a
+            // date and a number of days (also fractions), or the days between two dates.
+            if (a == Ty::Date && b.type == Ty::Date)
+                s = "ora_days_between(" + s + ", " + b.sql + ")";
+            else if (a == Ty::Date)
+                s = "ora_add_days(" + s + ", " + (op == "-" ? "-(" + b.sql + ")" : b.sql) + ")";
+            else
+                s = "ora_add_days(" + b.sql + ", " + s + ")";
+            continue;
         }
         s += " " + op + " " + b.sql;
     }
@@ -625,7 +663,7 @@ T Translator::call(const Expr& e, const Scope& scope)
         std::string s = "ora_concat(";
         for (std::size_t i = 0; i < 2; ++i) {
             T v = value(*e.args[i], scope);
-            if (v.type != Ty::Number)
+            if (v.type != Ty::Number || pg())
                 v = toText(std::move(v));
             s += (i ? ", " : "") + v.sql;
         }
@@ -753,7 +791,7 @@ T Translator::decode(const Expr& e, const Scope& scope)
     // constant (evaluating them all first changes nothing): ora_decode_match gives the
     // position of the one that matches under IS. A function's value has no affinity, so IS
     // compares it with a constant as the helper does.
-    const bool once = pairs > 1 && pairs < kMaxArguments && isFunctionCall(subject.sql)
+    const bool once = !pg() && pairs > 1 && pairs < kMaxArguments && isFunctionCall(subject.sql)
                       && std::all_of(searches.begin(), searches.end(), isConstant);
     if (once) {
         s += " ora_decode_match(" + subject.sql;
@@ -767,7 +805,7 @@ T Translator::decode(const Expr& e, const Scope& scope)
         else if (searches[i] == "NULL")
             s += " WHEN " + subject.sql + " IS NULL";
         else
-            s += " WHEN " + subject.sql + " IS " + searches[i];
+            s += " WHEN " + sameValue(subject.sql, searches[i]);
         s += " THEN " + convert(a[2 + 2 * i], result).sql;
     }
     if (hasDefault)

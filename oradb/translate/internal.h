@@ -121,6 +121,12 @@ public:
 
 private:
     const TranslateContext& ctx_;
+    bool pg() const { return ctx_.dialect == Dialect::PostgreSQL; }
+    /// "(subquery)" in a FROM clause: the server wants an alias for it, SQLite none.
+    std::string derived(const std::string& sql);
+    /// A table's column as a statement reads it: the server's char(n) drops its trailing
+    /// blanks when read as text, so a CHAR(n) column is read padded again there.
+    std::string columnSql(const std::string& alias, const CatalogColumn& c) const;
     std::vector<std::string> params_;
     std::map<std::string, RoutineUse> routines_;
     int aliasCounter_ = 0;
@@ -174,6 +180,8 @@ private:
     T value(const Expr& e, const Scope& scope);
     T condition(const Expr& e, const Scope& scope);
     static std::string numberLiteral(const std::string& text);
+    /// The null-safe equality of two values (IS in SQLite).
+    std::string sameValue(const std::string& a, const std::string& b) const;
     T expr(const Expr& e, const Scope& scope);
     static std::vector<std::pair<std::string, const Expr*>> chain(const Expr& e, bool (*member)(const std::string&));
     static constexpr std::size_t kMaxArguments = 100;

@@ -23,6 +23,16 @@ std::string quoteIdentifier(const std::string& name)
     return out + "\"";
 }
 
+std::string tableIdentifier(const std::string& key, Dialect dialect)
+{
+    if (dialect == Dialect::SQLite)
+        return quoteIdentifier(key);
+    const auto dot = key.find('.');
+    if (dot == std::string::npos)
+        return quoteIdentifier(key);
+    return quoteIdentifier(key.substr(0, dot)) + "." + quoteIdentifier(key.substr(dot + 1));
+}
+
 Ty typeOfDeclared(const std::string& declared)
 {
     const std::string t = upper(declared);
@@ -133,6 +143,14 @@ const CatalogTable* Catalog::find(const std::string& name) const
     return it == tables_.end() ? nullptr : &it->second;
 }
 
+void Catalog::add(CatalogTable table)
+{
+    // As named there: a server's table of small letters is one an Oracle name (in capitals)
+    // does not reach.
+    std::string key = table.name;
+    tables_[key] = std::move(table);
+}
+
 namespace translate {
 
 void Translator::finish(Translation& out)
@@ -168,7 +186,30 @@ std::string Translator::bind(const std::string& name, Ty& type)
     std::size_t index = static_cast<std::size_t>(pos - params_.begin());
     if (pos == params_.end())
         params_.push_back(name);
+    if (pg()) {
+        // The server infers an untyped parameter from where it stands; Oracle's type is the
+        // bound value's.
+        const std::string slot = numbered("$", static_cast<long long>(index + 1));
+        switch (type) {
+        case Ty::Number:
+            return "CAST(" + slot + " AS numeric)";
+        case Ty::Text:
+            return "CAST(" + slot + " AS text)";
+        case Ty::Date:
+            return "CAST(" + slot + " AS timestamp(0))";
+        default:
+            return slot;
+        }
+    }
     return numbered("?", index + 1);
+}
+
+std::string Translator::columnSql(const std::string& alias, const CatalogColumn& c) const
+{
+    const std::string sql = alias + "." + quoteIdentifier(c.name);
+    if (pg() && c.blankPadded && c.maxLength > 0)
+        return "rpad(" + sql + ", " + std::to_string(c.maxLength) + ")";
+    return sql;
 }
 
 // Finds a column by its name chain in the scope and its parents. nullopt-like: source null.
@@ -244,6 +285,10 @@ T Translator::name(const Expr& e, const Scope& scope)
     bool qualifierFound = false;
     Resolved r = resolve(e.names, scope, qualifierFound);
     if (r.source) {
+        if (r.rowid && pg())
+            return {"CAST(" + (r.source->rowidSql.empty() ? r.source->sqlAlias + ".ctid" : r.source->rowidSql)
+                        + " AS text)",
+                    Ty::Text};
         if (r.rowid)
             return {"CAST(" + (r.source->rowidSql.empty() ? r.source->sqlAlias + ".rowid" : r.source->rowidSql)
                         + " AS TEXT)",
@@ -315,10 +360,14 @@ T Translator::routineCall(const std::vector<std::string>& names, const std::vect
             c = '_';
     mangled += "_" + sig;
     use.sqlName = mangled;
-    routines_[mangled] = use;
     Ty resultType = routine->resultType == db::ColumnType::Number ? Ty::Number
                     : routine->resultType == db::ColumnType::Date ? Ty::Date
                                                                   : Ty::Text;
+    if (pg()) {
+        // On a server the routine is a function "SCHEMA"."PACKAGE.NAME".
+        return {tableIdentifier(use.routine, Dialect::PostgreSQL) + "(" + argSql + ")", resultType};
+    }
+    routines_[mangled] = use;
     return {mangled + "(" + argSql + ")", resultType};
 }
 

@@ -92,8 +92,22 @@ RownumLimits extractRownumLimits(const std::vector<RownumComparison>& conjuncts)
     return out;
 }
 
-std::string rownumLimitSql(std::string_view op, const std::string& n)
+std::string rownumLimitSql(std::string_view op, const std::string& n, bool server)
 {
+    // On a server no limit is LIMIT NULL, and a negative one is an error.
+    if (server) {
+        if (op == "<=")
+            return "greatest(0, CAST(ora_floor(" + n + ") AS bigint))";
+        if (op == "<")
+            return "greatest(0, CAST(ora_ceil(" + n + ") AS bigint) - 1)";
+        if (op == "=")
+            return "(CASE WHEN " + n + " = 1 THEN 1 ELSE 0 END)";
+        if (op == ">")
+            return "(CASE WHEN " + n + " < 1 THEN NULL ELSE 0 END)";
+        if (op == ">=")
+            return "(CASE WHEN " + n + " <= 1 THEN NULL ELSE 0 END)";
+        return "";
+    }
     // A negative LIMIT is SQLite's "no limit": ROWNUM < 0 is no row in Oracle.
     if (op == "<=")
         return "max(0, CAST(ora_floor(" + n + ") AS INTEGER))";
@@ -110,12 +124,15 @@ std::string rownumLimitSql(std::string_view op, const std::string& n)
     return "";
 }
 
-std::string combineRownumLimits(const std::string& a, const std::string& b)
+std::string combineRownumLimits(const std::string& a, const std::string& b, bool server)
 {
     if (a.empty())
         return b;
     if (b.empty())
         return a;
+    if (server)
+        return "(CASE WHEN " + a + " IS NULL THEN " + b + " WHEN " + b + " IS NULL THEN " + a + " ELSE least(" + a
+               + ", " + b + ") END)";
     return "(CASE WHEN " + a + " < 0 THEN " + b + " WHEN " + b + " < 0 THEN " + a + " ELSE min(" + a + ", " + b
            + ") END)";
 }

@@ -68,9 +68,9 @@ RownumLimits extractRownumLimits(const std::vector<RownumComparison>& conjuncts)
 
 /// SQL for the number of rows a limit lets through (SQLite's LIMIT; -1 for every row), given
 /// the bound's SQL (a number).
-std::string rownumLimitSql(std::string_view op, const std::string& bound);
+std::string rownumLimitSql(std::string_view op, const std::string& bound, bool server = false);
 
 /// Two limits of one block together: the smaller, where -1 (every row) never wins.
-std::string combineRownumLimits(const std::string& a, const std::string& b);
+std::string combineRownumLimits(const std::string& a, const std::string& b, bool server = false);
 
 } // namespace r206::oradb::translate

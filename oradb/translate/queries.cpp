@@ -48,8 +48,9 @@ Translator::Result Translator::compound(const Query& q, const Scope* parent)
                      : q.op == SetOp::Union  ? " UNION "
                      : q.op == SetOp::Minus  ? " EXCEPT "
                                              : " INTERSECT ";
-    std::string l = left.hasOrder ? "SELECT * FROM (" + left.sql + ")" : left.sql;
-    std::string r = (hasOrderOrCompound(*q.right) || right.hasOrder) ? "SELECT * FROM (" + right.sql + ")" : right.sql;
+    std::string l = left.hasOrder ? "SELECT * FROM " + derived(left.sql) : left.sql;
+    std::string r = (hasOrderOrCompound(*q.right) || right.hasOrder) ? "SELECT * FROM " + derived(right.sql)
+                                                                     : right.sql;
     out.sql = l + op + r;
     if (!q.orderBy.empty()) {
         out.sql += " ORDER BY ";
@@ -215,9 +216,9 @@ void Translator::addSource(const FromItem& f, Scope& scope, const Scope* parent)
             else if (!f.alias.empty())
                 s.tableKey.clear();
             s.isTable = true;
-            s.fromSql = quoteIdentifier(t->name) + " AS " + s.sqlAlias;
+            s.fromSql = tableIdentifier(t->name, ctx_.dialect) + " AS " + s.sqlAlias;
             for (auto& c : t->columns) {
-                s.cols.push_back({c.name, c.type, s.sqlAlias + "." + quoteIdentifier(c.name)});
+                s.cols.push_back({c.name, c.type, columnSql(s.sqlAlias, c)});
                 s.cols.back().blankPadded = c.blankPadded;
             }
         }
@@ -309,7 +310,7 @@ void Translator::joinColumns(const FromItem& f, Scope& scope, std::size_t leftBe
     }
     // NATURAL JOIN of sources without a common column joins every row with every row.
     if (joined.joinOn.empty())
-        joined.joinOn = "1";
+        joined.joinOn = pg() ? "true" : "1";
     scope.sources.insert(scope.sources.begin() + static_cast<std::ptrdiff_t>(leftBegin), std::move(joined));
 }
 
@@ -405,7 +406,8 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
         for (const auto& limit : limits.limits) {
             const Expr& e = *conjuncts[limit.condition];
             const Expr& bound = comparisons[limit.condition].rownumLeft ? *e.args[1] : *e.args[0];
-            rowLimit = combineRownumLimits(rowLimit, rownumLimitSql(limit.op, toNumber(value(bound, scope)).sql));
+            rowLimit = combineRownumLimits(rowLimit, rownumLimitSql(limit.op, toNumber(value(bound, scope)).sql, pg()),
+                                           pg());
         }
         std::vector<ExprP> rest;
         for (std::size_t i : limits.rest)
@@ -431,7 +433,8 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
     std::string from;
     if (plan.outer) {
         for (std::size_t i = 0; i < plan.inner.size(); ++i)
-            from += (i ? ", " : "") + scope.sources[plan.inner[i]].fromSql;
+            // (On the server a comma binds looser than the joins after it.)
+            from += (i ? (pg() ? " CROSS JOIN " : ", ") : "") + scope.sources[plan.inner[i]].fromSql;
         for (const auto& join : plan.joins) {
             from += " LEFT JOIN " + scope.sources[join.source].fromSql + " ON ";
             for (std::size_t k = 0; k < join.conditions.size(); ++k)
@@ -480,7 +483,7 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
             for (auto& c : src.cols)
                 c.sql = carry(c.sql);
             if (src.isTable)
-                src.rowidSql = carry(src.sqlAlias + ".rowid");
+                src.rowidSql = carry(src.sqlAlias + (pg() ? ".ctid" : ".rowid"));
         }
         rownumSql_ = numberedAlias + ".\"rn\"";
         numberedLimit = std::exchange(rowLimit, std::string());
@@ -595,7 +598,8 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
             else if (contains(*o.expr, isAggregateCall))
                 notGrouped(true);
             // A constant that SQLite would read as a position orders nothing in Oracle.
-            term = readAsPosition(v.sql) ? std::string("NULL") : v.sql;
+            // (The server refuses a constant there.)
+            term = readAsPosition(v.sql) ? std::string(pg() ? "CAST(NULL AS text)" : "NULL") : v.sql;
             for (std::size_t c = 0; c < itemSql.size(); ++c)
                 if (itemSql[c] == v.sql)
                     term = std::to_string(c + 1);
@@ -607,7 +611,7 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
         orderKeys.push_back(position ? itemSql[std::stoul(term) - 1] : term);
     }
     if (!groupSql.empty() && !order.empty() && rowLimit.empty() && !b.distinct)
-        sortedGrouping(groupSql, groupByColumns, orderBy, orderKeys, order);
+        sortedGrouping(groupSql, groupByColumns && !pg(), orderBy, orderKeys, order);
 
     if (numberedRows) {
         std::string named; // the SQL that may name the numbered rows' columns
@@ -642,13 +646,14 @@ Translator::Result Translator::block(const QueryBlock& b, const std::vector<Orde
         for (std::size_t i = 0; i < groupSql.size(); ++i) {
             // SQLite reads a whole number here as a select-list position; in Oracle it is
             // a constant, which puts every row in the same group, as NULL does.
-            sql += (i ? ", " : "") + (readAsPosition(groupSql[i]) ? std::string("NULL") : groupSql[i]);
+            // (The server refuses a constant there; its empty grouping set is the same group.)
+            sql += (i ? ", " : "") + (readAsPosition(groupSql[i]) ? std::string(pg() ? "()" : "NULL") : groupSql[i]);
         }
     }
     if (!having.empty()) {
         // Oracle allows HAVING without GROUP BY (one group); SQLite wants a grouping.
         if (groupSql.empty() && !selectAggregates)
-            sql += " GROUP BY NULL";
+            sql += pg() ? " GROUP BY ()" : " GROUP BY NULL";
         sql += " HAVING " + having;
     }
     // A limit left here is a block that neither groups nor sorts.

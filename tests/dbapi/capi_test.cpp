@@ -149,7 +149,8 @@ TEST(CInterface, KeepsTheJournalModeSoReadersWithoutWriteAccessCanQuery)
     char error[256];
     void* db = r206db_open(("sqlite:" + path).c_str(), error, sizeof error);
     ASSERT_NE(db, nullptr) << error;
-    EXPECT_EQ(r206db_execute(db, "insert into norda.norda_session (name, c_value, n_value) values ('*BDE*X', 'x', 1)",
+    // (An ordinary table: the session table's rows would stay with this session.)
+    EXPECT_EQ(r206db_execute(db, "insert into norda_fin.regiao_venda (sequencial_regiao_venda, nome) values (99, 'x')",
                              error, sizeof error),
               0)
         << error;
@@ -158,10 +159,10 @@ TEST(CInterface, KeepsTheJournalModeSoReadersWithoutWriteAccessCanQuery)
 
     ::chmod(path.c_str(), 0444);
     ::chmod(dir.c_str(), 0555);
-    const auto query = runAsReader({"sql", "--db", path, "-e", "select c_value from norda.norda_session"});
+    const auto query = runAsReader({"sql", "--db", path, "-e", "select nome from norda_fin.regiao_venda"});
     EXPECT_EQ(query.status, 0) << query.err;
-    EXPECT_EQ(query.out, "C_VALUE\nx\n");
-    const auto write = runAsReader({"sql", "--db", path, "-e", "delete norda.norda_session"});
+    EXPECT_EQ(query.out, "NOME\nx\n");
+    const auto write = runAsReader({"sql", "--db", path, "-e", "delete norda_fin.regiao_venda"});
     EXPECT_EQ(write.status, 1);
     EXPECT_EQ(write.err.rfind("ORA-16000: ", 0), 0u) << write.err;
     ::chmod(dir.c_str(), 0755);

@@ -44,8 +44,8 @@ ALLOWED = {
     "spreadsheet": COMMON,
     "dbaccess": COMMON,
     "oradb": ["dbaccess"] + COMMON,
-    "demohost": ["oradb", "dbaccess"] + COMMON,
-    "pgdb": ["dbaccess"] + COMMON,
+    "pgdb": ["oradb", "dbaccess"] + COMMON,
+    "demohost": ["oradb", "pgdb", "dbaccess"] + COMMON,
     "dbapi": ["demohost", "oradb", "pgdb", "dbaccess"] + COMMON,
     # the ground
     "common": [],

@@ -1,8 +1,18 @@
 #pragma once
 // A fresh engine database in a temporary folder, and helpers that render rows as text.
+// Compiled with R206_TEST_ON_SERVER, the same fixture gives each test a fresh database on the
+// PostgreSQL test server instead (the support schema installed), so that one table of cases
+// runs on both engines; cases that answer differently there on purpose are listed in
+// tests/pgdb/server_differences.h with their reason.
 
 #include "common/errors.h"
 #include "oradb/engine.h"
+
+#ifdef R206_TEST_ON_SERVER
+#include "dbapi/embedded.h"
+#include "pgdb/server_differences.h"
+#include "support/pgserver.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -45,6 +55,18 @@ class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+#ifdef R206_TEST_ON_SERVER
+        const auto uri = testsupport::pgServerUri();
+        if (!uri)
+            GTEST_SKIP() << "no PostgreSQL server given (R206_TEST_PG_URI or the test cluster)";
+        if (const char* why = test::serverSkips(::testing::UnitTest::GetInstance()->current_test_info()->name()))
+            GTEST_SKIP() << why;
+        server_ = std::make_unique<testsupport::PgDatabase>(*uri);
+        db_ = dbapi::openUri(server_->uri());
+        dbapi::installServerSupport(*db_);
+        // The embedded engine's tests fix its clock; the server's SYSDATE takes the same time.
+        db_->execute("SET r206.sysdate = '2024-03-05 14:30:00'", {});
+#else
         dir_ = std::filesystem::temp_directory_path()
                / ("oradb_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_"
                   + ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -55,18 +77,65 @@ protected:
         db_ = openEngine((dir_ / "test.db").string(), options);
         // A fixed clock makes SYSDATE predictable.
         db_->session().clock = [] { return *DateTime::fromParts({2024, 3, 5, 14, 30, 0, 0}); };
+#endif
     }
 
     void TearDown() override
     {
         db_.reset();
+#ifdef R206_TEST_ON_SERVER
+        server_.reset();
+#endif
         std::filesystem::remove_all(dir_);
     }
 
-    void exec(const std::string& sql, const db::Bindings& b = {}) { db_->execute(sql, b); }
+    void exec(const std::string& sql, const db::Bindings& b = {})
+    {
+#ifdef R206_TEST_ON_SERVER
+        if (!db_) // (a test skipped in the fixture's SetUp)
+            return;
+        if (const auto* d = test::serverDifference(sql)) {
+            listedAnswer(*d, [&] {
+                db_->execute(sql, b);
+                return std::string();
+            });
+            return;
+        }
+#endif
+        db_->execute(sql, b);
+    }
+
+#ifdef R206_TEST_ON_SERVER
+    /// A case listed as differing on the server: its answer there must be the listed one (or
+    /// the test fails: the list stays true); the embedded engine's answer stands in for it, so
+    /// the test's own check passes.
+    template <typename Run> std::string listedAnswer(const test::ServerDifference& d, Run run)
+    {
+        std::string got;
+        try {
+            got = run();
+        } catch (const DatabaseError& e) {
+            got = e.what();
+        }
+        EXPECT_EQ(got, d.server) << d.sql << " (listed as differing on the server: " << d.why << ")";
+        const std::string embedded = d.embedded;
+        if (got == d.server && embedded.rfind("ORA-", 0) == 0)
+            throw DatabaseError(embedded);
+        return got == d.server ? embedded : got;
+    }
+#endif
 
     /// Rows joined by "|" per column and "\n" per row.
     std::string query(const std::string& sql, const db::Bindings& b = {})
+    {
+#ifdef R206_TEST_ON_SERVER
+        if (const auto* d = test::serverDifference(sql))
+            return listedAnswer(*d, [&] { return rows(sql, b); });
+#endif
+        return rows(sql, b);
+    }
+
+    std::string rows(const std::string& sql, const db::Bindings& b)
     {
         auto cursor = db_->open(sql, b);
         std::string out;
@@ -128,7 +197,12 @@ protected:
     }
 
     std::filesystem::path dir_;
+#ifdef R206_TEST_ON_SERVER
+    std::unique_ptr<testsupport::PgDatabase> server_;
+    std::unique_ptr<db::Connection> db_;
+#else
     std::unique_ptr<EngineConnection> db_;
+#endif
 };
 
 } // namespace r206::oradb::test

@@ -1,6 +1,7 @@
 // The tools and the C interface given a server's URI where they take a database (label "pg").
 
 #include "../dbapi/clirun.h"
+#include "dbapi/embedded.h"
 #include "dbapi/r206db.h"
 #include "support/pgserver.h"
 
@@ -23,8 +24,10 @@ TEST(PgTools, SqlRunsStatementsOnTheServerThroughBothConnections)
     R206_PG_SERVER_OR_SKIP(server);
     PgDatabase database(server);
     const std::string db = shellQuote(database.uri());
-    auto r = runCli("sql --db " + db + " -e "
-                    + shellQuote("create table produto (codigo numeric(20), nome varchar(30), peso numeric(9,3))"));
+    auto r = runCli("sql --db " + db + " --install-support");
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = runCli("sql --db " + db + " -e "
+               + shellQuote("create table produto (codigo numeric(20), nome varchar(30), peso numeric(9,3))"));
     ASSERT_EQ(r.status, 0) << r.err;
     r = runCli("sql --db " + db, "insert into produto values (9007199254740993, 'Coxão mole 牛肉', 12.5);\n"
                                  "insert into produto values (2, 'tab\there', null);\n");
@@ -45,17 +48,19 @@ TEST(PgTools, InstallSupportAddsTheDriversFunctions)
     R206_PG_SERVER_OR_SKIP(server);
     PgDatabase database(server);
     const std::string db = shellQuote(database.uri());
-    const std::string decode = " -e " + shellQuote("select decode(2.0, 1, 'um', 2, 'dois', 'outro') from dual");
-    auto r = runCli("sql --db " + db + decode);
+    // Oracle's || is a function of the support schema on the server.
+    const std::string concat = " -e " + shellQuote("select 'do' || null || 'is' as x from dual");
+    auto r = runCli("sql --db " + db + concat);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("ORA-00904: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("--install-support"), std::string::npos) << r.err;
     for (int twice = 0; twice < 2; ++twice) {
         r = runCli("sql --db " + db + " --install-support");
         ASSERT_EQ(r.status, 0) << r.err;
     }
-    r = runCli("sql --db " + db + decode);
+    r = runCli("sql --db " + db + concat);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "DECODE\ndois\n");
+    EXPECT_EQ(r.out, "X\ndois\n");
     r = runCli("sql --db /tmp/nao-e-servidor.db --install-support");
     EXPECT_EQ(r.status, 2) << r.err;
 }
@@ -118,6 +123,7 @@ TEST(PgTools, TheCInterfaceOpensAServerUri)
 {
     R206_PG_SERVER_OR_SKIP(server);
     PgDatabase database(server);
+    dbapi::installServerSupport(*dbapi::openUri(database.uri()));
     char error[512] = "x";
     void* db = r206db_open(database.uri().c_str(), error, sizeof error);
     ASSERT_NE(db, nullptr) << error;

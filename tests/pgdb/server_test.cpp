@@ -52,6 +52,7 @@ TEST(PgServer, ValuesComeBackAsTheyWentIn)
     R206_PG_SERVER_OR_SKIP(server);
     PgDatabase database(server);
     auto c = dbapi::openUri(database.uri());
+    dbapi::installServerSupport(*c); // the translated statements call its functions
     c->execute("create table caixa (id numeric(20) primary key, peso numeric(12,3), nome varchar(40), "
                "emb timestamp, nota text)",
                {});
@@ -104,6 +105,7 @@ TEST(PgServer, FailuresCarryTheNearestOraCodeAndTheServersText)
     R206_PG_SERVER_OR_SKIP(server);
     PgDatabase database(server);
     auto c = dbapi::openUri(database.uri());
+    dbapi::installServerSupport(*c);
     c->execute("create table t (id int primary key, v int not null)", {});
     c->execute("insert into t values (1, 1)", {});
     struct Case {
@@ -112,8 +114,10 @@ TEST(PgServer, FailuresCarryTheNearestOraCodeAndTheServersText)
         const char* words;
     };
     const Case cases[] = {
-        {"select * from nao_existe", 942, "\"nao_existe\" does not exist"},
-        {"select coluna_x from t", 904, "coluna_x"},
+        // Names the Oracle front end does not know are Oracle's errors when the server lacks
+        // them too.
+        {"select * from nao_existe", 942, "table or view does not exist"},
+        {"select coluna_x from t", 904, "\"COLUNA_X\": invalid identifier"},
         {"insert into t values (1, 2)", 1, "duplicate key"},
         {"insert into t values (2, null)", 1400, "null value"},
         {"select 1 / 0", 1476, "division by zero"},

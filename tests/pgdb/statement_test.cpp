@@ -4,6 +4,7 @@
 #include "common/errors.h"
 #include "common/oraerrors.h"
 #include "pgdb/server.h"
+#include "pgdb/session.h"
 #include "pgdb/statement.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,92 @@ TEST(PgUri, PasswordsAreTakenOutOfUrisShown)
     EXPECT_TRUE(isServerUri("postgres://h/db"));
     EXPECT_FALSE(isServerUri("sqlite:/tmp/x.db"));
     EXPECT_FALSE(isServerUri("/tmp/postgresql://x"));
+}
+
+} // namespace
+} // namespace r206::pgdb
+
+namespace r206::pgdb {
+namespace {
+
+TEST(PgCopy, ValuesAreWrittenInCopysTextFormat)
+{
+    const std::int64_t big = (std::int64_t{1} << 53) + 1;
+    const std::vector<std::pair<Variant, std::string>> cases = {
+        {Variant(), "\\N"},
+        {Variant(""), "\\N"},
+        {Variant(big), "9007199254740993"},
+        {Variant(std::numeric_limits<std::int64_t>::max()), "9223372036854775807"},
+        {Variant(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808"},
+        {Variant(20.1), "20.1"},
+        {Variant(-0.001), "-0.001"},
+        {Variant("Frigorífico São João 牛肉"), "Frigorífico São João 牛肉"},
+        {Variant("a\tb\nc\rd\\e"), "a\\tb\\nc\\rd\\\\e"},
+        {Variant(*DateTime::fromParts({2025, 3, 5, 13, 45, 7, 0})), "2025-03-05 13:45:07.000"},
+        {Variant(DateTime(0.0)), "1899-12-30 00:00:00.000"},
+    };
+    for (const auto& [value, expected] : cases) {
+        std::string out = "x";
+        appendCopyValue(out, value);
+        EXPECT_EQ(out, "x" + expected) << expected;
+    }
+}
+
+TEST(PgSetRole, OnlyOracleSetRoleStatementsAreTakenAndPasswordsAreNeverEchoed)
+{
+    struct Case {
+        const char* sql;
+        bool taken;
+        const char* role;
+        const char* password; ///< nullptr: none
+        bool none;
+    };
+    const Case cases[] = {
+        {"SET ROLE NORDA_USER IDENTIFIED BY \"s3nha ção\"", true, "NORDA_USER", "s3nha ção", false},
+        {"set role norda_user identified by Segredo1;", true, "NORDA_USER", "Segredo1", false},
+        {"  SET\n ROLE \"Misto\" IDENTIFIED BY \"a\"\"b\"", true, "Misto", "a\"b", false},
+        {"SET ROLE NORDA_USER", true, "NORDA_USER", nullptr, false},
+        {"SET ROLE NONE", true, "", nullptr, true},
+        {"SET ROLE A, B", false, "", nullptr, false},
+        {"SET search_path = x", false, "", nullptr, false},
+        {"SELECT 1", false, "", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        const auto st = parseSetRole(c.sql);
+        ASSERT_EQ(st.has_value(), c.taken) << c.sql;
+        if (!st)
+            continue;
+        EXPECT_EQ(st->none, c.none) << c.sql;
+        EXPECT_EQ(st->role, c.role) << c.sql;
+        EXPECT_EQ(st->password.has_value(), c.password != nullptr) << c.sql;
+        if (c.password && st->password) {
+            EXPECT_EQ(*st->password, c.password) << c.sql;
+        }
+    }
+    for (const char* bad : {"SET ROLE X IDENTIFIED BY", "SET ROLE X IDENTIFIED WITH y"}) {
+        try {
+            parseSetRole(bad);
+            ADD_FAILURE() << bad;
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.code(), 988) << bad;
+        }
+    }
+}
+
+TEST(PgSessionTable, TheViewShowsTheSessionsRowsOfASharedTable)
+{
+    const auto statements = sessionTableStatements(
+        "NORDA_FIS.INCONSISTENCIA",
+        {{"DATA", "timestamp(0) without time zone", ""}, {"TEXTO", "varchar(40)", "NOT NULL"}});
+    ASSERT_EQ(statements.size(), 3u);
+    EXPECT_EQ(statements[0], "CREATE TABLE \"NORDA_FIS\".\"INCONSISTENCIA$ROWS\" (\"R206_SESSION\" text NOT NULL "
+                             "DEFAULT r206_support.session_id(), \"DATA\" timestamp(0) without time zone, \"TEXTO\" "
+                             "varchar(40) NOT NULL)");
+    EXPECT_NE(statements[2].find("CREATE VIEW \"NORDA_FIS\".\"INCONSISTENCIA\" AS SELECT \"DATA\", \"TEXTO\" FROM"),
+              std::string::npos);
+    EXPECT_NE(statements[2].find("WHERE \"R206_SESSION\" = r206_support.session_id()"), std::string::npos);
+    EXPECT_EQ(serverName("NORDA.PKG_NORDA.SET_EMPRESA"), "\"NORDA\".\"PKG_NORDA.SET_EMPRESA\"");
+    EXPECT_EQ(serverName("A\"B"), "\"A\"\"B\"");
 }
 
 } // namespace

@@ -1,13 +1,19 @@
 // Feeds arbitrary text to the parser and the translator. Every rejected input must be a
 // DatabaseError whose text starts with an Oracle code; every accepted SELECT or DML must
 // translate into SQL that SQLite accepts. Anything else aborts.
+//
+// With R206_FUZZ_PG_URI (a libpq URI of a throw-away server; .ci/fuzz-pg starts one), every
+// accepted statement is also translated for PostgreSQL, and the server must accept the
+// translation: PREPARE parses and analyses it without running it.
 #include "common/errors.h"
 #include "oradb/engine.h"
 #include "oradb/functions/sqlite_functions.h"
 #include "oradb/parser.h"
 #include "oradb/routines.h"
 #include "oradb/translator.h"
+#include "pgdb/support.h"
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -52,6 +58,108 @@ struct World {
     }
 };
 
+/// The PostgreSQL server of the check, with the same tables and the support schema.
+struct Server {
+    PGconn* conn = nullptr;
+    oradb::Catalog catalog;
+
+    Server()
+    {
+        const char* uri = std::getenv("R206_FUZZ_PG_URI");
+        if (!uri || !*uri)
+            return;
+        conn = PQconnectdb(uri);
+        if (PQstatus(conn) != CONNECTION_OK) {
+            std::fprintf(stderr, "no server at R206_FUZZ_PG_URI: %s\n", PQerrorMessage(conn));
+            std::abort();
+        }
+        std::vector<std::string> setup = pgdb::supportStatements();
+        for (const char* s :
+             {"DROP SCHEMA IF EXISTS \"NORDA\" CASCADE", "DROP SCHEMA IF EXISTS \"NORDA_VEN\" CASCADE",
+              "DROP TABLE IF EXISTS \"V\", \"W\"", "CREATE SCHEMA \"NORDA\"", "CREATE SCHEMA \"NORDA_VEN\"",
+              "CREATE TABLE \"NORDA\".\"T\" (\"A\" numeric, \"B\" varchar(10), \"C\" timestamp(0))",
+              "CREATE TABLE \"NORDA_VEN\".\"U\" (\"A\" numeric, \"D\" varchar(10), \"E\" timestamp(0))",
+              "CREATE TABLE \"V\" (\"X\" numeric, \"Y\" varchar(5))",
+              "CREATE TABLE \"W\" (\"K\" char(4), \"P\" numeric(6,-2), \"S\" numeric(4,5))",
+              "SET search_path = \"$user\", public, r206_support, pg_catalog"})
+            setup.emplace_back(s);
+        // The routine NORDA.PKG.F of 0 to 2 arguments of any type.
+        const char* types[] = {"numeric", "text", "timestamp"};
+        std::vector<std::string> signatures = {""};
+        for (const char* t1 : types) {
+            signatures.emplace_back(t1);
+            for (const char* t2 : types)
+                signatures.push_back(std::string(t1) + ", " + t2);
+        }
+        for (const auto& sig : signatures)
+            setup.push_back("CREATE FUNCTION \"NORDA\".\"PKG.F\"(" + sig
+                            + ") RETURNS numeric LANGUAGE sql AS 'SELECT 1'");
+        for (const auto& s : setup) {
+            PGresult* r = PQexec(conn, s.c_str());
+            if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+                std::fprintf(stderr, "server setup failed: %s\n  %s\n", PQerrorMessage(conn), s.c_str());
+                std::abort();
+            }
+            PQclear(r);
+        }
+        const auto table = [](const char* name, std::vector<oradb::CatalogColumn> cols) {
+            return oradb::CatalogTable{name, std::move(cols)};
+        };
+        oradb::CatalogColumn k{"K", oradb::Ty::Text};
+        k.maxLength = 4;
+        k.blankPadded = true;
+        oradb::CatalogColumn p{"P", oradb::Ty::Number};
+        p.precision = 6;
+        p.scale = -2;
+        oradb::CatalogColumn sc{"S", oradb::Ty::Number};
+        sc.precision = 4;
+        sc.scale = 5;
+        oradb::CatalogColumn b{"B", oradb::Ty::Text}, d{"D", oradb::Ty::Text}, y{"Y", oradb::Ty::Text};
+        b.maxLength = d.maxLength = 10;
+        y.maxLength = 5;
+        catalog.add(table("NORDA.T", {{"A", oradb::Ty::Number}, b, {"C", oradb::Ty::Date}}));
+        catalog.add(table("NORDA_VEN.U", {{"A", oradb::Ty::Number}, d, {"E", oradb::Ty::Date}}));
+        catalog.add(table("V", {{"X", oradb::Ty::Number}, y}));
+        catalog.add(table("W", {k, p, sc}));
+    }
+
+    /// The server must accept the PostgreSQL translation of an accepted statement.
+    void check(const std::string& sql, const oradb::ast::Statement& st, oradb::TranslateContext ctx)
+    {
+        if (!conn)
+            return;
+        ctx.catalog = &catalog;
+        ctx.dialect = oradb::Dialect::PostgreSQL;
+        oradb::Translation t;
+        try {
+            using K = oradb::ast::StatementKind;
+            t = st.kind == K::Select ? oradb::translateQuery(*st.query, ctx) : oradb::translateDml(st, ctx);
+        } catch (const DatabaseError& e) {
+            // Refusals come before either dialect is written: the same for both.
+            std::fprintf(stderr, "refused for the server only: %s\n  input: %s\n", e.what(), sql.c_str());
+            std::abort();
+        }
+        PGresult* r = PQexec(conn, ("PREPARE r206_check AS " + t.sql).c_str());
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+        const std::string error = ok ? "" : PQerrorMessage(conn);
+        PQclear(r);
+        if (ok) {
+            PQclear(PQexec(conn, "DEALLOCATE r206_check"));
+            return;
+        }
+        // Deeper than the server's stack takes (54001) or than its parser's limits (54000,
+        // 54023: too many arguments): the engine refuses such statements as too deep too.
+        if (state
+            && (std::string_view(state) == "54001" || std::string_view(state) == "54000"
+                || std::string_view(state) == "54023"))
+            return;
+        std::fprintf(stderr, "translation the server rejects: %s  input: %s\n  sql: %s\n", error.c_str(), sql.c_str(),
+                     t.sql.c_str());
+        std::abort();
+    }
+};
+
 void checkOracleError(const DatabaseError& e)
 {
     if (e.code() == 0) {
@@ -65,6 +173,7 @@ void checkOracleError(const DatabaseError& e)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static World world;
+    static Server server;
     const std::string sql(reinterpret_cast<const char*>(data), size);
     try {
         auto st = oradb::parseStatement(sql);
@@ -112,6 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
         sqlite3_finalize(prepared);
+        server.check(sql, *st, ctx);
         // Run SELECTs through the engine too (tiny tables: bounded cost).
         if (st->kind == K::Select && size < 400) {
             try {
