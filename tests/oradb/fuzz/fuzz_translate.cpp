@@ -141,7 +141,8 @@ struct Server {
         }
         PGresult* r = PQexec(conn, ("PREPARE r206_check AS " + t.sql).c_str());
         const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-        const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+        const char* field = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+        const std::string state = field ? field : ""; // the field lives in the result
         const std::string error = ok ? "" : PQerrorMessage(conn);
         PQclear(r);
         if (ok) {
@@ -150,9 +151,11 @@ struct Server {
         }
         // Deeper than the server's stack takes (54001) or than its parser's limits (54000,
         // 54023: too many arguments): the engine refuses such statements as too deep too.
-        if (state
-            && (std::string_view(state) == "54001" || std::string_view(state) == "54000"
-                || std::string_view(state) == "54023"))
+        if (state == "54001" || state == "54000" || state == "54023")
+            return;
+        // A literal that is not UTF-8 (22021): the server refuses the statement's bytes as text
+        // before it parses, whatever the translation; the driver answers it with an Oracle code.
+        if (state == "22021")
             return;
         std::fprintf(stderr, "translation the server rejects: %s  input: %s\n  sql: %s\n", error.c_str(), sql.c_str(),
                      t.sql.c_str());

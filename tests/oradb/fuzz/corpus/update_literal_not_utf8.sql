@@ -1,0 +1,1 @@
+UPDATE W SET K = 'ab', P = 123.89, S = .01234 WHERE K = 'ab ' AND K IN ('xÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿ', 'y') AND K BETWEEN 'a' AND 'b'
