@@ -9,6 +9,7 @@
 #include "errors/translation.h"
 #include "oradb/engine.h"
 #include "pgdb/server.h"
+#include "rowstext.h"
 #include "search/multiselection.h"
 #include "search/wordsearch.h"
 #include "support/demodb.h"
@@ -27,50 +28,11 @@ using testsupport::DemoFile;
 using testsupport::PgDatabase;
 using testsupport::testOptions;
 
-/// A value as both engines must agree on it: numbers exactly, dates to the second.
-std::string render(const Variant& v)
-{
-    char buf[64];
-    switch (v.type()) {
-    case Variant::Type::Null:
-        return "∅";
-    case Variant::Type::Integer:
-        return std::to_string(*v.integer());
-    case Variant::Type::Double: {
-        const double d = *v.real();
-        if (d == static_cast<double>(static_cast<std::int64_t>(d)))
-            return std::to_string(static_cast<std::int64_t>(d));
-        const auto r = std::to_chars(buf, buf + sizeof buf, d);
-        return std::string(buf, r.ptr);
-    }
-    case Variant::Type::Text:
-        return *v.text();
-    case Variant::Type::DateTime: {
-        const DateParts p = v.dateTime()->parts();
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
-                      p.second);
-        return buf;
-    }
-    }
-    return "?";
-}
-
 /// Column names, then every row ("|" between values); or the error's text.
 std::string rowsText(db::Connection& c, const std::string& sql, const db::Bindings& bindings = {})
 {
     try {
-        auto cursor = c.open(sql, bindings);
-        std::string out;
-        for (const auto& column : cursor->columns())
-            out += column.name + "|";
-        out += "\n";
-        std::vector<Variant> row;
-        while (cursor->fetch(row)) {
-            for (const auto& v : row)
-                out += render(v) + "|";
-            out += "\n";
-        }
-        return out;
+        return testsupport::rowsText(c, sql, bindings);
     } catch (const DatabaseError& e) {
         return e.what();
     }
