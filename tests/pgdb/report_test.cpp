@@ -7,6 +7,7 @@
 #include "../dbapi/clirun.h"
 #include "demohost/samples.h"
 #include "demohost/serverdb.h"
+#include "serverdemos.h"
 #include "support/demodb.h"
 #include "support/pgserver.h"
 
@@ -63,29 +64,7 @@ std::string reportArgs(const std::string& db, const Case& c, const std::string& 
            + " --pdf " + shellQuote(pdf);
 }
 
-class PgReport : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        const auto server = testsupport::pgServerUri();
-        if (!server)
-            return;
-        file_ = new DemoFile();
-        database_ = new PgDatabase(*server);
-        createServerDemoDatabase(database_->uri(), testOptions());
-    }
-    static void TearDownTestSuite()
-    {
-        delete database_;
-        delete file_;
-        database_ = nullptr;
-        file_ = nullptr;
-    }
-    static DemoFile* file_;
-    static PgDatabase* database_;
-};
-DemoFile* PgReport::file_ = nullptr;
-PgDatabase* PgReport::database_ = nullptr;
+class PgReport : public testsupport::ServerDemoSuite<PgReport> {};
 
 const std::vector<Case> kSamples = {
     {1, kManifestTraced, "sif", 0},

@@ -12,6 +12,7 @@
 #include "rowstext.h"
 #include "search/multiselection.h"
 #include "search/wordsearch.h"
+#include "serverdemos.h"
 #include "support/demodb.h"
 #include "support/pgserver.h"
 
@@ -68,24 +69,8 @@ std::string manifestSearch(std::int64_t company)
            + std::to_string(company);
 }
 
-class PgStatements : public ::testing::Test {
+class PgStatements : public testsupport::ServerDemoSuite<PgStatements> {
 protected:
-    static void SetUpTestSuite()
-    {
-        const auto server = testsupport::pgServerUri();
-        if (!server)
-            return;
-        file_ = new DemoFile();
-        database_ = new PgDatabase(*server);
-        createServerDemoDatabase(database_->uri(), testOptions());
-    }
-    static void TearDownTestSuite()
-    {
-        delete database_;
-        delete file_;
-        database_ = nullptr;
-        file_ = nullptr;
-    }
     void SetUp() override
     {
         if (!database_)
@@ -95,13 +80,9 @@ protected:
         for (db::Connection* c : {embedded_.get(), served_.get()})
             c->execute("BEGIN NORDA.SET_NLS_PARAMETERS; END;", {});
     }
-    static DemoFile* file_;
-    static PgDatabase* database_;
     std::unique_ptr<db::Connection> embedded_;
     std::unique_ptr<db::Connection> served_;
 };
-DemoFile* PgStatements::file_ = nullptr;
-PgDatabase* PgStatements::database_ = nullptr;
 
 TEST_F(PgStatements, TheWordSearchesGiveTheSameRows)
 {
